@@ -1,0 +1,82 @@
+// The state of one game and the rules that change it. Knows nothing of windows or the line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qxj {
+
+constexpr int32_t BoardSize = 19;
+
+// Cell values and colours. A running liberty search stores -colour in a visited cell.
+enum : int32_t { Empty = 0, Black = 1, White = 2 };
+
+// Values of GameState.
+enum : int32_t { Idle = 0, MyTurn = 1, OpponentTurn = 2 };
+
+// Initial capacity of MoveRecord; the record grows past it when a game needs more.
+constexpr int32_t MoveRecordCapacity = 1500;
+
+// Told of every cell that the rules change, after the cell holds its new value.
+class BoardObserver {
+public:
+    virtual ~BoardObserver() = default;
+    virtual void DrawPoint(int32_t x, int32_t y) = 0;
+    virtual void DrawLastMove(int32_t x, int32_t y) = 0;
+};
+
+// Runs the rules without a view (replays, benchmarks).
+class NullObserver final : public BoardObserver {
+public:
+    void DrawPoint(int32_t, int32_t) override {}
+    void DrawLastMove(int32_t, int32_t) override {}
+};
+
+// Everything one game is made of. Zero at construction, as at process start; ResetGame clears it.
+struct GameData {
+    // Board[x][y], x the column 1..19 from the left, y the row 1..19 from the top; index 0 unused.
+    std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1> Board{};
+    // Entry 0 is the start marker -1 (after ResetGame); each move or pass appends
+    // [capture points...] x y -1. Entries past RecordLength are never read.
+    std::vector<int32_t> MoveRecord = std::vector<int32_t>(MoveRecordCapacity, 0);
+    int32_t RecordLength = 0;
+    int32_t MovesPlayed = 0;
+    int32_t PassCount = 0;
+    std::array<int32_t, 3> Hama{};     // indexed by colour: stones of that colour captured
+    std::array<double, 3> UsedTime{};  // indexed by colour, in days
+    double LastStamp = 0.0;
+    double NowStamp = 0.0;
+    double ShownTime = 0.0;
+    int32_t ComPort = 0;
+    int32_t MyColor = 0;
+    int32_t GameState = Idle;
+};
+
+// Clears the board, the record, the prisoners, the clock totals, the counters and the state of
+// play; keeps the settings, the time stamps and the old record entries past index 0.
+void ResetGame(GameData& game);
+
+// True for (0, 0), the pass, and for points with x and y both in 1..19.
+constexpr bool IsMovePoint(int32_t x, int32_t y) {
+    return (x == 0 && y == 0) || (x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize);
+}
+
+// Plays a stone or, for (0, 0), a pass for colour. Returns false, changing nothing in the record
+// or the prisoner counts, for an occupied point, a ko retake, a suicide, a point off the board
+// or a colour other than Black or White. Does not touch MovesPlayed: the caller raises it.
+bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour);
+
+// Liberty search: true when the stones of colour connected to (x, y) have no liberty. Leaves
+// every visited stone marked (-colour); the caller must clear the marks with ReplaceGroup.
+bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour);
+
+// Replaces the connected cells holding `from`, starting at (x, y), by `to`, notifying each;
+// counts a prisoner of colour -from for each cell emptied.
+void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to);
+
+// The four neighbour offsets {dx, dy}, in the order every search walks them:
+// below, above, right, left.
+inline constexpr int32_t Directions[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+
+}  // namespace qxj

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package (and the npm test oracles) that building, running and testing need.
+# Quick when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build g++ pkg-config            # build
+  libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
+  qt6-base-dev libgl-dev                       # the window
+  fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
+  gnugo socat                                  # the opponent and the virtual cable
+  xvfb xauth x11-utils                         # screenshots of the real window
+  clang libclang-rt-14-dev                     # the protocol fuzzer
+  valgrind procps psmisc
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# SGF reader used as a test oracle.
+if [ -f tests/oracles/package.json ] && [ ! -d tests/oracles/node_modules ]; then
+  (cd tests/oracles && npm install --no-audit --no-fund --loglevel=error)
+fi
