@@ -1,0 +1,59 @@
+// Small ASCII positions for rule tests: 'X' black, 'O' white, '.' empty. The first row is y = 1,
+// the first column x = 1 (or the given offset); everything outside the diagram is empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game.h"
+
+namespace qxj::test {
+
+inline void SetPosition(GameData& game, const std::vector<std::string>& rows, int32_t x0 = 1, int32_t y0 = 1) {
+    ResetGame(game);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const char ch = rows[r][c];
+            game.Board[x0 + static_cast<int32_t>(c)][y0 + static_cast<int32_t>(r)] =
+                ch == 'X' ? Black : ch == 'O' ? White : Empty;
+        }
+}
+
+// The same area of the board as a diagram; '?' marks a cell holding anything but 0, 1 or 2.
+inline std::vector<std::string> Diagram(const GameData& game, int32_t width, int32_t height, int32_t x0 = 1,
+                                        int32_t y0 = 1) {
+    std::vector<std::string> rows;
+    for (int32_t y = y0; y < y0 + height; ++y) {
+        std::string row;
+        for (int32_t x = x0; x < x0 + width; ++x) {
+            const int32_t v = game.Board[x][y];
+            row += v == Black ? 'X' : v == White ? 'O' : v == Empty ? '.' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Keeps the order of the view notifications: "P x,y" for DrawPoint, "L x,y" for DrawLastMove.
+class RecordingObserver final : public BoardObserver {
+public:
+    std::vector<std::string> calls;
+    void DrawPoint(int32_t x, int32_t y) override { calls.push_back("P " + Pt(x, y)); }
+    void DrawLastMove(int32_t x, int32_t y) override { calls.push_back("L " + Pt(x, y)); }
+
+private:
+    static std::string Pt(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+};
+
+// PlayMove as the turn cycle uses it: the move counter follows every accepted move.
+inline bool Play(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
+    const bool ok = PlayMove(game, view, x, y, colour);
+    if (ok) ++game.MovesPlayed;
+    return ok;
+}
+
+inline std::vector<int32_t> RecordEntries(const GameData& game, int32_t from, int32_t to) {
+    return {game.MoveRecord.begin() + from, game.MoveRecord.begin() + to + 1};
+}
+
+}  // namespace qxj::test
