@@ -12,6 +12,7 @@ namespace qxj::test {
 
 struct Move {
     int32_t x, y, colour;
+    bool atLatestCapture = false;  // a refused retake on the point the latest move emptied
 };
 
 struct RandomGame {
@@ -38,7 +39,10 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
             ++game.MovesPlayed;
             return true;
         }
-        result.refused.push_back({x, y, colour});
+        const int32_t n = game.RecordLength;
+        const bool retake = game.Board[x][y] == Empty && n >= 5 && game.MoveRecord[n - 3] != -1 &&
+                            game.MoveRecord[n - 4] == x && game.MoveRecord[n - 3] == y;
+        result.refused.push_back({x, y, colour, retake});
         result.refusedAt.push_back(result.played.size());
         return false;
     };

@@ -1,0 +1,119 @@
+// A GNU Go process spoken to over GTP on pipes: the oracle that rule and record tests check against.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qxj::test {
+
+// Where GNU Go lives: on PATH, or Debian's /usr/games.
+inline std::string GnuGoPath() {
+    for (const char* candidate : {"/usr/games/gnugo", "/usr/bin/gnugo", "/usr/local/bin/gnugo"})
+        if (access(candidate, X_OK) == 0) return candidate;
+    return "gnugo";
+}
+
+class GtpClient {
+public:
+    explicit GtpClient(std::vector<std::string> extraArgs = {}) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[0]);
+            close(toChild[1]);
+            close(fromChild[0]);
+            close(fromChild[1]);
+            const std::string path = GnuGoPath();
+            std::vector<std::string> args = {path, "--mode", "gtp"};
+            args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            execvp("gnugo", argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = fdopen(toChild[1], "w");
+        out_ = fdopen(fromChild[0], "r");
+    }
+    GtpClient(const GtpClient&) = delete;
+    GtpClient& operator=(const GtpClient&) = delete;
+    ~GtpClient() {
+        if (in_) {
+            fputs("quit\n", in_);
+            fclose(in_);
+        }
+        if (out_) fclose(out_);
+        if (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                usleep(100000);
+                if (waitpid(pid_, &status, WNOHANG) == 0) {
+                    kill(pid_, SIGKILL);
+                    waitpid(pid_, &status, 0);
+                }
+            }
+        }
+    }
+
+    // Sends one command; returns true for a "=" answer. `answer` gets the text after "= " / "? ".
+    bool Send(const std::string& command, std::string* answer = nullptr) {
+        fputs(command.c_str(), in_);
+        fputc('\n', in_);
+        fflush(in_);
+        std::string text, line;
+        bool ok = false, first = true;
+        char buf[4096];
+        while (fgets(buf, sizeof buf, out_)) {
+            line = buf;
+            if (line == "\n") {
+                if (!first) break;
+                continue;
+            }
+            if (first) {
+                ok = line[0] == '=';
+                line = line.size() > 2 ? line.substr(2) : "";
+                first = false;
+            }
+            text += line;
+        }
+        if (first) throw std::runtime_error("GNU Go ended while answering: " + command);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (answer) *answer = text;
+        return ok;
+    }
+
+    std::string Ask(const std::string& command) {
+        std::string answer;
+        if (!Send(command, &answer)) throw std::runtime_error(command + " refused: " + answer);
+        return answer;
+    }
+
+    // GTP vertex of our point: column letters skip I, rows count from the bottom.
+    static std::string Vertex(int32_t x, int32_t y) {
+        if (x == 0 && y == 0) return "pass";
+        const char column = static_cast<char>('A' + x - 1 + (x >= 9 ? 1 : 0));
+        return std::string(1, column) + std::to_string(20 - y);
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
+}  // namespace qxj::test
