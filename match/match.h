@@ -2,9 +2,11 @@
 // through MatchWindow, the opponent through the link table, time through a clock source.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game.h"
 #include "link_table.h"
@@ -34,6 +36,18 @@ public:
 using ClockSource = std::function<double()>;
 double MonotonicDays();
 
+// A clock value as the time read-outs show it: whole seconds, hours counted past 24.
+struct ClockReading {
+    int64_t hours = 0;
+    int32_t minutes = 0;
+    int32_t seconds = 0;
+};
+// Splits a value in days; negative or not-a-number values read as zero.
+ClockReading SplitDays(double days);
+
+// Shown instead of starting when the port or the colour holds no valid choice.
+inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
+
 class Match {
 public:
     Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view,
@@ -52,6 +66,27 @@ public:
     void ShowZeroClocks();
 
 private:
+    // What a local move may change before it is handed over, so that a failed send can undo it.
+    struct Undo {
+        decltype(GameData::Board) board;
+        int32_t recordLength;
+        std::vector<int32_t> tail;  // record entries past recordLength that the move may overwrite
+        std::array<int32_t, 3> hama;
+        int32_t previousX, previousY;
+        bool hasPrevious;
+    };
+
+    // Plays the local move; on a failed send takes it back and says so. True when sent.
+    bool PlayAndSend(int32_t x, int32_t y);
+    Undo Remember() const;
+    void TakeBack(const Undo& undo);
+
+    void ShowPosition(int32_t colour, const std::string& text);
+    void ShowHama(int32_t colour);
+    void ShowMoveNumber();
+    void EndByPasses();
+    void EndByRefusedMove(int32_t x, int32_t y);
+
     GameData& game_;
     const LinkTable& link_;
     MatchWindow& window_;
