@@ -195,8 +195,9 @@ void Match::TakeBack(const Undo& undo) {
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y)
             if (changed[x][y] != game_.Board[x][y]) view_.DrawPoint(x, y);
-    // The move took the marker off the previous stone (nothing is drawn when that was a pass).
-    if (undo.hasPrevious) view_.DrawLastMove(undo.previousX, undo.previousY);
+    // The move took the marker off the previous stone; a pass had none.
+    if (undo.hasPrevious && (undo.previousX != 0 || undo.previousY != 0))
+        view_.DrawLastMove(undo.previousX, undo.previousY);
 }
 
 void Match::ShowPosition(int32_t colour, const std::string& text) {

@@ -1,0 +1,191 @@
+// A scripted table of entry points and a recording window for driving the turn cycle without a
+// window or a line. Link calls and window calls go to one log, so their order can be checked.
+#pragma once
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board_diagram.h"
+#include "match.h"
+
+namespace qxj::test {
+
+// What the entry points answer; each test sets it up afresh through Script::Reset().
+struct Script {
+    int32_t initcom = 1;
+    int32_t newgame = 1;
+    std::deque<int32_t> sends;  // results of the next sendxy calls; 1 once empty
+    std::deque<std::optional<std::pair<int32_t, int32_t>>> received;  // one per receivexy call
+    std::vector<std::string>* log = nullptr;
+
+    static Script& Get() {
+        static Script s;
+        return s;
+    }
+    static void Reset(std::vector<std::string>& log) {
+        Get() = Script{};
+        Get().log = &log;
+    }
+};
+
+inline void Log(const std::string& line) {
+    if (Script::Get().log) Script::Get().log->push_back(line);
+}
+
+inline int32_t ScriptInitcom(int32_t port) {
+    Log("initcom " + std::to_string(port));
+    return Script::Get().initcom;
+}
+inline int32_t ScriptNewgame(int32_t colour) {
+    Log("newgame " + std::to_string(colour));
+    return Script::Get().newgame;
+}
+inline int32_t ScriptSendxy(int32_t x, int32_t y) {
+    Log("sendxy " + std::to_string(x) + "," + std::to_string(y));
+    auto& sends = Script::Get().sends;
+    if (sends.empty()) return 1;
+    const int32_t r = sends.front();
+    sends.pop_front();
+    return r;
+}
+inline int32_t ScriptReceivexy(int32_t* x, int32_t* y) {
+    Log("receivexy");
+    auto& received = Script::Get().received;
+    if (received.empty()) return 0;
+    const auto next = received.front();
+    received.pop_front();
+    if (!next) return 0;
+    *x = next->first;
+    *y = next->second;
+    return 1;
+}
+inline int32_t ScriptClosecom() {
+    Log("closecom");
+    return 1;
+}
+
+inline LinkTable ScriptedLink() {
+    LinkTable t;
+    t.initcom = ScriptInitcom;
+    t.newgame = ScriptNewgame;
+    t.sendxy = ScriptSendxy;
+    t.receivexy = ScriptReceivexy;
+    t.closecom = ScriptClosecom;
+    return t;
+}
+
+constexpr double SecondsPerDay = 86400.0;
+
+inline const char* ReadoutName(Readout r) {
+    switch (r) {
+        case Readout::Moves: return "Moves";
+        case Readout::BlackPosition: return "BlackPosition";
+        case Readout::BlackHama: return "BlackHama";
+        case Readout::WhitePosition: return "WhitePosition";
+        case Readout::WhiteHama: return "WhiteHama";
+    }
+    return "?";
+}
+
+// Logs every call; time read-outs as whole milliseconds, the precision the tests care about.
+class RecordingWindow final : public MatchWindow {
+public:
+    std::function<void()> onMessage;  // runs inside the "modal box", as a nested event loop would
+
+    void SetReadout(Readout which, const std::string& text) override {
+        Log(std::string(ReadoutName(which)) + " " + text);
+    }
+    void SetTimeReadout(int32_t colour, double days) override {
+        Log(std::string(colour == Black ? "BlackTime " : "WhiteTime ") +
+            std::to_string(std::llround(days * SecondsPerDay * 1000)) + "ms");
+    }
+    void SetStatus(const std::string& text) override { Log("status " + text); }
+    void ShowMessage(const std::string& text) override {
+        Log("message " + text);
+        if (onMessage) onMessage();
+    }
+    void Beep() override { Log("beep"); }
+    void SetTimer(bool on) override { Log(on ? "timer on" : "timer off"); }
+    void Sleep(int milliseconds) override { Log("sleep " + std::to_string(milliseconds)); }
+    void DrawBoard() override { Log("DrawBoard"); }
+    void SaveGameRecord() override { Log("save"); }
+};
+
+// Records the calls like RecordingObserver and keeps the picture they leave: each tile holds the
+// cell value drawn there, plus 10 where a last-move marker was drawn.
+class ScreenView final : public BoardObserver {
+public:
+    explicit ScreenView(const GameData& game) : game_(game) {}
+    std::vector<std::string> calls;
+    decltype(GameData::Board) screen{};
+
+    void DrawPoint(int32_t x, int32_t y) override {
+        calls.push_back("P " + Pt(x, y));
+        if (x != 0 || y != 0) screen[x][y] = game_.Board[x][y];
+    }
+    void DrawLastMove(int32_t x, int32_t y) override {
+        calls.push_back("L " + Pt(x, y));
+        if ((x != 0 || y != 0) && (game_.Board[x][y] == Black || game_.Board[x][y] == White))
+            screen[x][y] = game_.Board[x][y] + 10;
+    }
+    // What a repaint shows: every point, then the marker of the latest move.
+    void Repaint() {
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y) DrawPoint(x, y);
+        if (game_.RecordLength > 2)
+            DrawLastMove(game_.MoveRecord[game_.RecordLength - 2], game_.MoveRecord[game_.RecordLength - 1]);
+        calls.clear();
+    }
+
+private:
+    static std::string Pt(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+    const GameData& game_;
+};
+
+// A time source the test moves by hand.
+struct FakeClock {
+    double days = 0.25;
+    void Advance(double seconds) { days += seconds / SecondsPerDay; }
+    ClockSource Source() {
+        return [this] { return days; };
+    }
+};
+
+// One match over the scripted link, the recording window and a recording board view.
+struct Rig {
+    std::vector<std::string> log;
+    GameData game;
+    LinkTable link = ScriptedLink();
+    RecordingWindow window;
+    ScreenView view{game};
+    FakeClock clock;
+    Match match{game, link, window, view, clock.Source()};
+
+    explicit Rig(int32_t myColor = Black) {
+        Script::Reset(log);
+        ResetGame(game);
+        game.ComPort = 1;
+        game.MyColor = myColor;
+    }
+    ~Rig() { Script::Get().log = nullptr; }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // Moves as if played earlier in the game: colours alternate from Black, (0, 0) passes.
+    void Replay(const std::vector<std::pair<int32_t, int32_t>>& moves) {
+        for (const auto& [x, y] : moves) {
+            const int32_t colour = game.MovesPlayed % 2 == 0 ? Black : White;
+            if (!Play(game, view, x, y, colour)) throw std::logic_error("replay refused");
+            game.PassCount = (x == 0 && y == 0) ? game.PassCount + 1 : 0;
+        }
+        view.Repaint();
+    }
+};
+
+}  // namespace qxj::test
