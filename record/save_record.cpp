@@ -1,0 +1,97 @@
+#include "save_record.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QVariant>
+
+#include "sgf.h"
+
+namespace qxj {
+
+namespace {
+
+// Where the dialog keeps the name of its last successful save for the rest of the run.
+constexpr const char* LastSavedName = "qxjLastSavedName";
+
+QString Failure(const QString& step, const QFileDevice& file) {
+    return QStringLiteral("%1: %2").arg(step, file.errorString());
+}
+
+QString WriteInPlace(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return Failure(QStringLiteral("Cannot create the file"), file);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return Failure(QStringLiteral("Cannot write the file"), file);
+    file.close();
+    if (file.error() != QFileDevice::NoError) return Failure(QStringLiteral("Cannot close the file"), file);
+    return {};
+}
+
+}  // namespace
+
+void ConfigureSaveDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("SGF File(*.sgf)"));
+    dialog.setDefaultSuffix(QString());
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+}
+
+QString WriteRecordFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    // Renaming a new file over a device would replace the device rather than write to it.
+    if (target.exists() && !target.isFile() && !target.isDir()) return WriteInPlace(path, bytes);
+
+    QSaveFile file(path);
+    // Needs no more rights than writing the file itself: in a folder where no new file may be
+    // made, an existing writable file is written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) return Failure(QStringLiteral("Cannot create the file"), file);
+    // Flushed here because commit() renames even when its own final flush fails.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = Failure(QStringLiteral("Cannot write the file"), file);
+        file.cancelWriting();
+        file.commit();  // drops the temporary file; a file written in place is left, not deleted
+        return why;
+    }
+    if (!file.commit() || file.error() != QFileDevice::NoError)
+        return Failure(QStringLiteral("Cannot close the file"), file);
+    return {};
+}
+
+void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
+                    const std::function<QString()>& blackName, const std::function<QString()>& whiteName) {
+    // A game that ends under the open dialog is in the file that dialog writes.
+    if (dialog.isVisible()) return;
+
+    const QString last = dialog.property(LastSavedName).toString();
+    if (!last.isEmpty()) {
+        dialog.selectFile(last);
+    } else if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        edit->clear();
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    const QString path = chosen.first();
+
+    // Read only now: moves applied while the dialog was open belong in the file.
+    const std::string text = SgfText(game, blackName().toStdString(), whiteName().toStdString());
+    const QString why = WriteRecordFile(path, QByteArray::fromStdString(text));
+    if (why.isEmpty()) {
+        dialog.setProperty(LastSavedName, path);
+        return;
+    }
+    QMessageBox::warning(parent, QStringLiteral("QXJBOARD"),
+                         QStringLiteral("The game record could not be saved to\n%1\n\n%2")
+                             .arg(QDir::toNativeSeparators(path), why));
+}
+
+}  // namespace qxj

@@ -1,0 +1,34 @@
+// The Save command: the save dialog, the file write and the failure message.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "game.h"
+
+class QByteArray;
+class QFileDialog;
+class QWidget;
+
+namespace qxj {
+
+// One filter "SGF File(*.sgf)", save mode, no default suffix, no question before replacing a
+// file, and the toolkit's own dialog so that it behaves the same on every platform.
+void ConfigureSaveDialog(QFileDialog& dialog);
+
+// Asks for a file name with `dialog` and writes the game there as SGF. The name field starts with
+// the name of the previous successful save through this dialog. The record and the names are read
+// only once the dialog has closed. Cancel writes nothing. A failure shows a modal box captioned
+// "QXJBOARD" naming the file and the failure, and leaves any earlier file of that name as it was.
+// Called while the dialog is already open, it returns at once: the open dialog's save will hold
+// the game as it stands when that dialog closes.
+void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
+                    const std::function<QString()>& blackName, const std::function<QString()>& whiteName);
+
+// Replaces the file at `path` by `bytes` through a temporary file in the same folder, renamed over
+// it only once complete. Where no new file may be made in that folder but the file itself may be
+// written, writes it in place; a device or other non-regular file is written in place too.
+// Returns an empty string on success, else what failed, for the user.
+QString WriteRecordFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace qxj

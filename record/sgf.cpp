@@ -1,0 +1,54 @@
+#include "sgf.h"
+
+#include <algorithm>
+
+namespace qxj {
+
+namespace {
+
+constexpr std::string_view Eol = "\r\n";
+
+char Letter(int32_t v) { return static_cast<char>(96 + (v == 0 ? 20 : v)); }
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string SgfPoint(int32_t x, int32_t y) { return {Letter(x), Letter(y)}; }
+
+std::string SgfEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == ']' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName) {
+    std::string text;
+    text.reserve(64 + blackName.size() + whiteName.size() + static_cast<size_t>(game.MovesPlayed) * 8);
+    text.append("(").append(Eol);
+    text.append(";GM[1]SZ[19]TM[60]KM[5.5]");
+    if (!IsAscii(blackName) || !IsAscii(whiteName)) text.append("CA[UTF-8]");
+    text.append(Eol);
+    text.append("PB[").append(SgfEscape(blackName)).append("]");
+    text.append("PW[").append(SgfEscape(whiteName)).append("]").append(Eol);
+
+    // A move's end marker has its x and y before it, so the first one can stand at entry 3.
+    // Never read past the vector, whatever RecordLength says.
+    const auto last = std::min<int64_t>(game.RecordLength, static_cast<int64_t>(game.MoveRecord.size()) - 1);
+    for (int64_t k = 3; k <= last; ++k) {
+        if (game.MoveRecord[k] != -1) continue;
+        text.append(";").append(k % 2 == 1 ? "B" : "W");
+        text.append("[").append(SgfPoint(game.MoveRecord[k - 2], game.MoveRecord[k - 1])).append("]");
+        text.append(Eol);
+    }
+    text.append(")").append(Eol);
+    return text;
+}
+
+}  // namespace qxj
