@@ -23,11 +23,21 @@ QString Failure(const QString& step, const QFileDevice& file) {
     return QStringLiteral("%1: %2").arg(step, file.errorString());
 }
 
+// Goes on after a short write, so that the write that fails reports why (a full disk, a size limit).
+bool WriteAll(QFileDevice& file, const QByteArray& bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 QString WriteInPlace(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return Failure(QStringLiteral("Cannot create the file"), file);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return Failure(QStringLiteral("Cannot write the file"), file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Failure(QStringLiteral("Cannot create the file"), file);
+    if (!WriteAll(file, bytes)) return Failure(QStringLiteral("Cannot write the file"), file);
     file.close();
     if (file.error() != QFileDevice::NoError) return Failure(QStringLiteral("Cannot close the file"), file);
     return {};
@@ -53,9 +63,11 @@ QString WriteRecordFile(const QString& path, const QByteArray& bytes) {
     // Needs no more rights than writing the file itself: in a folder where no new file may be
     // made, an existing writable file is written in place.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return Failure(QStringLiteral("Cannot create the file"), file);
-    // Flushed here because commit() renames even when its own final flush fails.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // Unbuffered, every write fails here if it fails at all: commit() would rename the file even
+    // when the flush of a buffer failed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Failure(QStringLiteral("Cannot create the file"), file);
+    if (!WriteAll(file, bytes)) {
         const QString why = Failure(QStringLiteral("Cannot write the file"), file);
         file.cancelWriting();
         file.commit();  // drops the temporary file; a file written in place is left, not deleted
