@@ -1,0 +1,110 @@
+// Saving a record needs no more rights than writing the file itself would. Run without root's
+// powers: as root, each case runs in a child process that has become "nobody".
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "save_record.h"
+
+using namespace qxj;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// Runs WriteRecordFile unprivileged; returns its answer ("" for success).
+std::string WriteUnprivileged(const fs::path& path, const QByteArray& bytes) {
+    if (geteuid() != 0) return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(2);
+        const QByteArray answer = WriteRecordFile(QString::fromStdString(path), bytes).toUtf8();
+        _exit(write(out[1], answer.constData(), static_cast<size_t>(answer.size())) == answer.size() ? 0 : 3);
+    }
+    close(out[1]);
+    std::string answer;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return answer;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Makes `path` belong to the unprivileged user (as root) and sets its mode.
+void Own(const fs::path& path, mode_t mode) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), Nobody, Nobody), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+}  // namespace
+
+TEST(RecordFile, NeedsNoMoreRightsThanWritingTheFile) {
+    struct Case {
+        const char* what;
+        bool folderWritable, fileExists, fileWritable;
+        const char* failure;  // nullptr: the save succeeds
+    };
+    const Case cases[] = {
+        {"writable file in a locked folder: written in place", false, true, true, nullptr},
+        {"new file in a locked folder", false, false, false, "Cannot create the file: Permission denied"},
+        {"read-only file in an open folder: not replaced", true, true, false, "not writable"},
+        {"new file in an open folder", true, false, false, nullptr},
+    };
+    char pattern[] = "/tmp/qxj-rights-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    const QByteArray record("(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[WName]\r\n;B[dd]\r\n)\r\n");
+    const std::string old = "old record";
+
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root / std::to_string(++n);
+        fs::create_directory(folder);
+        const fs::path file = folder / "game.sgf";
+        if (c.fileExists) {
+            std::ofstream(file, std::ios::binary) << old;
+            Own(file, c.fileWritable ? 0644 : 0444);
+        }
+        Own(folder, c.folderWritable ? 0755 : 0555);
+
+        const std::string answer = WriteUnprivileged(file, record);
+        if (c.failure) {
+            EXPECT_NE(answer.find(c.failure), std::string::npos) << answer;
+            EXPECT_EQ(Read(file), c.fileExists ? old : "");
+        } else {
+            EXPECT_EQ(answer, "");
+            EXPECT_EQ(Read(file), record.toStdString());
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.fileExists || !c.failure ? 1 : 0)
+            << "nothing else left in the folder";
+        chmod(folder.c_str(), 0755);
+    }
+    fs::remove_all(root);
+}
