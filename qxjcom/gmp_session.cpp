@@ -1,0 +1,303 @@
+#include "gmp_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qxj::gmp {
+
+Session::Session(Time now) : lastHeard_(now), lastNudge_(now), offerStart_(now), offerAckedAt_(now) {}
+
+void Session::Begin(int32_t colour, Time now) {
+    colour_ = colour;
+    received_.clear();
+    outgoing_.clear();
+    waiting_.reset();
+    failed_ = false;
+    passesInRow_ = 0;
+    ourTurn_ = colour == BlackColour;
+    offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = false;
+    colourAnswer_.reset();
+    peerOffered_ = peerNewGamePending_;
+    lastHeard_ = now;
+    if (colour == WhiteColour) {
+        if (peerNewGamePending_) {
+            SendOk();
+            phase_ = Phase::Playing;
+        } else {
+            phase_ = Phase::AwaitingNewGame;
+            lastNudge_ = now;
+        }
+    } else {
+        phase_ = Phase::Offering;
+        offerStart_ = now;
+        SendCommand(Command::NewGame, 0, now);
+    }
+    peerNewGamePending_ = false;
+}
+
+void Session::Receive(const uint8_t* data, size_t size, Time now) {
+    for (size_t i = 0; i < size; ++i)
+        if (auto packet = reader_.Feed(data[i])) OnPacket(*packet, now);
+}
+
+void Session::OnPacket(const Packet& p, Time now) {
+    lastHeard_ = now;
+    if (phase_ == Phase::NoGame) {
+        // Listen only: a NEWGAME is answered once we know our colour.
+        if (p.command == Command::NewGame && p.s != his_) {
+            his_ = p.s;
+            peerNewGamePending_ = true;
+        }
+        return;
+    }
+    if (p.command == Command::Ok) {
+        if (waiting_ && p.a == my_) Acknowledged(p, now);
+        Evaluate(now);
+        Pump(now);
+        return;
+    }
+    const bool repeat = p.s == his_;
+    if (waiting_) {
+        if (repeat) return;  // an old command again; ours still waits for its answer
+        if (p.a == my_) {
+            Acknowledged(p, now);
+        } else if (p.command == Command::NewGame && phase_ == Phase::Offering) {
+            // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own
+            // can continue with our game; ours stays outstanding.
+            his_ = p.s;
+            peerOffered_ = true;
+            SendOk();
+            Evaluate(now);
+            return;
+        } else {
+            Note("a command crossed ours and was ignored");
+            return;
+        }
+    } else {
+        if (p.a != my_) return;  // sent before the peer saw our last command
+        if (repeat) {
+            SendOk();  // our OK was lost
+            return;
+        }
+    }
+    his_ = p.s;
+    Act(p, now);
+    Evaluate(now);
+    Pump(now);
+}
+
+void Session::Acknowledged(const Packet& by, Time now) {
+    const Packet ours = waiting_->packet;
+    waiting_.reset();
+    if (by.command == Command::Deny) {
+        if (ours.command == Command::Move) {
+            failed_ = true;
+            Note("the peer refused our move");
+        } else if (phase_ == Phase::Offering &&
+                   (ours.command == Command::NewGame || ours.command == Command::Query)) {
+            Refuse("the peer refused the game");
+        }
+        return;
+    }
+    switch (ours.command) {
+    case Command::NewGame:
+        offerAcked_ = true;
+        offerAckedAt_ = now;
+        break;
+    case Command::Query:
+        if (ours.value == QueryColour)
+            colourAnswer_ = by.command == Command::Answer ? by.value : uint16_t{0};
+        break;
+    case Command::Answer:
+        if (by.command == Command::Ok) answerClosed_ = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Session::Act(const Packet& p, Time now) {
+    switch (p.command) {
+    case Command::NewGame:
+        switch (phase_) {
+        case Phase::AwaitingNewGame:
+            SendOk();
+            phase_ = Phase::Playing;
+            break;
+        case Phase::Offering:
+            peerOffered_ = true;
+            SendOk();
+            break;
+        default:
+            // Restarting would cost the game on the board; the board starts anew after Reset.
+            Note("NEWGAME during a game refused");
+            SendCommand(Command::Deny, 0, now);
+            break;
+        }
+        break;
+    case Command::Query:
+        if (phase_ == Phase::Offering) peerQueried_ = true;
+        SendCommand(Command::Answer, AnswerTo(p.value), now);
+        break;
+    case Command::Move:
+        SendOk();
+        Deliver(p.value);
+        break;
+    case Command::Answer:
+    case Command::Deny:
+        SendOk();
+        break;
+    case Command::Undo:
+        Note("UNDO refused");
+        SendCommand(Command::Deny, 0, now);
+        break;
+    case Command::Extended:
+        SendCommand(Command::Deny, 0, now);
+        break;
+    case Command::Ok:
+        break;
+    }
+}
+
+void Session::Deliver(uint16_t value) {
+    const int32_t mover = (value & MoveWhiteBit) ? WhiteColour : BlackColour;
+    const int32_t point = value & MovePointMask;
+    int32_t x = 0, y = 0;
+    if (phase_ != Phase::Playing) {
+        Note("a move before the game started was not delivered");
+    } else if (mover == colour_) {
+        Note("a move of our own colour was not delivered");
+    } else if (!XYFromPoint(point, x, y)) {
+        Note("a move to point " + std::to_string(point) + " was not delivered");
+    } else if (passesInRow_ >= 2) {
+        Note("a move after the end of the game was not delivered");
+    } else if (ourTurn_) {
+        Note("a move out of turn was not delivered");
+    } else {
+        received_.push_back({x, y});
+        ourTurn_ = true;
+        CountMove(point == 0);
+    }
+}
+
+void Session::Evaluate(Time now) {
+    if (phase_ != Phase::Offering || !offerAcked_) return;
+    if (colourAnswer_) {
+        if (*colourAnswer_ == AnswerWhite) {
+            phase_ = Phase::Playing;
+        } else {
+            Refuse(*colourAnswer_ == AnswerBlack ? "the peer also plays Black"
+                                                 : "the peer did not tell its colour");
+        }
+    } else if (peerQueried_) {
+        if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
+    } else if (peerOffered_) {
+        Refuse("the peer also plays Black");
+    } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
+        askedColour_ = true;
+        SendCommand(Command::Query, QueryColour, now);
+    }
+}
+
+void Session::Pump(Time now) {
+    if (phase_ != Phase::Playing || waiting_ || outgoing_.empty()) return;
+    const uint16_t value = outgoing_.front();
+    outgoing_.pop_front();
+    SendCommand(Command::Move, value, now);
+}
+
+void Session::Tick(Time now) {
+    if (waiting_ && now - waiting_->sentAt >= ResendInterval) {
+        Write(Encode(waiting_->packet));
+        waiting_->sentAt = now;
+    }
+    switch (phase_) {
+    case Phase::AwaitingNewGame:
+        if (now - lastNudge_ >= NudgeInterval) {
+            // A peer that sent NEWGAME before we listened sends it again when bytes arrive.
+            SendOk();
+            lastNudge_ = now;
+        }
+        break;
+    case Phase::Offering:
+        if (now - std::max(offerStart_, lastHeard_) >= NegotiationSilence ||
+            now - offerStart_ >= NegotiationLimit) {
+            Refuse("no answer to NEWGAME");
+        } else {
+            Evaluate(now);
+        }
+        break;
+    case Phase::Playing:
+        // The peer may wait for an OK of ours that was lost, and speaks again only when bytes come.
+        if (!waiting_ && !ourTurn_ && passesInRow_ < 2 && sentAnything_ &&
+            now - lastHeard_ >= IdleRepeatInterval && now - lastRepeat_ >= IdleRepeatInterval) {
+            Write(lastSent_);
+            lastRepeat_ = now;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool Session::QueueMove(int32_t x, int32_t y, Time now) {
+    const int32_t point = PointFromXY(x, y);
+    if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused) return false;
+    outgoing_.push_back(MoveValue(colour_, point));
+    ourTurn_ = false;
+    CountMove(point == 0);
+    Pump(now);
+    return true;
+}
+
+void Session::CountMove(bool pass) { passesInRow_ = pass ? passesInRow_ + 1 : 0; }
+
+std::optional<ReceivedMove> Session::TakeMove() {
+    if (received_.empty()) return std::nullopt;
+    ReceivedMove m = received_.front();
+    received_.pop_front();
+    return m;
+}
+
+std::vector<uint8_t> Session::TakeOutput() { return std::exchange(output_, {}); }
+std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {}); }
+
+void Session::SendCommand(Command command, uint16_t value, Time now) {
+    my_ = !my_;
+    const Packet p{my_, his_, command, value};
+    Write(Encode(p));
+    waiting_ = Outstanding{p, now};
+}
+
+void Session::SendOk() { Write(Encode(Packet{my_, his_, Command::Ok, 0})); }
+
+void Session::Write(const PacketBytes& bytes) {
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    lastSent_ = bytes;
+    sentAnything_ = true;
+}
+
+void Session::Refuse(const std::string& reason) {
+    phase_ = Phase::Refused;
+    waiting_.reset();
+    Note("game refused: " + reason);
+}
+
+uint16_t Session::AnswerTo(uint16_t query) const {
+    switch (query) {
+    case QueryGame:
+        return 1;  // Go
+    case QueryRules:
+        return 1;  // Japanese
+    case QueryHandicap:
+        return 1;  // none
+    case QueryBoardSize:
+        return 19;
+    case QueryColour:
+        return colour_ == BlackColour ? AnswerBlack : colour_ == WhiteColour ? AnswerWhite : 0;
+    default:
+        return 0;  // unknown
+    }
+}
+
+}  // namespace qxj::gmp

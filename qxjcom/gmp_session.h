@@ -1,0 +1,119 @@
+// One end of a GMP line as a pure state machine: bytes and time in, bytes, received moves and
+// notes out. Knows one 19x19 game without handicap, with the local colour fixed by Begin.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gmp_packet.h"
+
+namespace qxj::gmp {
+
+using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
+
+// Timing of the line. Bytes may be lost on the way, so every wait ends in a resend; GNU Go counts
+// each arrival while it waits against a limit of 60, so nothing repeats faster than needed.
+inline constexpr Clock::duration ResendInterval = std::chrono::milliseconds(2000);
+inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1500);
+inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(500);
+inline constexpr Clock::duration NegotiationSilence = std::chrono::milliseconds(3000);
+inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10000);
+inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(15);
+
+inline constexpr int32_t BlackColour = 1;
+inline constexpr int32_t WhiteColour = 2;
+
+enum class Phase {
+    NoGame,           // line open, no colour yet: only a NEWGAME is noted
+    Offering,         // Black: NEWGAME sent, waiting for the peer to take the game
+    AwaitingNewGame,  // White: waiting for the peer's NEWGAME, nudging the line
+    Playing,
+    Refused,  // Black: the peer did not take the game; nothing more is sent
+};
+
+struct ReceivedMove {
+    int32_t x = 0, y = 0;  // (0, 0) for a pass
+    friend bool operator==(const ReceivedMove&, const ReceivedMove&) = default;
+};
+
+class Session {
+public:
+    explicit Session(Time now);
+
+    // Starts a game as colour. Black sends NEWGAME; White waits for the peer's. Drops received
+    // moves not yet taken and moves not yet sent.
+    void Begin(int32_t colour, Time now);
+    void Receive(const uint8_t* data, size_t size, Time now);
+    // Resends, nudges and deadlines; call at least every 100 ms.
+    void Tick(Time now);
+    // Hands a local move or pass over for sending. False for a pair that is not a point, before
+    // Begin, after a refused game, or once the peer has refused one of our moves.
+    bool QueueMove(int32_t x, int32_t y, Time now);
+
+    std::optional<ReceivedMove> TakeMove();
+    std::vector<uint8_t> TakeOutput();
+    std::vector<std::string> TakeNotes();  // protocol faults worth a line in a log
+
+    Phase phase() const { return phase_; }
+    int32_t colour() const { return colour_; }
+    bool failed() const { return failed_; }
+
+private:
+    struct Outstanding {
+        Packet packet;
+        Time sentAt;
+    };
+
+    void OnPacket(const Packet& p, Time now);
+    void Acknowledged(const Packet& by, Time now);
+    void Act(const Packet& p, Time now);
+    void Deliver(uint16_t value);
+    void Evaluate(Time now);
+    void Pump(Time now);
+    void SendCommand(Command command, uint16_t value, Time now);
+    void SendOk();
+    void Write(const PacketBytes& bytes);
+    void Refuse(const std::string& reason);
+    void CountMove(bool pass);
+    uint16_t AnswerTo(uint16_t query) const;
+    void Note(std::string text) { notes_.push_back(std::move(text)); }
+
+    PacketReader reader_;
+    Phase phase_ = Phase::NoGame;
+    int32_t colour_ = 0;
+    bool my_ = false;   // our sequence bit, flipped for every command but OK
+    bool his_ = false;  // the peer's bit we accepted last
+    std::optional<Outstanding> waiting_;
+    std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
+    std::deque<ReceivedMove> received_;
+    std::vector<uint8_t> output_;
+    std::vector<std::string> notes_;
+    PacketBytes lastSent_{};
+    bool sentAnything_ = false;
+    Time lastHeard_;
+    Time lastNudge_;
+    Time lastRepeat_{};
+    bool failed_ = false;
+    bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
+
+    // Black's negotiation.
+    Time offerStart_;
+    Time offerAckedAt_;
+    bool offerAcked_ = false;
+    bool peerOffered_ = false;  // the peer sent a NEWGAME of its own
+    bool peerQueried_ = false;  // the peer checks the colours itself
+    bool answerClosed_ = false; // the peer OKed one of our answers
+    bool askedColour_ = false;
+    std::optional<uint16_t> colourAnswer_;
+
+    // Turn order: moves alternate from Black, and two passes in a row end the game.
+    bool ourTurn_ = false;
+    int passesInRow_ = 0;
+};
+
+}  // namespace qxj::gmp

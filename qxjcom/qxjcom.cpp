@@ -1,0 +1,230 @@
+// The entry points and the one thread that serves the line while a port is open.
+#include "qxjcom.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gmp_session.h"
+#include "serial_line.h"
+
+namespace {
+
+using qxj::gmp::Clock;
+using qxj::gmp::Phase;
+using qxj::gmp::Session;
+
+// The thread wakes at least this often to run the session's timers.
+constexpr int TickMilliseconds = 50;
+// After a hang-up the device is tried again this often instead of at every wake-up.
+constexpr int HangupRetryMilliseconds = 200;
+// newgame gives up waiting for the session's verdict after this long, whatever the session says.
+constexpr auto NewGameWaitLimit = qxj::gmp::NegotiationLimit + std::chrono::seconds(2);
+
+void Log(const std::string& text) { std::fprintf(stderr, "qxjcom: %s\n", text.c_str()); }
+
+struct Line {
+    Line(int32_t port, int fd, int wake) : port(port), fd(fd), wake(wake), session(Clock::now()) {}
+    ~Line() {
+        if (fd >= 0) close(fd);
+        if (wake >= 0) close(wake);
+    }
+
+    void Wake() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+    }
+
+    void Serve();
+
+    const int32_t port;
+    const int fd;
+    const int wake;
+    std::mutex mutex;  // guards session
+    std::condition_variable changed;
+    Session session;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+void Line::Serve() {
+    std::vector<uint8_t> pending;  // bytes for the device, in order
+    bool down = false;
+    auto downSince = Clock::now();
+    for (;;) {
+        const bool tryDevice =
+            !down || Clock::now() - downSince >= std::chrono::milliseconds(HangupRetryMilliseconds);
+        pollfd fds[2] = {{wake, POLLIN, 0}, {-1, 0, 0}};
+        if (tryDevice) fds[1] = {fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
+        poll(fds, 2, TickMilliseconds);
+        if (stop.load()) return;
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = read(wake, &count, sizeof count);
+        }
+
+        uint8_t buffer[256];
+        std::vector<uint8_t> input;
+        bool hungUp = false;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            for (;;) {
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    input.insert(input.end(), buffer, buffer + n);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+                hungUp = true;  // end of file or an I/O error: the other end is gone for now
+                break;
+            }
+        } else if (tryDevice && down) {
+            down = false;  // polled quietly: the line is back
+        }
+        if (hungUp) {
+            if (!down) Log("the line hung up");
+            down = true;
+            downSince = Clock::now();
+        } else if (!input.empty()) {
+            down = false;
+        }
+
+        std::vector<std::string> notes;
+        {
+            std::lock_guard lock(mutex);
+            const auto now = Clock::now();
+            if (!input.empty()) session.Receive(input.data(), input.size(), now);
+            session.Tick(now);
+            std::vector<uint8_t> out = session.TakeOutput();
+            pending.insert(pending.end(), out.begin(), out.end());
+            notes = session.TakeNotes();
+        }
+        changed.notify_all();
+        for (const auto& note : notes) Log(note);
+
+        if (down) {
+            pending.clear();  // the session resends what matters once the line is back
+        } else if (!pending.empty()) {
+            const ssize_t n = write(fd, pending.data(), pending.size());
+            if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
+        }
+    }
+}
+
+std::mutex controlMutex;  // initcom, newgame and closecom, one at a time
+std::mutex currentMutex;  // held only to copy or swap `current`
+std::shared_ptr<Line> current;
+
+std::shared_ptr<Line> Current() {
+    std::lock_guard lock(currentMutex);
+    return current;
+}
+
+void Shutdown() {
+    std::shared_ptr<Line> line;
+    {
+        std::lock_guard lock(currentMutex);
+        line.swap(current);
+    }
+    if (!line) return;
+    line->stop = true;
+    line->Wake();
+    if (line->thread.joinable()) line->thread.join();
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QXJCOM_CALL initcom(int32_t port) {
+    std::lock_guard control(controlMutex);
+    if (auto line = Current(); line && line->port == port) return 1;
+    Shutdown();
+
+    const std::string device = qxj::line::DeviceForPort(port);
+    if (device.empty()) {
+        Log("no port COM" + std::to_string(port));
+        return 0;
+    }
+    const auto speed = qxj::line::LineSpeed();
+    if (!speed) {
+        Log("QXJCOM_BAUD holds no usable rate");
+        return 0;
+    }
+    std::string error;
+    const int fd = qxj::line::OpenLine(device, *speed, error);
+    if (fd < 0) {
+        Log(error);
+        return 0;
+    }
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        close(fd);
+        Log("no event descriptor");
+        return 0;
+    }
+    auto line = std::make_shared<Line>(port, fd, wake);
+    line->thread = std::thread([raw = line.get()] { raw->Serve(); });
+    std::lock_guard lock(currentMutex);
+    current = std::move(line);
+    return 1;
+}
+
+int32_t QXJCOM_CALL newgame(int32_t colour) {
+    if (colour != qxj::gmp::BlackColour && colour != qxj::gmp::WhiteColour) return 0;
+    std::lock_guard control(controlMutex);
+    const auto line = Current();
+    if (!line) return 0;
+    std::unique_lock lock(line->mutex);
+    Session& s = line->session;
+    // Start chosen again during a game: carry on with the game the peer already knows.
+    const bool underWay = s.phase() == Phase::Playing || s.phase() == Phase::AwaitingNewGame;
+    if (s.colour() == colour && underWay) return 1;
+    if (s.colour() != 0) s = Session(Clock::now());
+    s.Begin(colour, Clock::now());
+    line->Wake();
+    if (colour == qxj::gmp::WhiteColour) return 1;
+    line->changed.wait_for(lock, NewGameWaitLimit, [&] { return s.phase() != Phase::Offering; });
+    return s.phase() == Phase::Playing ? 1 : 0;
+}
+
+int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
+    const auto line = Current();
+    if (!line) return 0;
+    bool queued;
+    {
+        std::lock_guard lock(line->mutex);
+        queued = line->session.QueueMove(x, y, Clock::now());
+    }
+    if (queued) line->Wake();
+    return queued ? 1 : 0;
+}
+
+int32_t QXJCOM_CALL receivexy(int32_t* x, int32_t* y) {
+    if (!x || !y) return 0;
+    const auto line = Current();
+    if (!line) return 0;
+    std::lock_guard lock(line->mutex);
+    const auto move = line->session.TakeMove();
+    if (!move) return 0;
+    *x = move->x;
+    *y = move->y;
+    return 1;
+}
+
+int32_t QXJCOM_CALL closecom(void) {
+    std::lock_guard control(controlMutex);
+    Shutdown();
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+// The serial device behind COM1 and COM2.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qxj::line {
+
+// QXJCOM_COM1 / QXJCOM_COM2 when set, else /dev/ttyS0 / /dev/ttyS1; "" for any other port.
+std::string DeviceForPort(int32_t port);
+
+// QXJCOM_BAUD when set, else 9600; nullopt for a rate the terminal interface does not have.
+std::optional<speed_t> LineSpeed();
+
+// Opens a terminal device raw, 8N1, without flow control, non-blocking, with pending input
+// discarded. Returns -1 and says why in `error` for a missing device or one that is not a terminal.
+int OpenLine(const std::string& device, speed_t speed, std::string& error);
+
+}  // namespace qxj::line

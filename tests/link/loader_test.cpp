@@ -1,0 +1,116 @@
+// The loader against real shared objects on disk: the real qxjcom.dll, stand-ins that lack one
+// entry point, and directories that hold no library.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "loader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Load(const std::string& dir, qxj::LoadedLink& link) {
+    std::vector<std::string> messages;
+    link = qxj::LoadLink(dir, [&](const std::string& m) { messages.push_back(m); });
+    return messages;
+}
+
+const std::vector<std::string> AllSix = {"DLL can not open", "initcom notfoud",  "newgame notfoud",
+                                         "sendxy notfoud",   "receivexy notfoud", "closecom notfoud"};
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/qxj-link-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+TEST(LoaderTest, RealLibraryResolvesAllFiveWithoutAMessage) {
+    qxj::LoadedLink link;
+    EXPECT_TRUE(Load(QXJ_RUN_DIR, link).empty());
+    EXPECT_TRUE(link.Complete());
+    // Harmless with nothing open.
+    EXPECT_NE(link.table.closecom, nullptr);
+    link.table.closecom();
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(link.table.receivexy(&x, &y), 0);
+    qxj::UnloadLink(link);
+    EXPECT_EQ(link.handle, nullptr);
+    EXPECT_EQ(link.table.initcom, nullptr);
+    qxj::UnloadLink(link);  // twice is harmless
+}
+
+struct MissingCase {
+    const char* stubDir;  // empty: the whole library is absent
+    std::vector<std::string> messages;
+};
+
+class MissingTest : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingTest, ReportsEachFailedStepInOrder) {
+    const MissingCase& c = GetParam();
+    TempDir empty;
+    const std::string dir = *c.stubDir ? std::string(STUB_ROOT) + "/" + c.stubDir : empty.path;
+    qxj::LoadedLink link;
+    EXPECT_EQ(Load(dir, link), c.messages);
+    EXPECT_FALSE(link.Complete());
+    if (link.handle) {
+        // The entry points that are there are the library's own.
+        int32_t x = 0, y = 0;
+        const auto& t = link.table;
+        if (t.initcom) {
+            EXPECT_EQ(t.initcom(2), 102);
+        }
+        if (t.newgame) {
+            EXPECT_EQ(t.newgame(1), 201);
+        }
+        if (t.sendxy) {
+            EXPECT_EQ(t.sendxy(1, 2), 321);
+        }
+        if (t.receivexy) {
+            EXPECT_EQ(t.receivexy(&x, &y), 400);
+        }
+        if (t.closecom) {
+            EXPECT_EQ(t.closecom(), 500);
+        }
+    }
+    qxj::UnloadLink(link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, MissingTest,
+    ::testing::Values(MissingCase{"", AllSix}, MissingCase{"without_initcom", {"initcom notfoud"}},
+                      MissingCase{"without_newgame", {"newgame notfoud"}},
+                      MissingCase{"without_sendxy", {"sendxy notfoud"}},
+                      MissingCase{"without_receivexy", {"receivexy notfoud"}},
+                      MissingCase{"without_closecom", {"closecom notfoud"}}));
+
+// A library in the current directory is never taken, whatever directory the caller names.
+TEST(LoaderTest, IgnoresTheCurrentDirectory) {
+    TempDir cwd, empty;
+    fs::copy_file(std::string(QXJ_RUN_DIR) + "/qxjcom.dll", cwd.path + "/qxjcom.dll");
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd.path);
+    for (const std::string& dir : {std::string(), std::string("."), std::string("./"), empty.path}) {
+        qxj::LoadedLink link;
+        EXPECT_EQ(Load(dir, link), AllSix) << "dir '" << dir << "'";
+        qxj::UnloadLink(link);
+    }
+    fs::current_path(before);
+}
+
+TEST(LoaderTest, ProgramDirectoryHoldsThisTest) {
+    const std::string dir = qxj::ProgramDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "link_tests"));
+    EXPECT_EQ(fs::canonical(dir), fs::canonical(TEST_BINARY_DIR));
+}
+
+}  // namespace
