@@ -1,0 +1,455 @@
+#include "gotest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <qdrawutil.h>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+#include "save_record.h"
+#include "time_text.h"
+
+namespace {
+
+const QString Title = QStringLiteral("QXJBOARD");
+
+const QColor Blue(0, 0, 255);
+const QColor Lime(0, 255, 0);
+const QColor Yellow(255, 255, 0);
+
+// The three faces of the form, each with the installed substitutes in order of preference.
+enum class Face { Gothic, Times, Terminal };
+
+QFont FormFont(Face face, int pixels) {
+    static const QStringList gothic{QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                                    QStringLiteral("IPAGothic")};
+    static const QStringList times{QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                                   QStringLiteral("DejaVu Serif")};
+    static const QStringList terminal{QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"),
+                                      QStringLiteral("Liberation Mono")};
+    QFont font;
+    font.setFamilies(face == Face::Gothic ? gothic : face == Face::Times ? times : terminal);
+    font.setStyleHint(face == Face::Gothic ? QFont::SansSerif : face == Face::Times ? QFont::Serif
+                                                                                    : QFont::Monospace);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A background of its own, and black text.
+void Colour(QWidget* widget, const QColor& background) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void BlackText(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    widget->setPalette(palette);
+}
+
+// The two 16-colour stone pictures of the panel.
+const char* const BlackStonePicture[] = {
+    "17 17 3 1", "y c #FFFF00", "k c #000000", "w c #FFFFFF",
+    "yyyyykkkkkkkyyyyy", "yyyykkkkkkkkkyyyy", "yykkkkwkkkkkkkkyy", "yykkwwkkkkkkkkkyy",
+    "ykkwwkkkkkkkkkkky", "kkkwkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk",
+    "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkkkkkkkkkkkkkkkk",
+    "ykkkkkkkkkkkkkkky", "yykkkkkkkkkkkkkyy", "yykkkkkkkkkkkkkyy", "yyyykkkkkkkkkyyyy",
+    "yyyyykkkkkkkyyyyy",
+};
+const char* const WhiteStonePicture[] = {
+    "17 17 3 1", "y c #FFFF00", "k c #000000", "w c #FFFFFF",
+    "yyyyykkkkkkkyyyyy", "yyyykkwwwwwkkyyyy", "yykkwwwwwwwwwkkyy", "yykwwwwwwwwwwwkyy",
+    "ykwwwwwwwwwwwwwky", "kkwwwwwwwwwwwwwkk", "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk",
+    "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk", "kkwwwwwwwwwwwwwkk",
+    "ykwwwwwwwwwwwwwky", "yykwwwwwwwwwwwkyy", "yykkwwwwwwwwwkkyy", "yyyykkwwwwwkkyyyy",
+    "yyyyykkkkkkkyyyyy",
+};
+
+// The window's own surface below the menu: blue, the board, and presses outside any control.
+class FormSurface final : public QWidget {
+public:
+    FormSurface(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        form_.FormPaint(painter);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        // A press that a control let pass on to its parent is not a press on the window.
+        if (childAt(at)) return;
+        form_.FormMouseDown(at.x(), at.y());
+    }
+
+private:
+    TForm1& form_;
+};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    SetCaption(label, caption);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place, const QString& caption,
+                        int fontPixels) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setFont(FormFont(Face::Terminal, fontPixels));
+    BlackText(button);
+    return button;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QRect& place, const QString& caption) {
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    box->setFont(FormFont(Face::Times, 15));
+    Colour(box, Lime);
+    return box;
+}
+
+QAction* MakeItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+}  // namespace
+
+void SetCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+PanelStatusBar::PanelStatusBar(QWidget* parent, std::vector<int> widths, const QStringList& texts)
+    : QStatusBar(parent), widths_(std::move(widths)), texts_(texts) {}
+
+void PanelStatusBar::SetPanelText(int index, const QString& text) {
+    if (index < 0 || index >= texts_.size()) return;
+    texts_[index] = text;
+    update(PanelRect(index));
+}
+
+QRect PanelStatusBar::PanelRect(int index) const {
+    int left = 0;
+    for (int i = 0; i < index; ++i) left += widths_[i];
+    const bool last = index + 1 == static_cast<int>(widths_.size());
+    return QRect(left, 0, last ? std::max(width() - left, widths_[index]) : widths_[index], height());
+}
+
+void PanelStatusBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (int i = 0; i < static_cast<int>(widths_.size()); ++i) {
+        const QRect place = PanelRect(i).adjusted(0, 0, -2, 0);  // a gap between panels
+        qDrawShadePanel(&painter, place, palette(), true, 1);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(place.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         texts_[i]);
+    }
+}
+
+void ClickableImage::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void ClickableImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
+    BuildForm();
+    view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
+    match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildForm() {
+    setWindowTitle(QStringLiteral("QXJ GO BOARD"));
+    setFont(FormFont(Face::Gothic, 13));
+    BlackText(this);
+
+    surface_ = new FormSurface(*this, this);
+    surface_->setObjectName(QStringLiteral("Form1"));
+    Colour(surface_, Blue);
+    setCentralWidget(surface_);
+
+    // In the order of the form description, which is also the stacking order.
+    Moves = MakeLabel(surface_, "Moves", 26, 78, QStringLiteral("Turn"));
+    Moves->setFont(FormFont(Face::Times, 19));
+    SetCaption(Moves, Moves->text());
+    Label3 = MakeLabel(surface_, "Label3", 26, 19, QStringLiteral("QXJ"));
+    Label3->setFont(FormFont(Face::Times, 21));
+    SetCaption(Label3, Label3->text());
+
+    GroupBox1 = MakeGroupBox(surface_, "GroupBox1", QRect(26, 115, 144, 91), QStringLiteral("BLACK"));
+    BlackPosition = MakeLabel(GroupBox1, "BlackPosition", 20, 20, QStringLiteral("X,Y="));
+    BlackHama = MakeLabel(GroupBox1, "BlackHama", 20, 46, QStringLiteral("Hama="));
+    BlackTime = MakeLabel(GroupBox1, "BlackTime", 20, 72, QStringLiteral("Time="));
+
+    GroupBox2 = MakeGroupBox(surface_, "GroupBox2", QRect(26, 235, 144, 91), QStringLiteral("WHITE"));
+    MakeLabel(GroupBox2, "", 20, 20, QString());
+    WhitePosition = MakeLabel(GroupBox2, "WhitePosition", 20, 20, QStringLiteral("X,Y="));
+    WhiteHama = MakeLabel(GroupBox2, "WhiteHama", 20, 46, QStringLiteral("Hama="));
+    WhiteTime = MakeLabel(GroupBox2, "WhiteTime", 20, 72, QStringLiteral("Time="));
+
+    PassBtn = MakeButton(surface_, "PassBtn", QRect(160, 360, 50, 25), QStringLiteral("Pass"), 15);
+
+    Panel1 = new QFrame(surface_);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(184, 3, 417, 58);
+    Colour(Panel1, Yellow);
+    Label1 = MakeLabel(Panel1, "Label1", 130, 12, QStringLiteral("Name"));
+    Label2 = MakeLabel(Panel1, "Label2", 130, 34, QStringLiteral("Name"));
+    for (QLabel* label : {Label1, Label2}) {
+        label->setFont(FormFont(Face::Terminal, 15));
+        SetCaption(label, label->text());
+    }
+    Image1 = new ClickableImage(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(88, 9, 17, 17);
+    Image1->setPixmap(QPixmap(BlackStonePicture));
+    Image2 = new ClickableImage(Panel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(88, 33, 17, 17);
+    Image2->setPixmap(QPixmap(WhiteStonePicture));
+    MyBlack = MakeLabel(Panel1, "MyBlack", 6, 12, QString());
+    MyWhite = MakeLabel(Panel1, "MyWhite", 5, 33, QString());
+    for (QLabel* label : {MyBlack, MyWhite}) label->setFont(FormFont(Face::Terminal, 13));
+    SetCaption(MyBlack, QStringLiteral("MyColor is"));
+    SetCaption(MyWhite, QString());
+    WName = new QLineEdit(QStringLiteral("WName"), Panel1);
+    WName->setObjectName(QStringLiteral("WName"));
+    WName->setGeometry(184, 29, 209, 21);
+    BName = new QLineEdit(QStringLiteral("BName"), Panel1);
+    BName->setObjectName(QStringLiteral("BName"));
+    BName->setGeometry(184, 5, 209, 21);
+
+    // Panel 0 the port, panel 1 the state of play.
+    StatusBar1 = new PanelStatusBar(this, {100, 50}, {QStringLiteral("ComPort"), QStringLiteral("Status")});
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(15);
+    setStatusBar(StatusBar1);
+
+    StartBtn = MakeButton(surface_, "StartBtn", QRect(96, 360, 50, 25), QStringLiteral("Start"), 13);
+    ResetBtn = MakeButton(surface_, "ResetBtn", QRect(34, 360, 50, 25), QStringLiteral("Reset"), 13);
+
+    setTabOrder(StartBtn, WName);
+    setTabOrder(WName, BName);
+    setTabOrder(BName, PassBtn);
+    setTabOrder(PassBtn, ResetBtn);
+    StartBtn->setFocus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    qxj::ConfigureSaveDialog(*SaveDialog1);
+
+    BuildMenu();
+
+    // The client area below the menu is 632 x 434, the status bar along its bottom 15 high.
+    resize(632, MainMenu1->sizeHint().height() + 434);
+    move(112, 66);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(StartBtn, &QPushButton::clicked, this, &TForm1::Start1Click);
+    connect(ResetBtn, &QPushButton::clicked, this, &TForm1::Reset1Click);
+    connect(PassBtn, &QPushButton::clicked, this, &TForm1::PassBtnClick);
+    connect(Image1, &ClickableImage::clicked, this, &TForm1::Black1Click);
+    connect(Image2, &ClickableImage::clicked, this, &TForm1::White1Click);
+}
+
+void TForm1::BuildMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = MainMenu1->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    FileF1 = menu("FileF1", QStringLiteral("&File"));
+    SaveS1 = MakeItem(FileF1, "SaveS1", QStringLiteral("&Save"));
+    N1 = FileF1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    ExitX1 = MakeItem(FileF1, "ExitX1", QStringLiteral("E&xit"));
+    ComPortP1 = menu("ComPortP1", QStringLiteral("Com&Port"));
+    Com11 = MakeItem(ComPortP1, "Com11", QStringLiteral("Com&1"));
+    Com21 = MakeItem(ComPortP1, "Com21", QStringLiteral("Com&2"));
+    Color1 = menu("Color1", QStringLiteral("My&Color"));
+    Black1 = MakeItem(Color1, "Black1", QStringLiteral("&Black"));
+    White1 = MakeItem(Color1, "White1", QStringLiteral("&White"));
+    Game1 = menu("Game1", QStringLiteral("&Game"));
+    Start1 = MakeItem(Game1, "Start1", QStringLiteral("&Start"));
+    Reset1 = MakeItem(Game1, "Reset1", QStringLiteral("&Reset"));
+    HelpH1 = menu("HelpH1", QStringLiteral("&Help"));
+    VersionA1 = MakeItem(HelpH1, "VersionA1", QStringLiteral("&About"));
+
+    connect(SaveS1, &QAction::triggered, this, &TForm1::SaveS1Click);
+    connect(ExitX1, &QAction::triggered, this, &TForm1::ExitX1Click);
+    connect(Start1, &QAction::triggered, this, &TForm1::Start1Click);
+    connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
+    connect(VersionA1, &QAction::triggered, this, &TForm1::VersionA1Click);
+
+    // The marks are the handlers' to set: a checkable item would flip its own mark when chosen, so
+    // that flip is undone before the handler runs (a locked command must leave the marks alone).
+    const std::pair<QAction*, void (TForm1::*)()> settings[] = {
+        {Com11, &TForm1::Com11Click}, {Com21, &TForm1::Com21Click},
+        {Black1, &TForm1::Black1Click}, {White1, &TForm1::White1Click}};
+    for (const auto& [item, handler] : settings) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item = item, handler = handler](bool checked) {
+            item->setChecked(!checked);
+            (this->*handler)();
+        });
+    }
+    Com11->setChecked(true);
+    Black1->setChecked(true);
+}
+
+void TForm1::StartupFailure(const QString& text, bool error) {
+    // Only the first failure waits for the user; once the end is asked for, later boxes close at once.
+    if (!endRequested_) {
+        QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, Title, text, QMessageBox::Ok, this);
+        box.exec();
+    }
+}
+
+void TForm1::FormCreate() {
+    link_ = qxj::LoadLink(programDir_, [this](const std::string& message) {
+        StartupFailure(QString::fromStdString(message), false);
+        endRequested_ = true;
+    });
+
+    const QString imageError = view_->LoadBoardImages();
+    if (!imageError.isEmpty()) {
+        StartupFailure(imageError, true);
+        return;
+    }
+
+    qxj::ResetGame(game_);
+    game_.ComPort = 1;
+    game_.MyColor = qxj::Black;
+    StatusBar1->SetPanelText(0, QStringLiteral("COM1"));
+    StatusBar1->SetPanelText(1, QStringLiteral("Game Waiting to Start"));
+    SetCaption(Moves, QStringLiteral("Turn"));
+    SetCaption(BlackPosition, QStringLiteral("X,Y="));
+    SetCaption(BlackHama, QStringLiteral("Hama=0"));
+    SetCaption(BlackTime, qxj::TimeText(0.0));
+    SetCaption(WhitePosition, QStringLiteral("X,Y="));
+    SetCaption(WhiteHama, QStringLiteral("Hama=0"));
+    SetCaption(WhiteTime, qxj::TimeText(0.0));
+}
+
+void TForm1::FormPaint(QPainter& painter) { view_->FormPaint(painter); }
+
+void TForm1::FormMouseDown(int X, int Y) {
+    const qxj::BoardPoint point = qxj::PixelToPoint(X, Y);
+    match_->LocalStone(point.x, point.y);
+}
+
+void TForm1::Timer1Timer() { match_->Timer1Timer(); }
+void TForm1::Start1Click() { match_->Start1Click(); }
+void TForm1::Reset1Click() { match_->Reset1Click(); }
+void TForm1::PassBtnClick() { match_->PassBtnClick(); }
+
+void TForm1::SetPort(int32_t port) {
+    if (game_.GameState != qxj::Idle) return;
+    game_.ComPort = port;
+    (port == 1 ? Com11 : Com21)->setChecked(true);
+    (port == 1 ? Com21 : Com11)->setChecked(false);
+    StatusBar1->SetPanelText(0, port == 1 ? QStringLiteral("COM1") : QStringLiteral("COM2"));
+}
+
+void TForm1::SetColour(int32_t colour) {
+    if (game_.GameState != qxj::Idle) return;
+    game_.MyColor = colour;
+    (colour == qxj::Black ? Black1 : White1)->setChecked(true);
+    (colour == qxj::Black ? White1 : Black1)->setChecked(false);
+    SetCaption(colour == qxj::Black ? MyBlack : MyWhite, QStringLiteral("MyColor is"));
+    SetCaption(colour == qxj::Black ? MyWhite : MyBlack, QString());
+}
+
+void TForm1::Com11Click() { SetPort(1); }
+void TForm1::Com21Click() { SetPort(2); }
+void TForm1::Black1Click() { SetColour(qxj::Black); }
+void TForm1::White1Click() { SetColour(qxj::White); }
+
+void TForm1::SaveS1Click() { SaveGameRecord(); }
+
+void TForm1::ExitX1Click() {
+    if (link_.table.closecom) link_.table.closecom();
+    qxj::UnloadLink(link_);
+    QCoreApplication::exit(0);
+}
+
+void TForm1::VersionA1Click() { ShowMessage("QXJ Game Board Ver.1.1"); }
+
+void TForm1::SetReadout(qxj::Readout which, const std::string& text) {
+    QLabel* label = nullptr;
+    switch (which) {
+    case qxj::Readout::Moves: label = Moves; break;
+    case qxj::Readout::BlackPosition: label = BlackPosition; break;
+    case qxj::Readout::BlackHama: label = BlackHama; break;
+    case qxj::Readout::WhitePosition: label = WhitePosition; break;
+    case qxj::Readout::WhiteHama: label = WhiteHama; break;
+    }
+    SetCaption(label, QString::fromStdString(text));
+}
+
+void TForm1::SetTimeReadout(int32_t colour, double days) {
+    SetCaption(colour == qxj::Black ? BlackTime : WhiteTime, qxj::TimeText(days));
+}
+
+void TForm1::SetStatus(const std::string& text) { StatusBar1->SetPanelText(1, QString::fromStdString(text)); }
+
+void TForm1::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, Title, QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::Beep() { QApplication::beep(); }
+
+void TForm1::SetTimer(bool on) {
+    if (on) Timer1->start();
+    else Timer1->stop();
+}
+
+void TForm1::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void TForm1::DrawBoard() { view_->DrawBoard(); }
+
+void TForm1::SaveGameRecord() {
+    qxj::SaveGameRecord(
+        *SaveDialog1, this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
+}
+
+void PrepareApplication() {
+    QApplication::setApplicationName(Title);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}

@@ -1,0 +1,169 @@
+// The main window: its controls, menus and handlers. It wires the controls to the turn cycle, the
+// board view, the game record and the link library; the decisions live in those modules.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_view.h"
+#include "game.h"
+#include "loader.h"
+#include "match.h"
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+// A small picture that acts on a click (press and release inside it with the left button).
+class ClickableImage final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The status bar with its panels side by side, each a sunken field of its own width; the last one
+// reaches to the right end. The panels are painted by the bar itself so that their text has the
+// bar's full height.
+class PanelStatusBar final : public QStatusBar {
+    Q_OBJECT
+public:
+    PanelStatusBar(QWidget* parent, std::vector<int> widths, const QStringList& texts);
+    QString PanelText(int index) const { return texts_.value(index); }
+    void SetPanelText(int index, const QString& text);
+    QRect PanelRect(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<int> widths_;
+    QStringList texts_;
+};
+
+class TForm1 final : public QMainWindow, public qxj::MatchWindow {
+    Q_OBJECT
+public:
+    // Builds every control, then runs FormCreate. The link library is looked for in `programDir`
+    // only; the tile images in the current working directory.
+    explicit TForm1(const std::string& programDir);
+    ~TForm1() override;
+
+    // True once a start-up failure has asked the application to end; the event loop must not run.
+    bool EndRequested() const { return endRequested_; }
+
+    // The named components of the form.
+    QLabel* Moves;
+    QTimer* Timer1;
+    QMenuBar* MainMenu1;
+    QMenu* FileF1;
+    QAction* SaveS1;
+    QMenu* ComPortP1;
+    QAction* Com11;
+    QAction* Com21;
+    QMenu* Color1;
+    QAction* Black1;
+    QAction* White1;
+    QGroupBox* GroupBox1;
+    QLabel* BlackPosition;
+    QLabel* BlackHama;
+    QLabel* BlackTime;
+    QGroupBox* GroupBox2;
+    QLabel* WhitePosition;
+    QLabel* WhiteHama;
+    QLabel* WhiteTime;
+    QPushButton* PassBtn;
+    QFileDialog* SaveDialog1;
+    QFrame* Panel1;
+    QLineEdit* WName;
+    QLineEdit* BName;
+    QLabel* Label1;
+    QLabel* Label2;
+    ClickableImage* Image1;
+    ClickableImage* Image2;
+    QLabel* Label3;
+    PanelStatusBar* StatusBar1;
+    QAction* N1;
+    QAction* ExitX1;
+    QMenu* Game1;
+    QAction* Start1;
+    QAction* Reset1;
+    QMenu* HelpH1;
+    QAction* VersionA1;
+    QPushButton* StartBtn;
+    QPushButton* ResetBtn;
+    QLabel* MyBlack;
+    QLabel* MyWhite;
+
+    // The surface the board is drawn on; its origin is the client area's, below the menu bar.
+    QWidget* Surface() const { return surface_; }
+
+    // Handlers.
+    void FormCreate();
+    void FormPaint(QPainter& painter);
+    void FormMouseDown(int X, int Y);
+    void Timer1Timer();
+    void Start1Click();
+    void Reset1Click();
+    void PassBtnClick();
+    void Com11Click();
+    void Com21Click();
+    void Black1Click();
+    void White1Click();
+    void SaveS1Click();
+    void ExitX1Click();
+    void VersionA1Click();
+
+    // The turn cycle's view of the window.
+    void SetReadout(qxj::Readout which, const std::string& text) override;
+    void SetTimeReadout(int32_t colour, double days) override;
+    void SetStatus(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void Beep() override;
+    void SetTimer(bool on) override;
+    void Sleep(int milliseconds) override;
+    void DrawBoard() override;
+    void SaveGameRecord() override;
+
+    qxj::GameData& Game() { return game_; }
+    qxj::BoardView& View() { return *view_; }
+    qxj::LoadedLink& Link() { return link_; }
+
+private:
+    void BuildForm();
+    void BuildMenu();
+    void StartupFailure(const QString& text, bool error);
+    void SetPort(int32_t port);
+    void SetColour(int32_t colour);
+
+    qxj::GameData game_;
+    std::string programDir_;
+    qxj::LoadedLink link_;
+    QWidget* surface_ = nullptr;
+    std::unique_ptr<qxj::BoardView> view_;
+    std::unique_ptr<qxj::Match> match_;
+    bool endRequested_ = false;
+};
+
+// Sets a label's caption and sizes the label to it, keeping its top-left corner.
+void SetCaption(QLabel* label, const QString& text);
+
+// Application-wide settings made once before the window is built: the title, the widget style.
+void PrepareApplication();

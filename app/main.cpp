@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "gotest.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    PrepareApplication();
+    TForm1 form(qxj::ProgramDirectory());
+    // A library that failed to load ends the program before the window is ever shown.
+    if (form.EndRequested()) return EXIT_FAILURE;
+    form.show();
+    return application.exec();
+}
