@@ -1,0 +1,415 @@
+// The session as a state machine: scripts of packets in and out, on a fake clock. The first
+// scripts replay GNU Go's own traces byte for byte.
+//
+// Script lines:
+//   begin C | move X Y        start as colour C (1 Black, 2 White) | hand a local move over
+//   < PACKET                  the peer sends
+//   > PACKET                  we must have sent exactly this next
+//   wait MS                   time passes, the session ticking every 10 ms
+//   quiet                     we sent nothing since the last check
+//   got X Y | nothing         the next received move | no received move
+//   phase NAME
+// PACKET is four hex bytes ("01 a1 a0 80", a comment may follow) or "CMD S A VALUE" with CMD one of
+// OK DENY NEWGAME QUERY ANSWER MOVE UNDO EXT and a MOVE value written as B<point> or W<point>.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <deque>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gmp_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qxj::gmp::Command;
+using qxj::gmp::Packet;
+using qxj::gmp::PacketBytes;
+using qxj::gmp::Phase;
+using qxj::gmp::Session;
+
+bool IsHexByte(const std::string& t) {
+    return t.size() == 2 && std::isxdigit(static_cast<unsigned char>(t[0])) &&
+           std::isxdigit(static_cast<unsigned char>(t[1]));
+}
+
+PacketBytes ParsePacket(std::istringstream& in) {
+    std::string first;
+    in >> first;
+    if (IsHexByte(first)) {
+        PacketBytes b{};
+        b[0] = static_cast<uint8_t>(std::stoi(first, nullptr, 16));
+        for (int i = 1; i < 4; ++i) {
+            std::string t;
+            in >> t;
+            b[i] = static_cast<uint8_t>(std::stoi(t, nullptr, 16));
+        }
+        return b;
+    }
+    static const std::map<std::string, Command> names = {
+        {"OK", Command::Ok},         {"DENY", Command::Deny},     {"NEWGAME", Command::NewGame},
+        {"QUERY", Command::Query},   {"ANSWER", Command::Answer}, {"MOVE", Command::Move},
+        {"UNDO", Command::Undo},     {"EXT", Command::Extended}};
+    int s = 0, a = 0;
+    std::string value;
+    in >> s >> a >> value;
+    uint16_t v = 0;
+    if (value[0] == 'B' || value[0] == 'W')
+        v = static_cast<uint16_t>((value[0] == 'W' ? 0x200 : 0) | std::stoi(value.substr(1)));
+    else
+        v = static_cast<uint16_t>(std::stoi(value));
+    return qxj::gmp::Encode(Packet{s != 0, a != 0, names.at(first), v});
+}
+
+std::string Hex(const PacketBytes& b) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x %02x %02x %02x", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+void RunScript(const std::vector<std::string>& script) {
+    auto now = qxj::gmp::Time{} + 1h;
+    Session s(now);
+    std::deque<uint8_t> sent;
+    auto collect = [&] {
+        for (uint8_t b : s.TakeOutput()) sent.push_back(b);
+    };
+    static const std::map<std::string, Phase> phases = {{"NoGame", Phase::NoGame},
+                                                        {"Offering", Phase::Offering},
+                                                        {"AwaitingNewGame", Phase::AwaitingNewGame},
+                                                        {"Playing", Phase::Playing},
+                                                        {"Refused", Phase::Refused}};
+    for (const std::string& line : script) {
+        SCOPED_TRACE(line);
+        std::istringstream in(line);
+        std::string op;
+        in >> op;
+        if (op == "begin") {
+            int c;
+            in >> c;
+            s.Begin(c, now);
+        } else if (op == "move") {
+            int x, y;
+            in >> x >> y;
+            EXPECT_TRUE(s.QueueMove(x, y, now));
+        } else if (op == "<") {
+            const PacketBytes b = ParsePacket(in);
+            s.Receive(b.data(), b.size(), now);
+        } else if (op == ">") {
+            const PacketBytes want = ParsePacket(in);
+            collect();
+            ASSERT_GE(sent.size(), 4u) << "nothing sent";
+            PacketBytes got;
+            for (auto& b : got) {
+                b = sent.front();
+                sent.pop_front();
+            }
+            ASSERT_EQ(Hex(got), Hex(want));
+        } else if (op == "quiet") {
+            collect();
+            ASSERT_TRUE(sent.empty()) << sent.size() << " bytes sent, first " << int(sent.front());
+        } else if (op == "wait") {
+            int ms;
+            in >> ms;
+            for (int t = 0; t < ms; t += 10) {
+                now += 10ms;
+                s.Tick(now);
+            }
+        } else if (op == "got") {
+            int x, y;
+            in >> x >> y;
+            const auto m = s.TakeMove();
+            ASSERT_TRUE(m.has_value()) << "no move received";
+            EXPECT_EQ(m->x, x);
+            EXPECT_EQ(m->y, y);
+        } else if (op == "nothing") {
+            EXPECT_FALSE(s.TakeMove().has_value());
+        } else if (op == "phase") {
+            std::string name;
+            in >> name;
+            ASSERT_EQ(static_cast<int>(s.phase()), static_cast<int>(phases.at(name)));
+        } else {
+            FAIL() << "bad script line";
+        }
+    }
+    collect();
+    EXPECT_TRUE(sent.empty()) << "sent more than the script expects";
+}
+
+struct Script {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+// We are Black; the opening of every Black script below.
+const std::vector<std::string> BlackAgainstGnuGo = {
+    "begin 1",
+    "> 01 a1 a0 80  NEWGAME",
+    "< 03 ba b0 87  QUERY rules",
+    "> 02 c3 c0 81  ANSWER 1",
+    "< 00 b9 b0 89  QUERY size",
+    "> 01 d4 c0 93  ANSWER 19",
+    "< 03 bb b0 88  QUERY handicap",
+    "> 02 c3 c0 81  ANSWER 1",
+    "< 00 bb b0 8b  QUERY colour",
+    "> 01 c3 c0 82  ANSWER 2 (black)",
+    "phase Offering",
+    "< 02 88 87 ff  OK",
+    "phase Playing",
+};
+
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Script Scripts[] = {
+    {"black against GNU Go white, a move each way",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> 00 e3 d1 92  MOVE B 146",
+                                 "< 00 86 87 ff  OK",
+                                 "nothing",
+                                 "< 01 92 d4 bd  MOVE W 61",
+                                 "> 02 82 80 80  OK",
+                                 "got 4 16",
+                                 "nothing",
+                             })},
+    {"white against GNU Go black",
+     {
+         "begin 2",
+         "phase AwaitingNewGame",
+         "< 01 a1 a0 80  NEWGAME",
+         "> 02 82 80 80  OK",
+         "phase Playing",
+         "< QUERY 0 0 7",
+         "> ANSWER 1 0 1",
+         "< QUERY 1 1 9",
+         "> ANSWER 0 1 19",
+         "< QUERY 0 0 8",
+         "> ANSWER 1 0 1",
+         "< QUERY 1 1 11",
+         "> ANSWER 0 1 1  (white)",
+         "< 01 87 87 ff  OK",
+         "< 00 ff d2 ad  MOVE B 301",
+         "> 00 80 80 80  OK",
+         "got 16 4",
+         "move 4 4",
+         "> MOVE 1 0 W289",
+         "quiet",
+     }},
+    {"crossing NEWGAMEs: a peer without a colour takes our game",
+     {
+         "begin 1",
+         "> 01 a1 a0 80  NEWGAME",
+         "< 01 a1 a0 80  NEWGAME",
+         "> 03 83 80 80  OK",
+         "< 02 b9 b0 87  QUERY rules, taking our NEWGAME",
+         "> ANSWER 0 0 1",
+         "< QUERY 1 0 11",
+         "> ANSWER 1 1 2",
+         "phase Offering",
+         "< OK 1 1 1023",
+         "phase Playing",
+     }},
+    {"two passes end the game; GNU Go's extra pass is not delivered",
+     Then(BlackAgainstGnuGo, {
+                                 "move 0 0",
+                                 "> MOVE 0 0 B0",
+                                 "< OK 0 0 1023",
+                                 "< MOVE 1 0 W0",
+                                 "> OK 0 1 0",
+                                 "got 0 0",
+                                 "< MOVE 0 0 W0",
+                                 "> OK 0 0 0",
+                                 "nothing",
+                             })},
+    {"a repeated move is OKed again and delivered once",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< MOVE 1 0 W61  (OK lost, the move acknowledges ours)",
+                                 "> OK 0 1 0",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                                 "nothing",
+                             })},
+    {"moves the board must never see are acknowledged but not delivered",
+     Then(BlackAgainstGnuGo, {
+                                 "< MOVE 1 1 W61  (before our first move: out of turn)",
+                                 "> OK 1 1 0",
+                                 "move 13 12",
+                                 "> MOVE 0 1 B146",
+                                 "< MOVE 0 0 B61  (our colour)",
+                                 "> OK 0 0 0",
+                                 "< MOVE 1 0 W362",
+                                 "> OK 0 1 0",
+                                 "< MOVE 0 0 W511",
+                                 "> OK 0 0 0",
+                                 "nothing",
+                                 "< MOVE 1 0 W361",
+                                 "> OK 0 1 0",
+                                 "got 19 1",
+                             })},
+    {"unknown requests are refused, unknown queries answered 0",
+     Then(BlackAgainstGnuGo, {
+                                 "< UNDO 1 1 1",
+                                 "> DENY 0 1 0",
+                                 "< OK 1 0 0",
+                                 "< EXT 0 0 0",
+                                 "> DENY 1 0 0",
+                                 "< OK 0 1 0",
+                                 "< QUERY 1 1 512",
+                                 "> ANSWER 0 1 0",
+                                 "< OK 1 0 0",
+                                 "< NEWGAME 0 0 0  (in mid-game)",
+                                 "> DENY 1 0 0",
+                                 "phase Playing",
+                             })},
+    {"black: NEWGAME resent every 2 s, refused after 3 s of silence",
+     {
+         "begin 1",
+         "> 01 a1 a0 80",
+         "wait 1990",
+         "quiet",
+         "wait 20",
+         "> 01 a1 a0 80",
+         "phase Offering",
+         "wait 1000",
+         "phase Refused",
+         "wait 5000",
+         "quiet",
+     }},
+    {"black: a plain OK, then we ask the colour ourselves",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0",
+         "wait 490",
+         "quiet",
+         "wait 20",
+         "> QUERY 0 0 11",
+         "< ANSWER 1 0 1",
+         "> OK 0 1 0",
+         "phase Playing",
+     }},
+    {"black: the peer says it is black too",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0",
+         "wait 510",
+         "> QUERY 0 0 11",
+         "< ANSWER 1 0 2",
+         "> OK 0 1 0",
+         "phase Refused",
+     }},
+    {"black: two Blacks cross their NEWGAMEs",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< NEWGAME 1 0 0",
+         "> OK 1 1 0",
+         "phase Offering",
+         "< OK 1 1 0  (the other Black OKs ours)",
+         "phase Refused",
+         "wait 3000",
+         "quiet",
+     }},
+    {"black: the peer refuses the game",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< DENY 1 1 0",
+         "> OK 1 1 0",
+         "phase Refused",
+     }},
+    {"white: nudges every 1.5 s until the NEWGAME comes",
+     {
+         "begin 2",
+         "wait 1490",
+         "quiet",
+         "wait 20",
+         "> 00 80 80 80  OK",
+         "wait 1500",
+         "> 00 80 80 80  OK",
+         "< NEWGAME 1 0 0",
+         "> OK 0 1 0",
+         "wait 5000",
+         "quiet",
+         "phase Playing",
+     }},
+    {"white: a NEWGAME that came before the colour is answered by begin",
+     {
+         "< NEWGAME 1 0 0",
+         "quiet",
+         "phase NoGame",
+         "begin 2",
+         "> OK 0 1 0",
+         "phase Playing",
+     }},
+    {"an unacknowledged move is resent every 2 s; the peer's move acknowledges it",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "wait 1990",
+                                 "quiet",
+                                 "wait 20",
+                                 "> MOVE 0 0 B146",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                                 "wait 3000",
+                                 "quiet",
+                             })},
+    {"a lost OK: after 15 s of silence on the peer's turn our last packet goes out again",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< OK 0 0 0",
+                                 "wait 14990",
+                                 "quiet",
+                                 "wait 20",
+                                 "> MOVE 0 0 B146",
+                                 "< OK 0 0 0",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                                 "wait 30000",
+                                 "quiet  (our turn: nothing to chase)",
+                             })},
+    {"a second move waits for the first one's OK",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "move 0 0",
+                                 "> MOVE 0 0 B146",
+                                 "quiet",
+                                 "< OK 0 0 0",
+                                 "> MOVE 1 0 B0",
+                             })},
+};
+
+class SessionTest : public ::testing::TestWithParam<Script> {};
+
+TEST_P(SessionTest, FollowsTheScript) { RunScript(GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(Gmp, SessionTest, ::testing::ValuesIn(Scripts),
+                         [](const ::testing::TestParamInfo<Script>& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::to_string(info.index) + "_" + name.substr(0, 40);
+                         });
+
+TEST(SessionTest, RefusesMovesThatCannotGoOnTheLine) {
+    Session s(qxj::gmp::Time{});
+    EXPECT_FALSE(s.QueueMove(4, 4, {})) << "before begin";
+    s.Begin(2, {});
+    for (auto [x, y] : {std::pair{0, 1}, {20, 3}, {3, 0}, {-1, -1}}) EXPECT_FALSE(s.QueueMove(x, y, {}));
+}
+
+}  // namespace
