@@ -51,8 +51,15 @@ private:
                 boxTexts << box->text();
                 box->accept();
             } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                ++dialogsShown;
+                // A person clicks into the name field before typing: the field has the focus.
                 QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!dialog->isActiveWindow()) {
+                    dialog->activateWindow();
+                    continue;
+                }
+                edit->setFocus(Qt::MouseFocusReason);
+                if (!edit->hasFocus()) continue;
+                ++dialogsShown;
                 fieldAtOpen << (edit->text().isEmpty() ? QString() : dialog->directory().absoluteFilePath(edit->text()));
                 if (whileOpen) std::exchange(whileOpen, nullptr)();
                 const QString answer = answers.empty() ? QString() : answers.front();
