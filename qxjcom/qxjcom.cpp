@@ -83,8 +83,10 @@ void Line::Serve() {
                     input.insert(input.end(), buffer, buffer + n);
                     continue;
                 }
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-                hungUp = true;  // end of file or an I/O error: the other end is gone for now
+                // A raw terminal reads 0 bytes when nothing is waiting; an error means the other
+                // end is gone (a pty whose master closed says EIO).
+                if (n == 0 || errno == EAGAIN || errno == EINTR) break;
+                hungUp = true;
                 break;
             }
         } else if (tryDevice && down) {

@@ -1,0 +1,263 @@
+// The real qxjcom.dll over a pseudo-terminal, against a peer scripted by the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+
+#include "line_harness.h"
+
+namespace {
+
+using namespace qxj::test;
+using qxj::gmp::Command;
+using qxj::gmp::Packet;
+
+// Checks the library's next packet; `val` < 0 accepts any value.
+#define EXPECT_PACKET(next, cmd, val)                                         \
+    do {                                                                      \
+        const std::optional<Packet> got_ = (next);                            \
+        ASSERT_TRUE(got_.has_value()) << "no packet from the library";        \
+        EXPECT_EQ(static_cast<int>(got_->command), static_cast<int>(cmd));    \
+        if ((val) >= 0) {                                                     \
+            EXPECT_EQ(got_->value, (val));                                    \
+        }                                                                     \
+    } while (0)
+
+class LineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+        unsetenv("QXJCOM_BAUD");
+        ASSERT_TRUE(lib.Complete());
+        ASSERT_EQ(lib->initcom(1), 1);
+    }
+
+    // The peer asks our colour and closes the round with an OK, as GNU Go does.
+    void StartAsBlack() {
+        auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+        auto p = peer.Next();
+        EXPECT_PACKET(p, Command::NewGame, 0);
+        EXPECT_TRUE(p->s && !p->a) << "a fresh line starts with both bits clear";
+        peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
+        p = peer.Next();
+        EXPECT_PACKET(p, Command::Answer, qxj::gmp::AnswerBlack);
+        peer.Send(peer.Ok());
+        ASSERT_EQ(started.get(), 1);
+    }
+
+    void StartAsWhite() {
+        ASSERT_EQ(lib->newgame(2), 1);
+        peer.Send(peer.Command(Command::NewGame, 0));
+        auto p = peer.Next();
+        EXPECT_PACKET(p, Command::Ok, -1);
+        peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
+        p = peer.Next();
+        EXPECT_PACKET(p, Command::Answer, qxj::gmp::AnswerWhite);
+        peer.Send(peer.Ok());
+    }
+
+    // Our move (x, y) must reach the peer as `value`; the peer OKs it.
+    void OurMove(int32_t x, int32_t y, uint16_t value) {
+        ASSERT_EQ(lib->sendxy(x, y), 1);
+        auto p = peer.Next();
+        EXPECT_PACKET(p, Command::Move, value);
+        peer.Send(peer.Ok());
+    }
+
+    // The peer's move `value` must reach the board as (x, y), once.
+    void TheirMove(uint16_t value, int32_t x, int32_t y) {
+        peer.Send(peer.Command(Command::Move, value));
+        auto p = peer.Next();
+        EXPECT_PACKET(p, Command::Ok, -1);
+        EXPECT_EQ(lib.Receive(), std::make_pair(x, y));
+        int32_t rx, ry;
+        EXPECT_EQ(lib->receivexy(&rx, &ry), 0) << "a move reported twice";
+    }
+
+    Pty pty;
+    Library lib;
+    ScriptedPeer peer{pty.master};
+};
+
+TEST_F(LineTest, BlackMovesAndPassesEachWay) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    TheirMove(0x200 | 61, 4, 16);
+    OurMove(0, 0, 0);
+    TheirMove(0x200, 0, 0);
+}
+
+TEST_F(LineTest, WhiteMovesAndPassesEachWay) {
+    StartAsWhite();
+    TheirMove(301, 16, 4);
+    OurMove(4, 16, 0x200 | 61);
+    TheirMove(0, 0, 0);
+    OurMove(0, 0, 0x200);
+}
+
+TEST_F(LineTest, RepeatedMoveIsDeliveredOnce) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    const Packet move = peer.Command(Command::Move, 0x200 | 61);
+    peer.Send(move);
+    peer.Send(move);  // as if our OK had been lost
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16));
+    EXPECT_FALSE(lib.Receive(300ms).has_value());
+}
+
+TEST_F(LineTest, CorruptedMoveIsTakenFromTheRetransmission) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    const Packet move = peer.Command(Command::Move, 0x200 | 61);
+    auto garbled = qxj::gmp::Encode(move);
+    garbled[3] ^= 0x04;
+    peer.SendBytes(garbled);
+    EXPECT_FALSE(peer.Next(1000ms).has_value()) << "a garbled packet must get no answer";
+    EXPECT_FALSE(lib.Receive(10ms).has_value());
+    peer.Send(move);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16));
+}
+
+TEST_F(LineTest, UnacknowledgedMoveIsSentAgain) {
+    StartAsBlack();
+    ASSERT_EQ(lib->sendxy(13, 12), 1);
+    const auto first = peer.Next();
+    EXPECT_PACKET(first, Command::Move, 146);
+    const auto sentAt = std::chrono::steady_clock::now();
+    const auto again = peer.Next(8000ms);  // the OK is "lost"
+    EXPECT_PACKET(again, Command::Move, 146);
+    EXPECT_EQ(again, first) << "a resend repeats the same bytes";
+    EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 1500ms);
+    peer.Send(peer.Ok());
+    TheirMove(0x200 | 61, 4, 16);
+}
+
+TEST_F(LineTest, MovesOffTheBoardOrOfOurColourNeverReachTheBoard) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    for (uint16_t bad : {uint16_t{61}, uint16_t{0x200 | 362}, uint16_t{0x200 | 511}, uint16_t{0}}) {
+        peer.Send(peer.Command(Command::Move, bad));
+        EXPECT_PACKET(peer.Next(), Command::Ok, -1);  // acknowledged, so the peer does not insist
+    }
+    EXPECT_FALSE(lib.Receive(300ms).has_value());
+    TheirMove(0x200 | 361, 19, 1);
+}
+
+TEST_F(LineTest, StartAgainDuringTheGameCarriesOn) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    peer.Send(peer.Command(Command::Move, 0x200 | 61));
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    // Start pressed again before the move was polled: the same port and colour.
+    EXPECT_EQ(lib->initcom(1), 1);
+    EXPECT_EQ(lib->newgame(1), 1);
+    EXPECT_FALSE(peer.Next(500ms).has_value()) << "no NEWGAME in mid-game";
+    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16)) << "the waiting move survives";
+    OurMove(16, 4, 301);
+    TheirMove(0x200, 0, 0);
+}
+
+TEST_F(LineTest, AfterCloseTheNextGameStartsAfresh) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    peer.Send(peer.Command(Command::Move, 0x200 | 61));
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_EQ(lib->closecom(), 1);
+    EXPECT_EQ(lib->closecom(), 1);
+    int32_t x, y;
+    EXPECT_EQ(lib->receivexy(&x, &y), 0);
+    EXPECT_EQ(lib->sendxy(4, 4), 0);
+    ASSERT_EQ(lib->initcom(1), 1);
+    peer.Reset();
+    StartAsBlack();  // a NEWGAME again, with both sequence bits back at the start
+    EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
+    OurMove(4, 4, 4 + 19 * 15);
+}
+
+TEST_F(LineTest, BlackGivesUpWhenNobodyAnswers) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lib->newgame(1), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 2500ms);
+    EXPECT_LE(took, 8000ms);
+    EXPECT_EQ(lib->sendxy(4, 4), 0);
+}
+
+TEST_F(LineTest, TwoBlacksAreAColourConflict) {
+    auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    auto p = peer.Next();
+    EXPECT_PACKET(p, Command::NewGame, 0);
+    // The peer is Black too: its own NEWGAME crossed ours; it OKs ours and asks nothing.
+    peer.Send(Packet{true, false, Command::NewGame, 0});
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    peer.Send(Packet{true, true, Command::Ok, 0});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(started.get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "no need to wait for a timeout";
+}
+
+TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
+    ASSERT_EQ(lib->newgame(2), 1);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    peer.Send(peer.Command(Command::NewGame, 0));
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    TheirMove(146, 13, 12);
+}
+
+// Entry points with no port open, and ports that cannot be opened.
+TEST(PortTest, NothingOpen) {
+    Library lib;
+    ASSERT_TRUE(lib.Complete());
+    EXPECT_EQ(lib->closecom(), 1);
+    int32_t x = 7, y = 7;
+    EXPECT_EQ(lib->receivexy(&x, &y), 0);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(lib->sendxy(4, 4), 0);
+    EXPECT_EQ(lib->newgame(1), 0);
+    EXPECT_EQ(lib->newgame(2), 0);
+    EXPECT_EQ(lib->closecom(), 1);
+}
+
+TEST(PortTest, OpensOnlyTerminals) {
+    TempDir dir;
+    const std::string file = dir.path + "/plain";
+    std::ofstream(file) << "x";
+    mkfifo((dir.path + "/fifo").c_str(), 0600);
+    Pty pty;
+    struct Case {
+        int32_t port;
+        const char* com1;  // QXJCOM_COM1
+        const char* baud;  // QXJCOM_BAUD, null: unset
+        int32_t result;
+    };
+    const std::string fifo = dir.path + "/fifo";
+    const Case cases[] = {
+        {1, pty.path.c_str(), nullptr, 1},   {1, pty.path.c_str(), "19200", 1},
+        {1, pty.path.c_str(), "fast", 0},    {1, pty.path.c_str(), "9601", 0},
+        {0, pty.path.c_str(), nullptr, 0},   {3, pty.path.c_str(), nullptr, 0},
+        {-1, pty.path.c_str(), nullptr, 0},  {1, "/nonexistent/tty", nullptr, 0},
+        {1, "/dev/null", nullptr, 0},        {1, file.c_str(), nullptr, 0},
+        {1, dir.path.c_str(), nullptr, 0},   {1, fifo.c_str(), nullptr, 0},
+    };
+    Library lib;
+    for (const Case& c : cases) {
+        setenv("QXJCOM_COM1", c.com1, 1);
+        if (c.baud) {
+            setenv("QXJCOM_BAUD", c.baud, 1);
+        } else {
+            unsetenv("QXJCOM_BAUD");
+        }
+        EXPECT_EQ(lib->initcom(c.port), c.result) << "port " << c.port << " " << c.com1 << " baud "
+                                                  << (c.baud ? c.baud : "-");
+        lib->closecom();
+    }
+    unsetenv("QXJCOM_BAUD");
+}
+
+}  // namespace
