@@ -7,10 +7,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -178,6 +180,8 @@ class Child {
 public:
     // `io` >= 0 becomes the child's standard input and output; standard error goes to `errPath`.
     Child(const std::vector<std::string>& argv, int io, const std::string& errPath) {
+        // Grandchildren (GNU Go under socat) come back to us when their parent dies, to be reaped.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (io >= 0) {
@@ -204,7 +208,8 @@ public:
     }
     ~Child() {
         kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+        }
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -221,5 +226,56 @@ private:
     pid_t pid_ = -1;
     bool exited_ = false;
 };
+
+}  // namespace qxj::test
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "game.h"
+
+namespace qxj::test {
+
+// A random legal stone for `colour` under our rules, played on `game`; a pass when none is left.
+inline std::pair<int32_t, int32_t> PlayRandomMove(GameData& game, std::mt19937& rng, int32_t colour) {
+    std::vector<std::pair<int32_t, int32_t>> empty;
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            if (game.Board[x][y] == Empty) empty.emplace_back(x, y);
+    std::shuffle(empty.begin(), empty.end(), rng);
+    NullObserver view;
+    for (auto [x, y] : empty)
+        if (PlayMove(game, view, x, y, colour)) return {x, y};
+    PlayMove(game, view, 0, 0, colour);
+    return {0, 0};
+}
+
+// The moves of an SGF file in order, as (x, y) with (0, 0) for a pass; empty when unreadable.
+inline std::vector<std::pair<int32_t, int32_t>> SgfMoves(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string sgf = text.str();
+    std::vector<std::pair<int32_t, int32_t>> moves;
+    static const std::regex move(R"(;\s*[BW]\[([a-s]{2}|tt|)\])");
+    for (auto it = std::sregex_iterator(sgf.begin(), sgf.end(), move); it != std::sregex_iterator(); ++it) {
+        const std::string point = (*it)[1];
+        if (point.empty() || point == "tt")
+            moves.emplace_back(0, 0);
+        else
+            moves.emplace_back(point[0] - 'a' + 1, point[1] - 'a' + 1);
+    }
+    return moves;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace qxj::test

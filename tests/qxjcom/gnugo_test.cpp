@@ -1,0 +1,134 @@
+// Whole games between the real qxjcom.dll and GNU Go in GMP mode, over a pseudo-terminal. Our side
+// plays random legal stones, then passes until both sides have passed in a row; GNU Go's own SGF
+// record must then hold exactly the game we played.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "line_harness.h"
+
+namespace {
+
+using namespace qxj::test;
+using Move = std::pair<int32_t, int32_t>;
+
+enum class Cable { OpenPty, Socat };
+
+struct GnuGoCase {
+    const char* name;
+    int32_t ourColour;
+    const char* gnugoColour;  // null: GNU Go takes the colour we do not
+    bool gnugoFirst;          // started before our initcom
+    Cable cable;
+};
+
+constexpr int OurStones = 12;
+constexpr int MoveLimit = 500;
+
+class GnuGoTest : public ::testing::TestWithParam<GnuGoCase> {};
+
+TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
+    const GnuGoCase& c = GetParam();
+    TempDir dir;
+    const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
+    std::vector<std::string> gnugo = {GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi", "5.5",
+                                      "--outfile", sgf};
+    if (c.gnugoColour) {
+        gnugo.push_back("--color");
+        gnugo.push_back(c.gnugoColour);
+    }
+
+    Pty pty;
+    std::unique_ptr<Child> peer;
+    std::string device = pty.path;
+    auto startGnuGo = [&] {
+        if (c.cable == Cable::OpenPty) {
+            peer = std::make_unique<Child>(gnugo, pty.master, log);
+            return;
+        }
+        device = dir.path + "/com1";
+        std::string exec = "EXEC:";
+        for (const auto& a : gnugo) exec += (exec.size() > 5 ? " " : "") + a;
+        peer = std::make_unique<Child>(
+            std::vector<std::string>{"socat", "PTY,link=" + device + ",raw,echo=0", exec}, -1, log);
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(device); }, 20000ms));
+    };
+
+    Library lib;
+    ASSERT_TRUE(lib.Complete());
+    if (c.gnugoFirst) {
+        ASSERT_NO_FATAL_FAILURE(startGnuGo());
+        if (c.ourColour == 2 && c.cable == Cable::OpenPty) {
+            // Its NEWGAME is on the line before we listen, and gets lost.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    int queued = 0;
+                    return ioctl(pty.slave, FIONREAD, &queued) == 0 && queued >= 4;
+                },
+                20000ms));
+        }
+    }
+    setenv("QXJCOM_COM1", device.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    if (!c.gnugoFirst) {
+        ASSERT_NO_FATAL_FAILURE(startGnuGo());
+    }
+    ASSERT_EQ(lib->newgame(c.ourColour), 1);
+
+    qxj::GameData game;
+    qxj::ResetGame(game);
+    qxj::NullObserver view;
+    std::mt19937 rng(static_cast<uint32_t>(c.ourColour * 7 + c.gnugoFirst));
+    std::vector<Move> played;
+    int32_t toMove = qxj::Black;
+    int passes = 0, ourStones = 0;
+    while (passes < 2 && static_cast<int>(played.size()) < MoveLimit) {
+        Move m;
+        if (toMove == c.ourColour) {
+            if (ourStones < OurStones) {
+                m = PlayRandomMove(game, rng, toMove);
+                ++ourStones;
+            } else {
+                m = {0, 0};
+                ASSERT_TRUE(qxj::PlayMove(game, view, 0, 0, toMove));
+            }
+            ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+        } else {
+            const auto got = lib.Receive(60000ms);
+            ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
+                                         << ReadFile(log);
+            m = *got;
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.first, m.second, toMove))
+                << "GNU Go's move " << m.first << "," << m.second << " refused by our rules";
+        }
+        ++game.MovesPlayed;
+        played.push_back(m);
+        passes = (m == Move{0, 0}) ? passes + 1 : 0;
+        toMove = 3 - toMove;
+    }
+    ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
+    EXPECT_GE(played.size(), 60u);
+
+    // GNU Go agrees: its record holds our game, move for move (an extra pass of its own may follow).
+    EXPECT_TRUE(WaitUntil([&] { return SgfMoves(sgf).size() >= played.size(); }, 20000ms))
+        << ReadFile(log);
+    std::vector<Move> recorded = SgfMoves(sgf);
+    if (recorded.size() > played.size()) recorded.resize(played.size());
+    EXPECT_EQ(recorded, played);
+    EXPECT_FALSE(lib.Receive(500ms).has_value()) << "nothing is delivered after the end";
+    EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gmp, GnuGoTest,
+    ::testing::Values(GnuGoCase{"BlackGnuGoStartedFirst", 1, "white", true, Cable::OpenPty},
+                      GnuGoCase{"BlackGnuGoStartedAfterInitcom", 1, "white", false, Cable::OpenPty},
+                      GnuGoCase{"WhiteGnuGoStartedFirst", 2, "black", true, Cable::OpenPty},
+                      GnuGoCase{"WhiteGnuGoStartedAfterInitcom", 2, "black", false, Cable::OpenPty},
+                      GnuGoCase{"BlackGnuGoWithoutColour", 1, nullptr, false, Cable::OpenPty},
+                      GnuGoCase{"WhiteOverSocat", 2, "black", true, Cable::Socat}),
+    [](const ::testing::TestParamInfo<GnuGoCase>& info) { return info.param.name; });
+
+}  // namespace
