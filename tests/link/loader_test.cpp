@@ -52,6 +52,8 @@ struct MissingCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << (*c.stubDir ? c.stubDir : "no_library"); }
+
 class MissingTest : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MissingTest, ReportsEachFailedStepInOrder) {
@@ -90,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"without_newgame", {"newgame notfoud"}},
                       MissingCase{"without_sendxy", {"sendxy notfoud"}},
                       MissingCase{"without_receivexy", {"receivexy notfoud"}},
-                      MissingCase{"without_closecom", {"closecom notfoud"}}));
+                      MissingCase{"without_closecom", {"closecom notfoud"}}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) {
+        return std::string(*info.param.stubDir ? info.param.stubDir : "no_library");
+    });
 
 // A library in the current directory is never taken, whatever directory the caller names.
 TEST(LoaderTest, IgnoresTheCurrentDirectory) {

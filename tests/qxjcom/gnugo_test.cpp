@@ -27,6 +27,8 @@ struct GnuGoCase {
 constexpr int OurStones = 12;
 constexpr int MoveLimit = 500;
 
+void PrintTo(const GnuGoCase& c, std::ostream* os) { *os << c.name; }
+
 class GnuGoTest : public ::testing::TestWithParam<GnuGoCase> {};
 
 TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {

@@ -80,6 +80,8 @@ struct StreamCase {
 const Packet NewGame{true, false, Command::NewGame, 0};
 const Packet QueryRules{true, true, Command::Query, 7};
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
+
 class StreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamTest, Resynchronises) {
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"wrong checksum", {0x01, 0xa2, 0xa0, 0x80, 0x01, 0xa1, 0xa0, 0x80}, {NewGame}, 1},
         StreamCase{"reserved bit set", {0x01, 0xa9, 0xa8, 0x80}, {}, 1},
         StreamCase{"body bytes without a start", {0x80, 0xa1, 0xff, 0x01, 0xa1, 0xa0, 0x80}, {NewGame}, 0},
-        StreamCase{"start byte repeated", {0x01, 0x01, 0x01, 0xa1, 0xa0, 0x80}, {NewGame}, 2}));
+        StreamCase{"start byte repeated", {0x01, 0x01, 0x01, 0xa1, 0xa0, 0x80}, {NewGame}, 2}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::to_string(info.index); });
 
 struct PointCase {
     int32_t x, y, point;  // point -1: not a move

@@ -393,6 +393,8 @@ const Script Scripts[] = {
                              })},
 };
 
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+
 class SessionTest : public ::testing::TestWithParam<Script> {};
 
 TEST_P(SessionTest, FollowsTheScript) { RunScript(GetParam().lines); }
