@@ -35,7 +35,10 @@ void Log(const std::string& text) { std::fprintf(stderr, "qxjcom: %s\n", text.c_
 
 struct Line {
     Line(int32_t port, int fd, int wake) : port(port), fd(fd), wake(wake), session(Clock::now()) {}
+    // Also runs when the process ends or the library is unloaded with the line still open
+    // (closing the window by its frame calls no closecom): the thread is stopped, not abandoned.
     ~Line() {
+        Stop();
         if (fd >= 0) close(fd);
         if (wake >= 0) close(wake);
     }
@@ -43,6 +46,12 @@ struct Line {
     void Wake() const {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+    }
+
+    void Stop() {
+        stop = true;
+        Wake();
+        if (thread.joinable()) thread.join();
     }
 
     void Serve();
@@ -137,10 +146,7 @@ void Shutdown() {
         std::lock_guard lock(currentMutex);
         line.swap(current);
     }
-    if (!line) return;
-    line->stop = true;
-    line->Wake();
-    if (line->thread.joinable()) line->thread.join();
+    if (line) line->Stop();
 }
 
 }  // namespace

@@ -261,3 +261,38 @@ TEST(PortTest, OpensOnlyTerminals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window closed by its frame ends the process without closecom or an unload; Exit unloads
+// after closecom, but a host may unload first. Neither may crash with the line thread running.
+TEST(LifetimeTest, ProcessEndsCleanlyWithTheLineOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Pty pty;
+            setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+            qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
+            if (!link.Complete() || link.table.initcom(1) != 1 || link.table.newgame(2) != 1) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LifetimeTest, UnloadWithTheLineOpen) {
+    Pty pty;
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+    qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
+    ASSERT_TRUE(link.Complete());
+    ASSERT_EQ(link.table.initcom(1), 1);
+    ASSERT_EQ(link.table.newgame(2), 1);
+    qxj::UnloadLink(link);
+    // The line is let go: the device can be opened again by a fresh load.
+    link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
+    ASSERT_TRUE(link.Complete());
+    EXPECT_EQ(link.table.initcom(1), 1);
+    link.table.closecom();
+    qxj::UnloadLink(link);
+}
+
+}  // namespace
