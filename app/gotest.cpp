@@ -267,10 +267,6 @@ void TForm1::BuildForm() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
 
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    qxj::ConfigureSaveDialog(*SaveDialog1);
-
     BuildMenu();
 
     // The client area below the menu is 632 x 434, the status bar along its bottom 15 high.
@@ -444,9 +440,18 @@ void TForm1::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::
 
 void TForm1::DrawBoard() { view_->DrawBoard(); }
 
+QFileDialog& TForm1::SaveDialog() {
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+        qxj::ConfigureSaveDialog(*SaveDialog1);
+    }
+    return *SaveDialog1;
+}
+
 void TForm1::SaveGameRecord() {
     qxj::SaveGameRecord(
-        *SaveDialog1, this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
+        SaveDialog(), this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
 }
 
 void PrepareApplication() {

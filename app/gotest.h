@@ -90,7 +90,7 @@ public:
     QLabel* WhiteHama;
     QLabel* WhiteTime;
     QPushButton* PassBtn;
-    QFileDialog* SaveDialog1;
+    QFileDialog* SaveDialog1 = nullptr;  // made on first use: see SaveDialog()
     QFrame* Panel1;
     QLineEdit* WName;
     QLineEdit* BName;
@@ -141,6 +141,10 @@ public:
     void Sleep(int milliseconds) override;
     void DrawBoard() override;
     void SaveGameRecord() override;
+
+    // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
+    // and most runs never save. It then lives, with what it remembers, as long as the window.
+    QFileDialog& SaveDialog();
 
     qxj::GameData& Game() { return game_; }
     qxj::BoardView& View() { return *view_; }

@@ -240,8 +240,13 @@ TEST_F(FormTest, WindowTimerDialogAndStonePictures) {
 
     EXPECT_EQ(form->Timer1->interval(), 100);
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_EQ(form->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(form->SaveDialog1->nameFilters(), QStringList{"SGF File(*.sgf)"});
+    EXPECT_EQ(form->SaveDialog1, nullptr);  // until it is needed
+    QFileDialog& dialog = form->SaveDialog();
+    EXPECT_EQ(&dialog, form->SaveDialog1);
+    EXPECT_EQ(&form->SaveDialog(), &dialog);
+    EXPECT_EQ(dialog.objectName(), "SaveDialog1");
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"SGF File(*.sgf)"});
 
     const QImage black = form->Image1->pixmap().toImage(), white = form->Image2->pixmap().toImage();
     ASSERT_EQ(black.size(), QSize(17, 17));
@@ -502,7 +507,7 @@ TEST_F(FormTest, SaveOpensTheSaveDialogInAnyState) {
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (form->SaveDialog1->isVisible()) {
+            if (form->SaveDialog1 && form->SaveDialog1->isVisible()) {
                 opened = true;
                 form->SaveDialog1->reject();
             }
