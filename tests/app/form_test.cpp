@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -300,22 +301,39 @@ TEST_F(FormTest, StartUpWithEverythingInPlace) {
     }
 }
 
-TEST_F(FormTest, StartUpWithTileImagesMissing) {
+QByteArray PngTile() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(RunDir + "/Cross.Bmp").save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(FormTest, StartUpWithTileImagesMissingOrBroken) {
     const struct {
         std::vector<QString> missing;
         QString named;
         int loaded;  // images read before the failing one
+        QByteArray replacement = {};  // when set, `named` is there but holds this instead of a bitmap
     } cases[] = {
         {{"Black.Bmp", "White.Bmp", "Star.Bmp", "Cross.Bmp", "Left.Bmp", "Right.Bmp", "Top.Bmp", "Bottom.Bmp",
           "LTop.Bmp", "RTop.Bmp", "LBottom.Bmp", "RBottom.Bmp", "NewBlack.Bmp", "NewWhite.Bmp"},
          "Black.Bmp", 0},
         {{"NewWhite.Bmp"}, "NewWhite.Bmp", 13},
+        {{"Star.Bmp"}, "Star.Bmp", 2, "not a picture at all"},
+        {{"Cross.Bmp"}, "Cross.Bmp", 3, PngTile()},  // a picture, but not a bitmap
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named.toStdString());
         boxes.seen.clear();
         for (const QString& file : QDir(tiles_.path()).entryList(QDir::Files)) QFile::remove(tiles_.filePath(file));
-        Open(TilesWithout(c.missing));
+        const QString dir = TilesWithout(c.missing);
+        if (!c.replacement.isEmpty()) {
+            QFile file(dir + "/" + c.named);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.replacement);
+        }
+        Open(dir);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].title, "QXJBOARD");
         EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
