@@ -99,7 +99,7 @@ void BM_ReceiveXYEmpty(benchmark::State& state) {
 BENCHMARK(BM_ReceiveXYEmpty)->UseManualTime()->Iterations(100000);
 
 // One iteration: the peer writes its MOVE to the device; receivexy is polled without pause until
-// it reports the move. The time counted is from the write's return to that report. The successful
+// it reports the move. The time counted is from just before the write to that report. The successful
 // call's own cost is reported as call_p50_us / call_p99_us.
 void BM_DeliveryLatency(benchmark::State& state) {
     Line& line = TheLine();
@@ -110,8 +110,9 @@ void BM_DeliveryLatency(benchmark::State& state) {
         line.OurMove();  // keeps the turns alternating
         const auto packet = qxj::gmp::Encode(line.peer.Command(Command::Move, 0x200 | 61));
         state.ResumeTiming();
-        line.peer.SendBytes(packet);
+        // Taken before the write: the woken line thread may pre-empt the writer inside it.
         const auto written = Clock::now();
+        line.peer.SendBytes(packet);
         for (;;) {
             const auto c0 = Clock::now();
             const int32_t got = line.lib->receivexy(&x, &y);
