@@ -187,12 +187,13 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
 TForm1::~TForm1() = default;
 
 void TForm1::BuildForm() {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QXJ GO BOARD"));
     setFont(FormFont(Face::Gothic, 13));
     BlackText(this);
 
     surface_ = new FormSurface(*this, this);
-    surface_->setObjectName(QStringLiteral("Form1"));
+    surface_->setObjectName(QStringLiteral("ClientArea"));
     Colour(surface_, Blue);
     setCentralWidget(surface_);
 

@@ -230,6 +230,7 @@ TEST_F(FormTest, EveryControlAsTheFormDescribesIt) {
 
 TEST_F(FormTest, WindowTimerDialogAndStonePictures) {
     Open();
+    EXPECT_EQ(form->objectName(), "Form1");
     EXPECT_EQ(form->windowTitle(), "QXJ GO BOARD");
     EXPECT_EQ(form->pos(), QPoint(112, 66));
     const int menuHeight = form->MainMenu1->height();
@@ -550,7 +551,7 @@ TEST_F(FormTest, ExitClosesThePortUnloadsTheLibraryAndEndsTheLoop) {
     exiting = form.get();
     linkCalls.clear();
     QTimer::singleShot(0, form->ExitX1, &QAction::trigger);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // a safety net only
+    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(linkCalls, std::vector<std::string>{"closecom, library loaded"});
     EXPECT_EQ(form->Link().handle, nullptr);
