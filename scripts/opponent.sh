@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# GNU Go at the far end of a virtual null-modem cable, a fresh GNU Go for every game.
+#
+#   scripts/opponent.sh [--level N] [--owner PID] LINK
+#
+# LINK becomes the board's end of the cable, a pseudo-terminal (give it to the board as QXJCOM_COM1).
+# GNU Go starts when the board opens the line (Start) and ends when the board closes it (Reset, Exit,
+# a failed Start): GNU Go cannot begin a second game in one process. A new cable then waits at the
+# same LINK. GNU Go is started without a colour, so it takes the one the board leaves it, and with
+# komi 5.5 as the board's game record says. Runs until stopped (TERM, INT, HUP) or, with --owner,
+# until process PID ends.
+set -uo pipefail
+
+level=10
+owner=
+while [ $# -gt 1 ]; do
+  case $1 in
+    --level) level=$2; shift 2 ;;
+    --owner) owner=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -ne 1 ]; then
+  echo "usage: $0 [--level N] [--owner PID] LINK" >&2
+  exit 2
+fi
+link=$1
+# Both end up in socat's address text, where a comma, colon or space would change its meaning.
+if ! [[ $level =~ ^[0-9]{1,2}$ ]]; then
+  echo "opponent: the level must be a number from 0 to 99" >&2
+  exit 2
+fi
+if ! [[ $link =~ ^[A-Za-z0-9_./+-]+$ ]]; then
+  echo "opponent: the link path may hold only letters, digits and _ . / + -" >&2
+  exit 2
+fi
+if ! [[ $owner =~ ^[0-9]*$ ]]; then
+  echo "opponent: --owner needs a process id" >&2
+  exit 2
+fi
+gnugo=$(command -v gnugo || true)
+[ -n "$gnugo" ] || [ ! -x /usr/games/gnugo ] || gnugo=/usr/games/gnugo
+if [ -z "$gnugo" ]; then
+  echo "opponent: GNU Go is not installed (scripts/deps.sh installs it)" >&2
+  exit 1
+fi
+for tool in socat; do
+  command -v "$tool" >/dev/null || { echo "opponent: $tool is not installed" >&2; exit 1; }
+done
+
+log=$(mktemp "${TMPDIR:-/tmp}/qxj-gnugo.XXXXXX")
+cable=
+watchdog=
+stop() {
+  trap - EXIT TERM INT HUP
+  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
+  # socat takes its GNU Go with it.
+  if [ -n "$cable" ]; then
+    kill "$cable" 2>/dev/null
+    wait "$cable" 2>/dev/null
+  fi
+  rm -f "$log"
+  exit 0
+}
+trap stop EXIT TERM INT HUP
+
+if [ -n "$owner" ]; then
+  # Should the owner die without stopping us, we go too rather than linger.
+  (
+    nap=
+    trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null; exit 0' TERM
+    while kill -0 "$owner" 2>/dev/null; do
+      sleep 1 &
+      nap=$!
+      wait "$nap"
+    done
+    kill -TERM $$ 2>/dev/null
+  ) &
+  watchdog=$!
+fi
+
+while :; do
+  started=$SECONDS
+  # wait-slave: GNU Go is started only once the board opens the line, so its first packets are
+  # not thrown away with whatever waited on the line before the board listened. When the board
+  # closes the line, socat reads an error from the pty, ends, and takes GNU Go with it.
+  socat PTY,link="$link",raw,echo=0,wait-slave,pty-interval=0.05 \
+        EXEC:"$gnugo --mode gmp --level $level --komi 5.5" 2>"$log" &
+  cable=$!
+  wait "$cable"
+  cable=
+  # GNU Go counts the game when it ends by two passes; the board itself does not count.
+  result=$(grep -m1 '^Result' "$log")
+  [ -n "$result" ] && echo "GNU Go: $result" >&2
+  if grep -q '^[0-9/]* [0-9:]* socat\[[0-9]*\] [EF] ' "$log"; then
+    echo "opponent: the cable failed:" >&2
+    sed 's/^/  /' "$log" >&2
+  fi
+  # A cable that cannot even be laid must not turn into a busy loop.
+  [ $((SECONDS - started)) -ge 1 ] || sleep 1
+done

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Starts the board from its run directory with COM1 joined by a virtual null-modem cable, and takes
+# everything down again when the board ends.
+#
+#   scripts/play.sh RUN_DIR [--level N]   the board against GNU Go (level 0-99, default 10)
+#   scripts/play.sh RUN_DIR --pair        two boards joined to each other
+#
+# RUN_DIR holds qxjboard, qxjcom.dll and the tiles (the tiles are read from the working directory).
+# The cable's ends live in a private temporary folder that goes when the board ends.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+usage() {
+  echo "usage: $0 RUN_DIR [--level N | --pair]" >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+run_dir=$(cd "$1" && pwd) || exit 1
+shift
+pair=0
+level=10
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pair) pair=1; shift ;;
+    --level) [ $# -ge 2 ] || usage; level=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+if ! [[ $level =~ ^[0-9]{1,2}$ ]]; then
+  echo "play: the level must be a number from 0 to 99" >&2
+  exit 2
+fi
+[ -x "$run_dir/qxjboard" ] || { echo "play: no qxjboard in $run_dir" >&2; exit 1; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/qxjboard.XXXXXX") || exit 1
+helpers=()  # the cable and GNU Go's supervisor
+boards=()
+
+cleanup() {
+  trap - EXIT TERM INT HUP
+  for pid in "${boards[@]}" "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${boards[@]}" "${helpers[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Waits until the cable end `$1` exists; false after 10 s.
+await_link() {
+  for _ in $(seq 100); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "play: the cable did not come up at $1" >&2
+  return 1
+}
+
+cd "$run_dir" || exit 1
+if [ "$pair" = 0 ]; then
+  "$here/opponent.sh" --level "$level" --owner $$ "$dir/com1" &
+  helpers+=($!)
+  await_link "$dir/com1" || exit 1
+  echo "play: COM1 is joined to GNU Go (level $level); choose your colour, then Start." >&2
+  QXJCOM_COM1="$dir/com1" ./qxjboard &
+  boards+=($!)
+else
+  socat PTY,link="$dir/left",raw,echo=0 PTY,link="$dir/right",raw,echo=0 &
+  helpers+=($!)
+  await_link "$dir/left" && await_link "$dir/right" || exit 1
+  # Holding both ends open keeps the cable whole while a board has its port closed (before Start,
+  # after Reset), as a real cable stays plugged in.
+  sleep infinity 3<>"$dir/left" 4<>"$dir/right" &
+  helpers+=($!)
+  echo "play: two boards, each on COM1, joined by one cable. Choose White on one and Start it" \
+       "first, then Black on the other and Start." >&2
+  QXJCOM_COM1="$dir/left" ./qxjboard -geometry +40+40 &
+  boards+=($!)
+  QXJCOM_COM1="$dir/right" ./qxjboard -geometry +700+40 &
+  boards+=($!)
+fi
+
+# Until every board has ended (Exit, or its window closed).
+status=0
+for pid in "${boards[@]}"; do
+  wait "$pid" || status=$?
+done
+exit $status
