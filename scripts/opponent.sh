@@ -1,27 +1,29 @@
 #!/usr/bin/env bash
 # GNU Go at the far end of a virtual null-modem cable, a fresh GNU Go for every game.
 #
-#   scripts/opponent.sh [--level N] [--owner PID] LINK
+#   scripts/opponent.sh [--level N] [--owner PID] [--log FILE] LINK
 #
 # LINK becomes the board's end of the cable, a pseudo-terminal (give it to the board as QXJCOM_COM1).
 # GNU Go starts when the board opens the line (Start) and ends when the board closes it (Reset, Exit,
 # a failed Start): GNU Go cannot begin a second game in one process. A new cable then waits at the
 # same LINK. GNU Go is started without a colour, so it takes the one the board leaves it, and with
 # komi 5.5 as the board's game record says. Runs until stopped (TERM, INT, HUP) or, with --owner,
-# until process PID ends.
+# until process PID ends. With --log, what GNU Go and socat say is added to FILE.
 set -uo pipefail
 
 level=10
 owner=
+keep=
 while [ $# -gt 1 ]; do
   case $1 in
     --level) level=$2; shift 2 ;;
     --owner) owner=$2; shift 2 ;;
+    --log) keep=$2; shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -ne 1 ]; then
-  echo "usage: $0 [--level N] [--owner PID] LINK" >&2
+  echo "usage: $0 [--level N] [--owner PID] [--log FILE] LINK" >&2
   exit 2
 fi
 link=$1
@@ -80,7 +82,6 @@ if [ -n "$owner" ]; then
 fi
 
 while :; do
-  started=$SECONDS
   # wait-slave: GNU Go is started only once the board opens the line, so its first packets are
   # not thrown away with whatever waited on the line before the board listened. When the board
   # closes the line, socat reads an error from the pty, ends, and takes GNU Go with it.
@@ -90,12 +91,13 @@ while :; do
   wait "$cable"
   cable=
   # GNU Go counts the game when it ends by two passes; the board itself does not count.
+  [ -n "$keep" ] && cat "$log" >>"$keep"
   result=$(grep -m1 '^Result' "$log")
   [ -n "$result" ] && echo "GNU Go: $result" >&2
   if grep -q '^[0-9/]* [0-9:]* socat\[[0-9]*\] [EF] ' "$log"; then
     echo "opponent: the cable failed:" >&2
     sed 's/^/  /' "$log" >&2
+    # A cable that cannot even be laid must not turn into a busy loop.
+    sleep 1
   fi
-  # A cable that cannot even be laid must not turn into a busy loop.
-  [ $((SECONDS - started)) -ge 1 ] || sleep 1
 done

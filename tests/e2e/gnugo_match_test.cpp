@@ -1,0 +1,176 @@
+// Whole matches against GNU Go with every part real: the window offscreen, driven by mouse presses
+// on the board; qxjcom.dll from the run directory; the cable and the fresh GNU Go per game of
+// scripts/opponent.sh, as ./run lays them. The saved record, read by GNU Go, must end in the
+// position on our board.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "gtp_client.h"
+#include "line_harness.h"
+#include "match_harness.h"
+#include "random_game.h"
+
+namespace {
+
+using namespace qxj;
+using namespace qxj::e2e;
+using namespace qxj::test;
+
+constexpr int LeastMoves = 40;
+constexpr int MostMoves = 200;  // a game that finds no capture by then fails
+
+// GNU Go at level 1 behind a fresh cable at `dir`/com1, named to the library as COM1.
+class Opponent {
+public:
+    explicit Opponent(const std::string& dir)
+        : link_(dir + "/com1"),
+          log_(dir + "/gnugo.log"),
+          process_({ScriptsDir + "/opponent.sh", "--level", "1", "--log", log_, link_}, -1, dir + "/opponent.err") {
+        setenv("QXJCOM_COM1", link_.c_str(), 1);
+    }
+    // True once a cable other than `old` waits at the link.
+    bool Ready(std::optional<timespec> old = std::nullopt) const {
+        return WaitUntil([&] {
+            const auto now = Cable();
+            return now && (!old || now->tv_sec != old->tv_sec || now->tv_nsec != old->tv_nsec);
+        }, 20000ms);
+    }
+    // When the cable at the link was laid (a new one is a new link), or nothing when there is none.
+    std::optional<timespec> Cable() const {
+        struct stat st {};
+        if (lstat(link_.c_str(), &st) != 0) return std::nullopt;
+        return st.st_mtim;
+    }
+    // What GNU Go said, for failure messages.
+    std::string Log() const { return ReadFile(log_); }
+
+private:
+    std::string link_, log_;
+    Child process_;
+};
+
+std::set<std::string> Stones(const GameData& game, int32_t colour) {
+    std::set<std::string> stones;
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            if (game.Board[x][y] == colour) stones.insert(GtpClient::Vertex(x, y));
+    return stones;
+}
+
+std::set<std::string> Words(const std::string& text) {
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.insert(w);
+    return words;
+}
+
+struct GameCase {
+    const char* name;
+    int32_t colour;
+    uint32_t seed;
+};
+
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
+
+class GameAgainstGnuGo : public ::testing::TestWithParam<GameCase> {};
+
+TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
+    const GameCase& c = GetParam();
+    TempDir dir;
+    Opponent gnugo(dir.path);
+    ASSERT_TRUE(gnugo.Ready());
+    const QString file = QString::fromStdString(dir.path + "/game.sgf");
+
+    Board board;
+    Person person;
+    person.fileNames = {file};
+    board.ChooseColour(c.colour);
+    board.form().BName->setText(c.colour == Black ? "qxjboard" : "GNU Go");
+    board.form().WName->setText(c.colour == Black ? "GNU Go" : "qxjboard");
+    board.Start();
+    ASSERT_TRUE(board.form().Timer1->isActive()) << person.boxTexts.join("; ").toStdString();
+
+    std::mt19937 rng(c.seed);
+    while (!board.Over(person, 0)) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn || board.Over(person, 0); }, 30000))
+            << "no move from GNU Go after " << board.game().MovesPlayed << " moves; " << person.boxTexts.join("; ").toStdString()
+            << gnugo.Log();
+        if (board.Over(person, 0)) break;
+        const GameData& g = board.game();
+        const bool enough = g.MovesPlayed >= LeastMoves && g.Hama[Black] + g.Hama[White] > 0;
+        const Point move = enough || g.MovesPlayed >= MostMoves ? Point{0, 0} : ChooseMove(g, c.colour, rng);
+        const int before = g.MovesPlayed;
+        if (move == Point{0, 0}) board.Pass();
+        else board.Press(move, rng);
+        ASSERT_EQ(board.game().MovesPlayed, before + 1) << "our move " << move.first << "," << move.second << " was not taken";
+    }
+
+    const GameData& g = board.game();
+    RecordProperty("moves", g.MovesPlayed);
+    RecordProperty("captured", g.Hama[Black] + g.Hama[White]);
+    EXPECT_EQ(person.boxTexts, QStringList{"2 Passes!! Game Over!!"});
+    EXPECT_GE(g.MovesPlayed, LeastMoves);
+    EXPECT_GT(g.Hama[Black] + g.Hama[White], 0) << "a game without a capture";
+    EXPECT_EQ(g.PassCount, 2);
+    EXPECT_EQ(board.form().BlackPosition->text(), "PASS");
+    EXPECT_EQ(board.form().WhitePosition->text(), "PASS");
+    EXPECT_EQ(board.form().Moves->text(), QString("Turn %1").arg(g.MovesPlayed + 1));
+    EXPECT_EQ(board.form().BlackHama->text(), QString("Hama=%1").arg(g.Hama[White]));
+    EXPECT_EQ(board.form().WhiteHama->text(), QString("Hama=%1").arg(g.Hama[Black]));
+    EXPECT_EQ(board.PictureMismatch(), "");
+
+    // The file holds the game, and GNU Go, replaying it, reaches our position.
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(SgfMoves(file.toStdString()).size(), static_cast<size_t>(g.MovesPlayed));
+    GtpClient reader;
+    ASSERT_TRUE(reader.Send("loadsgf " + file.toStdString()));
+    EXPECT_EQ(Words(reader.Ask("list_stones black")), Stones(g, Black));
+    EXPECT_EQ(Words(reader.Ask("list_stones white")), Stones(g, White));
+    EXPECT_EQ(reader.Ask("captures black"), std::to_string(g.Hama[White]));
+    EXPECT_EQ(reader.Ask("captures white"), std::to_string(g.Hama[Black]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, GameAgainstGnuGo,
+                         ::testing::Values(GameCase{"BoardBlack", Black, 11}, GameCase{"BoardWhite", White, 12}),
+                         [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
+
+// Reset, then Start, again and again with the colour changed in between: each game is a new one
+// with a new GNU Go, which takes the colour the board leaves it.
+TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
+    TempDir dir;
+    Opponent gnugo(dir.path);
+    ASSERT_TRUE(gnugo.Ready());
+    Board board;
+    Person person;
+    std::mt19937 rng(7);
+    for (const int32_t colour : {White, Black, White, Black}) {
+        SCOPED_TRACE(colour == Black ? "as Black" : "as White");
+        board.ChooseColour(colour);
+        ASSERT_EQ(board.game().MyColor, colour);
+        const auto cable = gnugo.Cable();
+        board.Start();
+        ASSERT_NE(board.game().GameState, Idle) << person.boxTexts.join("; ").toStdString();
+        while (board.game().MovesPlayed < 4) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn; }, 30000))
+                << "no move from GNU Go after " << board.game().MovesPlayed << " moves; " << gnugo.Log();
+            if (board.game().MovesPlayed >= 4) break;
+            board.Press(ChooseMove(board.game(), colour, rng), rng);
+        }
+        board.Reset();
+        // Closing the line ended that GNU Go; the next one waits on a new cable.
+        ASSERT_TRUE(gnugo.Ready(cable));
+        EXPECT_EQ(board.game().GameState, Idle);
+        EXPECT_EQ(board.game().MovesPlayed, 0);
+        EXPECT_FALSE(board.form().Timer1->isActive());
+    }
+    EXPECT_TRUE(person.boxTexts.isEmpty()) << person.boxTexts.join("; ").toStdString();
+}
+
+}  // namespace
