@@ -42,6 +42,17 @@ void Session::Receive(const uint8_t* data, size_t size, Time now) {
 
 void Session::OnPacket(const Packet& p, Time now) {
     lastHeard_ = now;
+    idleRepeats_ = 0;
+    if (phase_ == Phase::AwaitingNewGame) {
+        // Only a NEWGAME starts our game, whatever bits a fresh peer starts with. Anything else
+        // is left over from an earlier game and must not move our bits.
+        if (p.command == Command::NewGame) {
+            his_ = p.s;
+            SendOk();
+            phase_ = Phase::Playing;
+        }
+        return;
+    }
     if (phase_ == Phase::NoGame) {
         // Listen only: a NEWGAME is answered once we know our colour.
         if (p.command == Command::NewGame && p.s != his_) {
@@ -58,7 +69,11 @@ void Session::OnPacket(const Packet& p, Time now) {
     }
     const bool repeat = p.s == his_;
     if (waiting_) {
-        if (repeat) return;  // an old command again; ours still waits for its answer
+        if (repeat) {
+            // The peer repeats itself because ours has not reached it.
+            if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
+            return;
+        }
         if (p.a == my_) {
             Acknowledged(p, now);
         } else if (p.command == Command::NewGame && phase_ == Phase::Offering) {
@@ -120,10 +135,6 @@ void Session::Act(const Packet& p, Time now) {
     switch (p.command) {
     case Command::NewGame:
         switch (phase_) {
-        case Phase::AwaitingNewGame:
-            SendOk();
-            phase_ = Phase::Playing;
-            break;
         case Phase::Offering:
             peerOffered_ = true;
             SendOk();
@@ -207,10 +218,6 @@ void Session::Pump(Time now) {
 }
 
 void Session::Tick(Time now) {
-    if (waiting_ && now - waiting_->sentAt >= ResendInterval) {
-        Write(Encode(waiting_->packet));
-        waiting_->sentAt = now;
-    }
     switch (phase_) {
     case Phase::AwaitingNewGame:
         if (now - lastNudge_ >= NudgeInterval) {
@@ -227,17 +234,24 @@ void Session::Tick(Time now) {
             Evaluate(now);
         }
         break;
-    case Phase::Playing:
+    case Phase::Playing: {
         // The peer may wait for an OK of ours that was lost, and speaks again only when bytes come.
+        const auto idleWait = RepeatWait(idleRepeats_, IdleRepeatFirst, IdleRepeatInterval);
         if (!waiting_ && !ourTurn_ && passesInRow_ < 2 && sentAnything_ &&
-            now - lastHeard_ >= IdleRepeatInterval && now - lastRepeat_ >= IdleRepeatInterval) {
-            Write(lastSent_);
+            now - std::max(lastHeard_, lastRepeat_) >= idleWait) {
+            // Our last command rather than an OK: should a garbled packet have passed for its
+            // acknowledgement, this is how it still reaches the peer.
+            Write(sentCommand_ ? lastCommand_ : lastSent_);
             lastRepeat_ = now;
+            ++idleRepeats_;
         }
         break;
+    }
     default:
         break;
     }
+    // After the deadlines: a refused offer is not sent again.
+    if (waiting_ && now - waiting_->sentAt >= ResendWait()) Resend(now);
 }
 
 bool Session::QueueMove(int32_t x, int32_t y, Time now) {
@@ -266,7 +280,20 @@ void Session::SendCommand(Command command, uint16_t value, Time now) {
     my_ = !my_;
     const Packet p{my_, his_, command, value};
     Write(Encode(p));
+    lastCommand_ = Encode(p);
+    sentCommand_ = true;
     waiting_ = Outstanding{p, now};
+}
+
+void Session::Resend(Time now) {
+    Write(Encode(waiting_->packet));
+    waiting_->sentAt = now;
+    ++waiting_->resent;
+}
+
+Clock::duration Session::ResendWait() const {
+    if (phase_ == Phase::Offering) return NegotiationResendInterval;
+    return RepeatWait(waiting_->resent, ResendFirst, ResendInterval);
 }
 
 void Session::SendOk() { Write(Encode(Packet{my_, his_, Command::Ok, 0})); }

@@ -16,14 +16,43 @@ namespace qxj::gmp {
 using Clock = std::chrono::steady_clock;
 using Time = Clock::time_point;
 
-// Timing of the line. Bytes may be lost on the way, so every wait ends in a resend; GNU Go counts
-// each arrival while it waits against a limit of 60, so nothing repeats faster than needed.
+// Timing of the line. Bytes may be lost on the way, so every wait ends in a repeat. GNU Go repeats
+// only when bytes arrive: from the second arrival that falls in a later second of its clock than its
+// own last send, once per arrival, and it gives up after 60 such repeats. So for QuickPeriod our
+// repeats come quickly, to draw out a lost packet of its within about two seconds, and then they
+// back off, so that few pile up while a peer thinks.
+inline constexpr Clock::duration QuickPeriod = std::chrono::milliseconds(2000);
+// An unacknowledged command goes out again every ResendFirst for QuickPeriod, then after twice as
+// long each time up to ResendInterval. The OK comes back within milliseconds, so a short wait costs
+// little.
+inline constexpr Clock::duration ResendFirst = std::chrono::milliseconds(250);
 inline constexpr Clock::duration ResendInterval = std::chrono::milliseconds(2000);
-inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1500);
+// While Black offers a game, newgame gives up after NegotiationSilence: resend at this fixed pace
+// so that many tries fit in that time.
+inline constexpr Clock::duration NegotiationResendInterval = std::chrono::milliseconds(250);
+// A peer that repeats its last command while we wait has not seen ours: send ours again at once,
+// but not more often than this, so that two ends repeating to each other cannot race.
+inline constexpr Clock::duration RepeatResendGap = std::chrono::milliseconds(100);
+// White, before the peer's NEWGAME: an OK this often makes a peer that offered before we listened
+// offer again.
+inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1000);
 inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(500);
 inline constexpr Clock::duration NegotiationSilence = std::chrono::milliseconds(3000);
 inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10000);
-inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(15);
+// On the peer's turn with nothing heard, our last command goes out again (a harmless repeat) after
+// IdleRepeatFirst for QuickPeriod, then after twice as long each time up to IdleRepeatInterval.
+// A peer whose move or whose OK was lost hears bytes and repeats itself; for GNU Go, that takes two
+// of them after its clock's second has turned.
+inline constexpr Clock::duration IdleRepeatFirst = std::chrono::milliseconds(500);
+inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(8);
+
+// The wait before repeat number `done` + 1: `first` for the quick ones, then doubling up to `cap`.
+constexpr Clock::duration RepeatWait(int done, Clock::duration first, Clock::duration cap) {
+    const auto quick = static_cast<int>(QuickPeriod / first);
+    if (done < quick) return first;
+    const int doublings = done - quick + 1;
+    return doublings >= 16 || first * (1 << doublings) >= cap ? cap : first * (1 << doublings);
+}
 
 inline constexpr int32_t BlackColour = 1;
 inline constexpr int32_t WhiteColour = 2;
@@ -67,6 +96,7 @@ private:
     struct Outstanding {
         Packet packet;
         Time sentAt;
+        int resent = 0;
     };
 
     void OnPacket(const Packet& p, Time now);
@@ -78,6 +108,8 @@ private:
     void SendCommand(Command command, uint16_t value, Time now);
     void SendOk();
     void Write(const PacketBytes& bytes);
+    void Resend(Time now);
+    Clock::duration ResendWait() const;
     void Refuse(const std::string& reason);
     void CountMove(bool pass);
     uint16_t AnswerTo(uint16_t query) const;
@@ -94,10 +126,13 @@ private:
     std::vector<uint8_t> output_;
     std::vector<std::string> notes_;
     PacketBytes lastSent_{};
+    PacketBytes lastCommand_{};
     bool sentAnything_ = false;
+    bool sentCommand_ = false;
     Time lastHeard_;
     Time lastNudge_;
     Time lastRepeat_{};
+    int idleRepeats_ = 0;  // since we last heard the peer
     bool failed_ = false;
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
 

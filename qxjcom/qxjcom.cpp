@@ -63,6 +63,7 @@ struct Line {
     std::condition_variable changed;
     Session session;
     std::atomic<bool> stop{false};
+    std::atomic<bool> hungUp{false};  // the other end is gone: a move handed over could not leave
     std::thread thread;
 };
 
@@ -108,6 +109,7 @@ void Line::Serve() {
         } else if (!input.empty()) {
             down = false;
         }
+        this->hungUp.store(down);
 
         std::vector<std::string> notes;
         {
@@ -207,7 +209,7 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
 
 int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
     const auto line = Current();
-    if (!line) return 0;
+    if (!line || line->hungUp.load()) return 0;
     bool queued;
     {
         std::lock_guard lock(line->mutex);

@@ -2,11 +2,13 @@
 // paths; bytes written at one end reach the other after seeded, reproducible faults.
 //
 //   line_fault --a /tmp/com1 --b /tmp/peer [--drop P] [--corrupt P] [--dup P] [--delay P]
-//              [--max-delay-ms N] [--seed N] [--stats FILE]
+//              [--max-delay-ms N] [--seed N] [--stats FILE] [--capture PREFIX] [--trace FILE]
 //
 // Each rate applies per byte and per direction. A delayed byte holds up the bytes behind it, as a
 // stalled line would; nothing is reordered. SIGUSR1 unplugs the cable (the pty masters close, so
 // both ends see a hang-up); SIGTERM or SIGINT ends the program and writes the statistics.
+// --capture writes the bytes as delivered, one file per direction: PREFIX.a2b and PREFIX.b2a.
+// --trace writes a line per byte taken in: milliseconds since the start, direction, byte, fate.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -29,6 +31,14 @@ volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t unplugRequested = 0;
 
 using Clock = std::chrono::steady_clock;
+FILE* trace = nullptr;
+const Clock::time_point started = Clock::now();
+
+void Trace(const char* direction, unsigned char byte, const char* fate) {
+    if (!trace) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    fprintf(trace, "%8lld %s %02x %s\n", static_cast<long long>(ms), direction, byte, fate);
+}
 
 struct Rates {
     double drop = 0, corrupt = 0, dup = 0, delay = 0;
@@ -43,6 +53,7 @@ struct Direction {
         Clock::time_point due;
     };
     std::deque<Pending> queue;
+    FILE* capture = nullptr;
     Clock::time_point lastDue{};
     long in = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
 };
@@ -71,12 +82,15 @@ void Accept(Direction& d, unsigned char byte, const Rates& r, std::mt19937_64& r
     ++d.in;
     if (unit(rng) < r.drop) {
         ++d.dropped;
+        Trace(d.name, byte, "dropped");
         return;
     }
+    const unsigned char sent = byte;
     if (unit(rng) < r.corrupt) {
         byte ^= static_cast<unsigned char>(1 + rng() % 255);
         ++d.corrupted;
     }
+    Trace(d.name, sent, sent == byte ? "" : "corrupted");
     auto due = std::max(Clock::now(), d.lastDue);
     if (unit(rng) < r.delay) {
         due += std::chrono::milliseconds(1 + static_cast<int>(rng() % static_cast<unsigned>(r.maxDelayMs)));
@@ -95,6 +109,7 @@ void Flush(Direction& d) {
     while (!d.queue.empty() && d.queue.front().due <= now) {
         const ssize_t n = write(d.to, &d.queue.front().byte, 1);
         if (n != 1) return;  // the other end is full or gone: retry later
+        if (d.capture) fputc(d.queue.front().byte, d.capture);
         d.queue.pop_front();
         ++d.out;
     }
@@ -105,7 +120,8 @@ void WriteStats(const char* path, const Direction* dirs) {
     if (!f) return;
     for (int i = 0; i < 2; ++i)
         fprintf(f, "%s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld\n", dirs[i].name,
-                dirs[i].in, dirs[i].out, dirs[i].dropped, dirs[i].corrupted, dirs[i].duplicated, dirs[i].delayed);
+                dirs[i].in, dirs[i].out, dirs[i].dropped, dirs[i].corrupted, dirs[i].duplicated,
+                dirs[i].delayed);
     if (path) fclose(f);
 }
 
@@ -114,6 +130,7 @@ void WriteStats(const char* path, const Direction* dirs) {
 int main(int argc, char** argv) {
     std::string linkA, linkB;
     const char* statsPath = nullptr;
+    std::string capturePrefix;
     Rates rates;
     unsigned long long seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -128,6 +145,8 @@ int main(int argc, char** argv) {
         else if (k == "--max-delay-ms") rates.maxDelayMs = std::max(1, atoi(v));
         else if (k == "--seed") seed = strtoull(v, nullptr, 10);
         else if (k == "--stats") statsPath = v;
+        else if (k == "--capture") capturePrefix = v;
+        else if (k == "--trace") trace = fopen(v, "w");
         else {
             fprintf(stderr, "line_fault: unknown option %s\n", k.c_str());
             return 2;
@@ -157,6 +176,10 @@ int main(int argc, char** argv) {
     dirs[1].name = "b->a";
     dirs[1].from = b.master;
     dirs[1].to = a.master;
+    if (!capturePrefix.empty()) {
+        dirs[0].capture = fopen((capturePrefix + ".a2b").c_str(), "wb");
+        dirs[1].capture = fopen((capturePrefix + ".b2a").c_str(), "wb");
+    }
 
     while (!stopRequested) {
         if (unplugRequested) {
@@ -174,7 +197,8 @@ int main(int argc, char** argv) {
         int timeoutMs = 100;
         for (const Direction& d : dirs) {
             if (d.queue.empty()) continue;
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(d.queue.front().due - Clock::now());
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(d.queue.front().due - Clock::now());
             timeoutMs = std::min(timeoutMs, std::max(1, static_cast<int>(wait.count())));
         }
         poll(fds, 2, timeoutMs);
@@ -188,6 +212,9 @@ int main(int argc, char** argv) {
         Flush(dirs[1]);
     }
     WriteStats(statsPath, dirs);
+    if (trace) fclose(trace);
+    for (Direction& d : dirs)
+        if (d.capture) fclose(d.capture);
     unlink(a.link.c_str());
     unlink(b.link.c_str());
     return 0;

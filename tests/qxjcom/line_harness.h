@@ -139,8 +139,9 @@ public:
     }
 
     // The next packet from the library, or nothing within `timeout`. A numbered command's bits
-    // are taken, as a GMP end does on accepting it.
-    std::optional<gmp::Packet> Next(Ms timeout = 5000ms) {
+    // are taken, as a GMP end does on accepting it. Repeats of the last command, which the library
+    // sends when the line is quiet, are passed over unless `repeats` asks for them.
+    std::optional<gmp::Packet> Next(Ms timeout = 5000ms, bool repeats = false) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             const auto left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now());
@@ -150,7 +151,10 @@ public:
             uint8_t b;
             if (read(fd_, &b, 1) != 1) continue;
             if (auto packet = reader_.Feed(b)) {
-                if (packet->command != gmp::Command::Ok) his_ = packet->s;
+                if (packet->command == gmp::Command::Ok) return packet;
+                if (packet == lastCommand_ && !repeats) continue;
+                lastCommand_ = packet;
+                his_ = packet->s;
                 return packet;
             }
         }
@@ -159,11 +163,13 @@ public:
     void Reset() {
         my_ = his_ = false;
         reader_ = {};
+        lastCommand_.reset();
     }
 
 private:
     int fd_;
     bool my_ = false, his_ = false;
+    std::optional<gmp::Packet> lastCommand_;
     gmp::PacketReader reader_;
 };
 
@@ -213,6 +219,14 @@ public:
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
+
+    // Sends `signal` to the process itself, not its group.
+    void Signal(int signal) const { kill(pid_, signal); }
+
+    // Waits up to `timeout` for the process to end; true when it has.
+    bool WaitExit(Ms timeout) {
+        return WaitUntil([&] { return !Running(); }, timeout);
+    }
 
     // True while the process runs.
     bool Running() {

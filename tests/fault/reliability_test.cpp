@@ -1,0 +1,294 @@
+// Whole games over a faulty cable: two copies of qxjcom.dll, or qxjcom.dll against GNU Go, with
+// bytes dropped, garbled, doubled and held up at seeded rates. Every game must end with both ends
+// holding the same moves: none lost, none doubled, none invented. Each case prints its figures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+
+#include "line_harness.h"
+
+namespace {
+
+using namespace qxj::test;
+using Move = std::pair<int32_t, int32_t>;
+using SteadyClock = std::chrono::steady_clock;
+
+enum class Peer { Library, GnuGo };
+
+struct Faults {
+    double drop = 0, corrupt = 0, dup = 0, delay = 0;
+};
+
+struct FaultCase {
+    const char* name;  // "Long..." runs only under the CTest label "long"
+    Peer peer;
+    Faults faults;
+    int games;
+    int stones;  // stones each side plays before passing (against GNU Go: our stones)
+    uint64_t seed;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Counters of the cable, both directions added up.
+struct CableStats {
+    long bytes = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
+    CableStats& operator+=(const CableStats& o) {
+        bytes += o.bytes;
+        dropped += o.dropped;
+        corrupted += o.corrupted;
+        duplicated += o.duplicated;
+        delayed += o.delayed;
+        return *this;
+    }
+};
+
+// The faulty null-modem cable: our end at `a`, the peer's at `b`.
+class Cable {
+public:
+    Cable(const std::string& dir, const Faults& f, uint64_t seed) : stats_(dir + "/cable.stats") {
+        a = dir + "/com-a";
+        b = dir + "/com-b";
+        std::vector<std::string> argv = {LINE_FAULT, "--a", a, "--b", b, "--seed", std::to_string(seed),
+                                         "--stats", stats_};
+        const std::pair<const char*, double> rates[] = {
+            {"--drop", f.drop}, {"--corrupt", f.corrupt}, {"--dup", f.dup}, {"--delay", f.delay}};
+        for (auto [option, rate] : rates) {
+            argv.push_back(option);
+            argv.push_back(std::to_string(rate));
+        }
+        // For a closer look: the bytes as delivered, and every byte's fate.
+        const std::pair<const char*, const char*> looks[] = {{"QXJ_FAULT_CAPTURE", "--capture"},
+                                                             {"QXJ_FAULT_TRACE", "--trace"}};
+        for (auto [variable, option] : looks) {
+            if (const char* value = std::getenv(variable)) {
+                argv.push_back(option);
+                argv.push_back(value + std::to_string(seed));
+            }
+        }
+        process_ = std::make_unique<Child>(argv, -1, dir + "/cable.err");
+        ready_ = WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms);
+    }
+
+    bool Ready() const { return ready_; }
+
+    // Ends the cable and reads its counters.
+    CableStats Stop() {
+        process_->Signal(SIGTERM);
+        process_->WaitExit(20000ms);
+        CableStats s;
+        std::ifstream in(stats_);
+        std::string line;
+        while (std::getline(in, line)) {
+            long in_ = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
+            char dir[16];
+            if (std::sscanf(line.c_str(),
+                            "%15s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld", dir,
+                            &in_, &out, &dropped, &corrupted, &duplicated, &delayed) == 7)
+                s += CableStats{in_, dropped, corrupted, duplicated, delayed};
+        }
+        return s;
+    }
+
+    std::string a, b;
+
+private:
+    std::string stats_;
+    std::unique_ptr<Child> process_;
+    bool ready_ = false;
+};
+
+// What a case saw over all its games.
+struct Tally {
+    int games = 0, moves = 0;
+    CableStats cable;
+    std::vector<double> latencyMs;  // our move handed over -> the other end has it (GNU Go: its reply)
+
+    void Print(const char* name) const {
+        std::vector<double> l = latencyMs;
+        std::sort(l.begin(), l.end());
+        auto at = [&](double q) { return l.empty() ? 0.0 : l[static_cast<size_t>(q * (l.size() - 1))]; };
+        const double mean = l.empty() ? 0.0 : std::accumulate(l.begin(), l.end(), 0.0) / l.size();
+        std::cout << "[reliability] " << name << ": games " << games << ", moves " << moves << ", bytes "
+                  << cable.bytes << ", dropped " << cable.dropped << ", corrupted " << cable.corrupted
+                  << ", duplicated " << cable.duplicated << ", delayed " << cable.delayed
+                  << ", moves lost 0; latency ms mean " << mean << " p50 " << at(0.5) << " p95 " << at(0.95)
+                  << " max " << at(1.0) << std::endl;
+    }
+};
+
+double MsSince(SteadyClock::time_point t) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
+}
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void TearDown() override { tally.Print(GetParam().name); }
+
+    // Two libraries, one at each end; `oneIsBlack` picks the colours.
+    void PlayLibraryPair(int game, bool oneIsBlack) {
+        const FaultCase& c = GetParam();
+        TempDir dir;
+        Cable cable(dir.path, c.faults, c.seed + game);
+        ASSERT_TRUE(cable.Ready());
+        setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+        setenv("QXJCOM_COM2", cable.b.c_str(), 1);
+        ASSERT_EQ(one->initcom(1), 1);
+        ASSERT_EQ(two->initcom(2), 1);
+        const Library& black = oneIsBlack ? one : two;
+        const Library& white = oneIsBlack ? two : one;
+        ASSERT_EQ(white->newgame(2), 1);
+        ASSERT_EQ(black->newgame(1), 1) << "Black could not start the game";
+
+        // Each end keeps its own board and record, as the two boards would.
+        qxj::GameData board[2];
+        std::vector<Move> record[2];
+        for (auto& b : board) qxj::ResetGame(b);
+        qxj::NullObserver view;
+        std::mt19937 rng(static_cast<uint32_t>(c.seed + game));
+        int32_t toMove = qxj::Black;
+        for (int n = 0; n < 2 * c.stones + 2; ++n) {
+            const int mover = toMove == qxj::Black ? 0 : 1, other = 1 - mover;  // 0 = Black's end
+            const Library& from = toMove == qxj::Black ? black : white;
+            const Library& to = toMove == qxj::Black ? white : black;
+            const Move m = n >= 2 * c.stones ? Move{0, 0} : PlayRandomMove(board[mover], rng, toMove);
+            if (m == Move{0, 0}) qxj::PlayMove(board[mover], view, 0, 0, toMove);
+            record[mover].push_back(m);
+            const auto sent = SteadyClock::now();
+            ASSERT_EQ(from->sendxy(m.first, m.second), 1);
+            const auto got = to.Receive(120000ms);
+            ASSERT_TRUE(got.has_value()) << "move " << n << " lost";
+            tally.latencyMs.push_back(MsSince(sent));
+            ASSERT_TRUE(qxj::PlayMove(board[other], view, got->first, got->second, toMove))
+                << "move " << n << " (" << got->first << "," << got->second << ") refused by the rules";
+            record[other].push_back(*got);
+            toMove = 3 - toMove;
+        }
+        EXPECT_EQ(record[0], record[1]) << "the two ends hold different games";
+        EXPECT_FALSE(one.Receive(1000ms).has_value()) << "a move delivered twice or invented";
+        EXPECT_FALSE(two.Receive(10ms).has_value()) << "a move delivered twice or invented";
+        one->closecom();
+        two->closecom();
+        tally.games += 1;
+        tally.moves += static_cast<int>(record[0].size());
+        tally.cable += cable.Stop();
+    }
+
+    // Our library against GNU Go, which keeps its own record of the game.
+    void PlayGnuGo(int game, int32_t ourColour) {
+        const FaultCase& c = GetParam();
+        TempDir dir;
+        Cable cable(dir.path, c.faults, c.seed + game);
+        ASSERT_TRUE(cable.Ready());
+        const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
+        const int io = open(cable.b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(io, 0);
+        Child gnugo({GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi", "5.5", "--outfile", sgf,
+                     "--color", ourColour == 1 ? "white" : "black"},
+                    io, log);
+        close(io);
+        setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+        ASSERT_EQ(lib->initcom(1), 1);
+        ASSERT_EQ(lib->newgame(ourColour), 1) << ReadFile(log);
+
+        qxj::GameData board;
+        qxj::ResetGame(board);
+        qxj::NullObserver view;
+        std::mt19937 rng(static_cast<uint32_t>(c.seed + game));
+        std::vector<Move> played;
+        int32_t toMove = qxj::Black;
+        int passes = 0, ourStones = 0;
+        auto sent = SteadyClock::now();
+        bool timing = false;
+        while (passes < 2 && played.size() < 600) {
+            Move m;
+            if (toMove == ourColour) {
+                if (ourStones < c.stones) {
+                    m = PlayRandomMove(board, rng, toMove);
+                    ++ourStones;
+                } else {
+                    m = {0, 0};
+                    qxj::PlayMove(board, view, 0, 0, toMove);
+                }
+                sent = SteadyClock::now();
+                timing = true;
+                ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+            } else {
+                const auto got = lib.Receive(120000ms);
+                ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
+                                             << ReadFile(log);
+                if (timing) tally.latencyMs.push_back(MsSince(sent));
+                m = *got;
+                ASSERT_TRUE(qxj::PlayMove(board, view, m.first, m.second, toMove))
+                    << "GNU Go's move " << m.first << "," << m.second << " refused by our rules";
+            }
+            ++board.MovesPlayed;
+            played.push_back(m);
+            passes = m == Move{0, 0} ? passes + 1 : 0;
+            toMove = 3 - toMove;
+        }
+        ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
+        EXPECT_TRUE(WaitUntil([&] { return SgfMoves(sgf).size() >= played.size(); }, 60000ms))
+            << ReadFile(log);
+        std::vector<Move> recorded = SgfMoves(sgf);
+        if (recorded.size() > played.size()) recorded.resize(played.size());  // its extra pass
+        EXPECT_EQ(recorded, played) << "GNU Go holds a different game";
+        EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move delivered twice or invented";
+        EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
+        lib->closecom();
+        tally.games += 1;
+        tally.moves += static_cast<int>(played.size());
+        tally.cable += cable.Stop();
+    }
+
+    Tally tally;
+    Library lib;
+    Library one{true}, two{true};
+};
+
+TEST_P(FaultTest, GamesCompleteWithTheSameMovesAtBothEnds) {
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(lib.Complete() && one.Complete() && two.Complete());
+    for (int g = 0; g < c.games; ++g) {
+        SCOPED_TRACE("game " + std::to_string(g + 1) + " of " + std::to_string(c.games));
+        if (c.peer == Peer::Library) {
+            PlayLibraryPair(g, g % 2 == 0);
+        } else {
+            PlayGnuGo(g, g % 2 == 0 ? 1 : 2);
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+constexpr Faults Clean{};
+constexpr Faults Mixed1{0.005, 0.005, 0, 0};  // 1 % of the bytes lost or garbled
+constexpr Faults Mixed5{0.025, 0.025, 0, 0};  // 5 %
+constexpr Faults Drop5{0.05, 0, 0, 0};
+constexpr Faults Corrupt5{0, 0.05, 0, 0};
+constexpr Faults Rough5{0.025, 0.025, 0.02, 0.02};  // and some doubled and held-up bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cable, FaultTest,
+    ::testing::Values(
+        FaultCase{"LibraryPair1pct", Peer::Library, Mixed1, 2, 30, 101},
+        FaultCase{"LibraryPair5pct", Peer::Library, Mixed5, 2, 30, 201},
+        FaultCase{"GnuGo1pct", Peer::GnuGo, Mixed1, 1, 10, 301},
+        FaultCase{"GnuGo5pct", Peer::GnuGo, Mixed5, 2, 6, 401},
+        FaultCase{"LongLibraryPairClean", Peer::Library, Clean, 4, 60, 1001},
+        FaultCase{"LongLibraryPair1pct", Peer::Library, Mixed1, 10, 60, 1101},
+        FaultCase{"LongLibraryPairDrop5pct", Peer::Library, Drop5, 10, 60, 1201},
+        FaultCase{"LongLibraryPairCorrupt5pct", Peer::Library, Corrupt5, 10, 60, 1301},
+        FaultCase{"LongLibraryPairRough5pct", Peer::Library, Rough5, 10, 60, 1401},
+        FaultCase{"LongGnuGoClean", Peer::GnuGo, Clean, 4, 20, 2001},
+        FaultCase{"LongGnuGo1pct", Peer::GnuGo, Mixed1, 10, 20, 2101},
+        FaultCase{"LongGnuGoDrop5pct", Peer::GnuGo, Drop5, 10, 20, 2201},
+        FaultCase{"LongGnuGoCorrupt5pct", Peer::GnuGo, Corrupt5, 10, 20, 2301},
+        FaultCase{"LongGnuGoRough5pct", Peer::GnuGo, Rough5, 10, 20, 2401}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
