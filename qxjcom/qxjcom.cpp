@@ -99,6 +99,9 @@ void Line::Serve() {
                 hungUp = true;
                 break;
             }
+            // A pty whose other end closed may also read 0 bytes, while poll reports the hang-up
+            // at once, every time: only poll tells it from a quiet line.
+            if (fds[1].revents & (POLLHUP | POLLERR)) hungUp = true;
         } else if (tryDevice && down) {
             down = false;  // polled quietly: the line is back
         }

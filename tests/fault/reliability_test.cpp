@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <numeric>
 
-#include "line_harness.h"
+#include "cable.h"
 
 namespace {
 
@@ -19,10 +16,6 @@ using Move = std::pair<int32_t, int32_t>;
 using SteadyClock = std::chrono::steady_clock;
 
 enum class Peer { Library, GnuGo };
-
-struct Faults {
-    double drop = 0, corrupt = 0, dup = 0, delay = 0;
-};
 
 struct FaultCase {
     const char* name;  // "Long..." runs only under the CTest label "long"
@@ -34,74 +27,6 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
-// Counters of the cable, both directions added up.
-struct CableStats {
-    long bytes = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
-    CableStats& operator+=(const CableStats& o) {
-        bytes += o.bytes;
-        dropped += o.dropped;
-        corrupted += o.corrupted;
-        duplicated += o.duplicated;
-        delayed += o.delayed;
-        return *this;
-    }
-};
-
-// The faulty null-modem cable: our end at `a`, the peer's at `b`.
-class Cable {
-public:
-    Cable(const std::string& dir, const Faults& f, uint64_t seed) : stats_(dir + "/cable.stats") {
-        a = dir + "/com-a";
-        b = dir + "/com-b";
-        std::vector<std::string> argv = {LINE_FAULT, "--a", a, "--b", b, "--seed", std::to_string(seed),
-                                         "--stats", stats_};
-        const std::pair<const char*, double> rates[] = {
-            {"--drop", f.drop}, {"--corrupt", f.corrupt}, {"--dup", f.dup}, {"--delay", f.delay}};
-        for (auto [option, rate] : rates) {
-            argv.push_back(option);
-            argv.push_back(std::to_string(rate));
-        }
-        // For a closer look: the bytes as delivered, and every byte's fate.
-        const std::pair<const char*, const char*> looks[] = {{"QXJ_FAULT_CAPTURE", "--capture"},
-                                                             {"QXJ_FAULT_TRACE", "--trace"}};
-        for (auto [variable, option] : looks) {
-            if (const char* value = std::getenv(variable)) {
-                argv.push_back(option);
-                argv.push_back(value + std::to_string(seed));
-            }
-        }
-        process_ = std::make_unique<Child>(argv, -1, dir + "/cable.err");
-        ready_ = WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms);
-    }
-
-    bool Ready() const { return ready_; }
-
-    // Ends the cable and reads its counters.
-    CableStats Stop() {
-        process_->Signal(SIGTERM);
-        process_->WaitExit(20000ms);
-        CableStats s;
-        std::ifstream in(stats_);
-        std::string line;
-        while (std::getline(in, line)) {
-            long in_ = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
-            char dir[16];
-            if (std::sscanf(line.c_str(),
-                            "%15s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld", dir,
-                            &in_, &out, &dropped, &corrupted, &duplicated, &delayed) == 7)
-                s += CableStats{in_, dropped, corrupted, duplicated, delayed};
-        }
-        return s;
-    }
-
-    std::string a, b;
-
-private:
-    std::string stats_;
-    std::unique_ptr<Child> process_;
-    bool ready_ = false;
-};
 
 // What a case saw over all its games.
 struct Tally {
