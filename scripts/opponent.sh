@@ -46,6 +46,10 @@ if [ -z "$gnugo" ]; then
   echo "opponent: GNU Go is not installed (scripts/deps.sh installs it)" >&2
   exit 1
 fi
+if ! [[ $gnugo =~ ^[A-Za-z0-9_./+-]+$ ]]; then
+  echo "opponent: GNU Go's path $gnugo does not fit in socat's address" >&2
+  exit 1
+fi
 for tool in socat; do
   command -v "$tool" >/dev/null || { echo "opponent: $tool is not installed" >&2; exit 1; }
 done
@@ -92,8 +96,13 @@ while :; do
   cable=
   # GNU Go counts the game when it ends by two passes; the board itself does not count.
   [ -n "$keep" ] && cat "$log" >>"$keep"
-  result=$(grep -m1 '^Result' "$log")
-  [ -n "$result" ] && echo "GNU Go: $result" >&2
+  result=$(grep -o -m1 '^Result: [^ ]*' "$log")
+  [ -n "$result" ] && echo "GNU Go counts the game: ${result#Result: }" >&2
+  # GNU Go gives up on an illegal move, a colour conflict or a dead line; say why the board waits.
+  if grep -q -i -E 'bug|timeout|agree|knows what' "$log"; then
+    echo "opponent: GNU Go stopped:" >&2
+    grep -v -E '^[0-9/]* [0-9:]* socat' "$log" | sed 's/^/  /' >&2
+  fi
   if grep -q '^[0-9/]* [0-9:]* socat\[[0-9]*\] [EF] ' "$log"; then
     echo "opponent: the cable failed:" >&2
     sed 's/^/  /' "$log" >&2

@@ -1,0 +1,152 @@
+// The script behind ./run: it lays the cable in a private folder, starts the board (or two), and
+// when the boards end, or the script itself is told to stop, nothing it started is left running.
+// Being the subreaper, this test inherits anything the script leaves behind, so it sees strays.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "line_harness.h"
+#include "match_harness.h"
+
+namespace {
+
+using namespace qxj::e2e;
+using namespace qxj::test;
+namespace fs = std::filesystem;
+
+struct Process {
+    pid_t pid, parent;
+    std::string name;
+};
+
+std::vector<Process> Processes() {
+    std::vector<Process> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid ...; the name may hold spaces and parentheses.
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent;
+        rest >> state >> parent;
+        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1)});
+    }
+    return all;
+}
+
+// Everything below `root`, by name.
+std::multimap<std::string, pid_t> Descendants(pid_t root) {
+    const auto all = Processes();
+    std::multimap<std::string, pid_t> found;
+    std::vector<pid_t> todo{root};
+    while (!todo.empty()) {
+        const pid_t p = todo.back();
+        todo.pop_back();
+        for (const auto& q : all)
+            if (q.parent == p) {
+                found.emplace(q.name, q.pid);
+                todo.push_back(q.pid);
+            }
+    }
+    return found;
+}
+
+// True once no process is left that the script orphaned (they come to us); reaps the ended ones.
+bool NoStrays(Ms timeout) {
+    return WaitUntil(
+        [] {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return Descendants(getpid()).empty();
+        },
+        timeout);
+}
+
+enum class End { BoardsClose, ScriptHangsUp };
+
+struct PlayCase {
+    const char* name;
+    std::vector<std::string> args;
+    size_t boards;
+    End end;
+};
+
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayScript : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(PlayScript, LeavesNothingBehind) {
+    const PlayCase& c = GetParam();
+    TempDir temp, logs;
+    const std::string previousTemp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", temp.path.c_str(), 1);
+    std::vector<std::string> argv = {ScriptsDir + "/play.sh", RunDir.toStdString()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    auto script = std::make_unique<Child>(argv, -1, logs.path + "/play.err");
+    previousTemp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", previousTemp.c_str(), 1);
+
+    // The boards are up, and the cable lies in a folder of the script's own that no one else may enter.
+    pid_t scriptPid = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            // Our only child: nothing else was left about.
+            for (const auto& p : Processes())
+                if (p.parent == getpid()) scriptPid = p.pid;
+            return scriptPid > 0;
+        },
+        10000ms));
+    std::vector<pid_t> boards;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto below = Descendants(scriptPid);
+            boards.clear();
+            for (auto [it, end] = below.equal_range("qxjboard"); it != end; ++it) boards.push_back(it->second);
+            return boards.size() == c.boards && below.count("socat") > 0;
+        },
+        20000ms))
+        << ReadFile(logs.path + "/play.err");
+    size_t cables = 0;
+    for (const auto& entry : fs::directory_iterator(temp.path)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << entry.path() << " is open to others";
+        if (entry.is_directory())
+            for (const auto& inside : fs::directory_iterator(entry.path())) cables += fs::is_character_file(inside.path());
+    }
+    EXPECT_EQ(cables, c.boards) << "a cable's end for each board";
+
+    if (c.end == End::BoardsClose) {
+        for (const pid_t board : boards) kill(board, SIGTERM);
+    } else {
+        script->Signal(SIGHUP);
+    }
+    EXPECT_TRUE(script->WaitExit(20000ms));
+    EXPECT_TRUE(NoStrays(10000ms)) << [] {
+        std::string left;
+        for (const auto& [name, pid] : Descendants(getpid())) left += name + " ";
+        return left;
+    }();
+    EXPECT_TRUE(fs::is_empty(temp.path)) << "the cable's folder is left";
+    script.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, PlayScript,
+    ::testing::Values(PlayCase{"GnuGoBoardCloses", {"--level", "1"}, 1, End::BoardsClose},
+                      PlayCase{"PairBoardsClose", {"--pair"}, 2, End::BoardsClose},
+                      PlayCase{"GnuGoScriptHangsUp", {"--level", "1"}, 1, End::ScriptHangsUp},
+                      PlayCase{"PairScriptHangsUp", {"--pair"}, 2, End::ScriptHangsUp}),
+    [](const ::testing::TestParamInfo<PlayCase>& info) { return info.param.name; });
+
+}  // namespace
