@@ -74,7 +74,7 @@ if [ -n "$owner" ]; then
   # Should the owner die without stopping us, we go too rather than linger.
   (
     nap=
-    trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null; exit 0' TERM
+    trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null && wait "$nap"; exit 0' TERM
     while kill -0 "$owner" 2>/dev/null; do
       sleep 1 &
       nap=$!
