@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -34,13 +35,23 @@ const QColor Yellow(255, 255, 0);
 // The three faces of the form, each with the installed substitutes in order of preference.
 enum class Face { Gothic, Times, Terminal };
 
+// The first of the families that is installed, alone. A font that names more than one family makes
+// every face and size it loads ask the font configuration for a sorted list of fallback fonts at
+// once, which costs more than loading the face; with one family that list waits for a character
+// the face lacks. When none is installed, the whole list goes to the font matching as it is.
+QStringList FirstInstalled(const QStringList& families) {
+    for (const QString& family : families)
+        if (!QFontDatabase::styles(family).isEmpty()) return {family};
+    return families;
+}
+
 QFont FormFont(Face face, int pixels) {
-    static const QStringList gothic{QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                                    QStringLiteral("IPAGothic")};
-    static const QStringList times{QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                                   QStringLiteral("DejaVu Serif")};
-    static const QStringList terminal{QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"),
-                                      QStringLiteral("Liberation Mono")};
+    static const QStringList gothic = FirstInstalled(
+        {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    static const QStringList times = FirstInstalled(
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    static const QStringList terminal = FirstInstalled(
+        {QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
     QFont font;
     font.setFamilies(face == Face::Gothic ? gothic : face == Face::Times ? times : terminal);
     font.setStyleHint(face == Face::Gothic ? QFont::SansSerif : face == Face::Times ? QFont::Serif
