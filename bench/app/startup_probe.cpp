@@ -1,7 +1,10 @@
 // Opens a window, writes "shown" on standard output once its first paint is done, and ends at once.
-// Built twice from this file: as the board (QXJ_BOARD_PROBE, the program's own window started the
-// way main() starts it) and as a bare Qt main window of the same size, the yardstick; given the
-// argument "label", the bare window shows one line of text, which is what any text costs.
+// Built twice from this file, with the same flags and libraries and the same application set-up: as
+// the board (QXJ_BOARD_PROBE, the program's own window started the way main() starts it) and as a
+// bare Qt main window of the same size, the yardstick; given a second argument "label", the bare
+// window shows one line of text, which is what any text costs.
+//   startup_probe_board RUNDIR
+//   startup_probe_bare RUNDIR [label]
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -13,9 +16,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#ifdef QXJ_BOARD_PROBE
 #include "gotest.h"
-#endif
 
 namespace {
 
@@ -46,10 +47,10 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-#ifdef QXJ_BOARD_PROBE
-    if (argc != 2) return 2;
+    if (argc < 2) return 2;
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     PrepareApplication();
+#ifdef QXJ_BOARD_PROBE
     TForm1 window(argv[1]);
     if (window.EndRequested()) return 1;
     QWidget* painted = window.Surface();
@@ -57,7 +58,7 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(632, 453);
-    if (argc == 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("label")) new QLabel(QStringLiteral("QXJ"), &window);
+    if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("label")) new QLabel(QStringLiteral("QXJ"), &window);
     QWidget* painted = &window;
 #endif
     FirstPaint watcher(painted);
