@@ -1,9 +1,13 @@
 #include "loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 namespace qxj {
@@ -26,6 +30,33 @@ bool Resolve(void* handle, const char* name, Fn& slot) {
     return true;
 }
 
+constexpr unsigned char NativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+
+// The dynamic loader maps a library's segments without checking that the file holds them, and the
+// first touch of a page past the end of a cut-short file kills the process (SIGBUS). Such a file
+// is refused here. Anything that is not a readable ELF file of our class is left to dlopen to
+// refuse with its own reasons.
+bool SegmentsInFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool whole = true;
+    struct stat st {};
+    ElfW(Ehdr) header{};
+    if (fstat(fd, &st) == 0 && pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == NativeClass &&
+        header.e_phentsize == sizeof(ElfW(Phdr))) {
+        const auto size = static_cast<uint64_t>(st.st_size);
+        for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment{};
+            const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof segment);
+            if (pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) break;
+            whole = segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+        }
+    }
+    close(fd);
+    return whole;
+}
+
 }  // namespace
 
 LoadedLink LoadLink(const std::string& dir, const LinkReport& report) {
@@ -38,7 +69,7 @@ LoadedLink LoadLink(const std::string& dir, const LinkReport& report) {
         std::string path = dir;
         if (path.back() != '/') path += '/';
         path += LinkLibraryFile;
-        link.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (SegmentsInFile(path)) link.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (!link.handle) say(LoadFailedMessage);
 
