@@ -1,10 +1,41 @@
 #include "board_view.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QWidget>
+#include <QtEndian>
 
 namespace qxj {
+namespace {
+
+// Qt's BMP reader accepts a file that ends inside its pixel rows and leaves the missing rows
+// undefined. False when the rows that an uncompressed bitmap's header announces reach past the end
+// of the file; anything else is the reader's to judge.
+bool RowsInFile(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray h = file.read(34);
+    if (h.size() < 26 || !h.startsWith("BM")) return true;
+    auto u16 = [&](int at) { return qint64{qFromLittleEndian<quint16>(h.constData() + at)}; };
+    auto i32 = [&](int at) { return qint64{qFromLittleEndian<qint32>(h.constData() + at)}; };
+    const qint64 offset = qFromLittleEndian<quint32>(h.constData() + 10);
+    const qint64 headerSize = qFromLittleEndian<quint32>(h.constData() + 14);
+    qint64 width = 0, height = 0, bits = 0, compression = 0;
+    if (headerSize == 12) {
+        width = u16(18), height = u16(20), bits = u16(24);
+    } else if (headerSize >= 40 && h.size() >= 34) {
+        width = qAbs(i32(18)), height = qAbs(i32(22)), bits = u16(28), compression = i32(30);
+    } else {
+        return true;
+    }
+    if (compression != 0 && compression != 3) return true;  // run-length data has no fixed size
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const qint64 left = file.size() - offset;
+    return left >= 0 && (height == 0 || stride <= left / height);
+}
+
+}  // namespace
 
 BoardView::BoardView(QWidget& surface, const GameData& game)
     : surface_(surface), game_(game), picture_(BoardPixels, BoardPixels, QImage::Format_ARGB32_Premultiplied) {
@@ -19,8 +50,9 @@ QString BoardView::LoadBoardImages() {
         QImageReader reader(name, "bmp");
         reader.setDecideFormatFromContent(false);
         QImage image;
-        if (!reader.read(&image)) {
-            QString reason = reader.errorString();
+        const bool read = reader.read(&image);
+        if (!read || !RowsInFile(name)) {
+            QString reason = read ? QStringLiteral("Unable to read image data") : reader.errorString();
             if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
             return QStringLiteral("Cannot load \"%1\": %2.").arg(name, reason);
         }
