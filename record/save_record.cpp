@@ -18,6 +18,9 @@ namespace {
 
 // Where the dialog keeps the name of its last successful save for the rest of the run.
 constexpr const char* LastSavedName = "qxjLastSavedName";
+// Set while the dialog's exec() runs. An answered dialog is hidden at once, but its answer and
+// the chosen name are read only when exec() returns, after the events already waiting.
+constexpr const char* InUse = "qxjSaveInUse";
 
 QString Failure(const QString& step, const QFileDevice& file) {
     return QStringLiteral("%1: %2").arg(step, file.errorString());
@@ -81,7 +84,7 @@ QString WriteRecordFile(const QString& path, const QByteArray& bytes) {
 void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
                     const std::function<QString()>& blackName, const std::function<QString()>& whiteName) {
     // A game that ends under the open dialog is in the file that dialog writes.
-    if (dialog.isVisible()) return;
+    if (dialog.isVisible() || dialog.property(InUse).toBool()) return;
 
     const QString last = dialog.property(LastSavedName).toString();
     if (!last.isEmpty()) {
@@ -89,7 +92,10 @@ void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
     } else if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         edit->clear();
     }
-    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.setProperty(InUse, true);
+    const int answer = dialog.exec();
+    dialog.setProperty(InUse, false);
+    if (answer != QDialog::Accepted) return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     const QString path = chosen.first();
