@@ -59,7 +59,8 @@ await_link() {
 
 cd "$run_dir" || exit 1
 if [ "$pair" = 0 ]; then
-  "$here/opponent.sh" --level "$level" --owner $$ "$dir/com1" &
+  # Its scratch files go in the private folder too, and with it.
+  TMPDIR="$dir" "$here/opponent.sh" --level "$level" --owner $$ "$dir/com1" &
   helpers+=($!)
   await_link "$dir/com1" || exit 1
   echo "play: COM1 is joined to GNU Go (level $level); choose your colour, then Start." >&2

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "line_harness.h"
@@ -30,10 +29,8 @@ int main(int argc, char* argv[]) {
     const int moves = argc == 3 ? std::atoi(argv[2]) : 50;
 
     TempDir dir;
-    const std::string link = dir.path + "/com1";
-    Child gnugo({ScriptsDir + "/opponent.sh", link}, -1, dir.path + "/opponent.err");
-    if (!WaitUntil([&] { return std::filesystem::exists(link); }, 20000ms)) return 1;
-    setenv("QXJCOM_COM1", link.c_str(), 1);
+    Opponent gnugo(dir.path, "10");
+    if (!gnugo.Ready()) return 1;
 
     Board board;
     board.form().BName->setText(QStringLiteral("Kaori"));

@@ -6,8 +6,6 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -25,36 +23,6 @@ using namespace qxj::test;
 
 constexpr int LeastMoves = 40;
 constexpr int MostMoves = 200;  // a game that finds no capture by then fails
-
-// GNU Go at level 1 behind a fresh cable at `dir`/com1, named to the library as COM1.
-class Opponent {
-public:
-    explicit Opponent(const std::string& dir)
-        : link_(dir + "/com1"),
-          log_(dir + "/gnugo.log"),
-          process_({ScriptsDir + "/opponent.sh", "--level", "1", "--log", log_, link_}, -1, dir + "/opponent.err") {
-        setenv("QXJCOM_COM1", link_.c_str(), 1);
-    }
-    // True once a cable other than `old` waits at the link.
-    bool Ready(std::optional<timespec> old = std::nullopt) const {
-        return WaitUntil([&] {
-            const auto now = Cable();
-            return now && (!old || now->tv_sec != old->tv_sec || now->tv_nsec != old->tv_nsec);
-        }, 20000ms);
-    }
-    // When the cable at the link was laid (a new one is a new link), or nothing when there is none.
-    std::optional<timespec> Cable() const {
-        struct stat st {};
-        if (lstat(link_.c_str(), &st) != 0) return std::nullopt;
-        return st.st_mtim;
-    }
-    // What GNU Go said, for failure messages.
-    std::string Log() const { return ReadFile(log_); }
-
-private:
-    std::string link_, log_;
-    Child process_;
-};
 
 std::set<std::string> Stones(const GameData& game, int32_t colour) {
     std::set<std::string> stones;

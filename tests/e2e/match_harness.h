@@ -1,6 +1,6 @@
-// Real parts for whole matches: the real window in its run directory, a person who answers its
-// boxes and save dialog, mouse presses on the board, a player that looks for captures, and the
-// window's picture checked against the game.
+// Real parts for whole matches: GNU Go behind the cable that ./run lays, the real window in its run
+// directory, a person who answers its boxes and save dialog, mouse presses on the board, a player
+// that looks for captures, and the window's picture checked against the game.
 #pragma once
 
 #include <QAction>
@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,12 +26,54 @@
 #include "board_geometry.h"
 #include "game.h"
 #include "gotest.h"
+#include "line_harness.h"
 
 namespace qxj::e2e {
 
 using Point = std::pair<int32_t, int32_t>;
 inline const QString RunDir = QStringLiteral(QXJ_RUN_DIR);
 inline const std::string ScriptsDir = QXJ_SCRIPTS_DIR;
+
+// GNU Go at `level` behind the cable of scripts/opponent.sh at `dir`/com1, named to the library as
+// COM1; a fresh GNU Go for every game the board opens. What GNU Go says goes to `dir`/gnugo.log.
+class Opponent {
+public:
+    explicit Opponent(const std::string& dir, const std::string& level = "1")
+        : link_(dir + "/com1"),
+          log_(dir + "/gnugo.log"),
+          process_({ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_}, -1, dir + "/opponent.err") {
+        setenv("QXJCOM_COM1", link_.c_str(), 1);
+    }
+    // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
+    ~Opponent() {
+        process_.Signal(SIGTERM);
+        process_.WaitExit(test::Ms(10000));
+    }
+    Opponent(const Opponent&) = delete;
+    Opponent& operator=(const Opponent&) = delete;
+
+    // True once a cable other than `old` waits at the link.
+    bool Ready(std::optional<timespec> old = std::nullopt) const {
+        return test::WaitUntil(
+            [&] {
+                const auto now = Cable();
+                return now && (!old || now->tv_sec != old->tv_sec || now->tv_nsec != old->tv_nsec);
+            },
+            test::Ms(20000));
+    }
+    // When the cable at the link was laid (a new one is a new link), or nothing when there is none.
+    std::optional<timespec> Cable() const {
+        struct stat st {};
+        if (lstat(link_.c_str(), &st) != 0) return std::nullopt;
+        return st.st_mtim;
+    }
+    // What GNU Go said, for failure messages.
+    std::string Log() const { return test::ReadFile(log_); }
+
+private:
+    std::string link_, log_;
+    test::Child process_;
+};
 
 // Answers every message box with OK and each showing of the save dialog with the next file name
 // (an empty name cancels), clicking into the name field first as a person would.
