@@ -250,7 +250,7 @@ TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
     cable.Plug(end);
     QTemporaryDir saves;
     Window window;
-    FollowingLink link(*window.form, end);
+    FollowingLink link(*window.form, &end);
     Hand hand(*window.form, {.seed = seed, .maxWaitMs = 100, .cancelRate = 0.4, .failRate = 0.1, .saveDir = saves.path()});
     Watchdog watchdog(std::chrono::seconds(40));
     ClumsyUser user(window, hand, seed);

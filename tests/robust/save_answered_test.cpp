@@ -28,7 +28,7 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
         QTemporaryDir dir;
         const QString first = dir.filePath(QStringLiteral("first.sgf")), second = dir.filePath(QStringLiteral("second.sgf"));
         Window w;
-        FollowingLink link(*w.form, end);
+        FollowingLink link(*w.form, &end);
         Watchdog watchdog(std::chrono::seconds(40));
 
         // The dialog and the boxes have a timer each: a box opens while the dialog's answer runs.

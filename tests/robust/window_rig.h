@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -100,7 +101,7 @@ private:
 // other board does when asked. Every call goes on to the library unchanged.
 class FollowingLink {
 public:
-    FollowingLink(TForm1& form, FarEnd& end) : form_(form), end_(end), real_(form.Link().table) {
+    FollowingLink(TForm1& form, FarEnd* end) : form_(form), end_(end), real_(form.Link().table) {
         current() = this;
         form.Link().table = {Initcom, Newgame, Sendxy, Receivexy, Closecom};
     }
@@ -110,6 +111,9 @@ public:
     }
     FollowingLink(const FollowingLink&) = delete;
     FollowingLink& operator=(const FollowingLink&) = delete;
+
+    // A new far end at the other end of the cable, or none.
+    void Follow(FarEnd* end) { end_ = end; }
 
     int freshGames = 0;
     double newgameSeconds = 0.0;  // spent waiting in newgame
@@ -132,11 +136,11 @@ private:
         const bool fresh = l.fresh_ && l.openPort_ == 1;
         // Black's newgame waits for the far end, so it must be listening first; White's returns at
         // once and then waits for the far end's offer.
-        if (fresh && colour == Black) l.end_.NewGame(White);
+        if (fresh && colour == Black && l.end_) l.end_->NewGame(White);
         const auto began = std::chrono::steady_clock::now();
         const int32_t ok = l.real_.newgame(colour);
         l.newgameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        if (fresh && colour == White) l.end_.NewGame(Black);
+        if (fresh && colour == White && l.end_) l.end_->NewGame(Black);
         if (fresh) ++l.freshGames;
         l.fresh_ = !ok;
         l.colour_ = colour;
@@ -152,10 +156,64 @@ private:
     }
 
     TForm1& form_;
-    FarEnd& end_;
+    FarEnd* end_;
     const LinkTable real_;
     int32_t openPort_ = 0, colour_ = 0;
     bool fresh_ = true;
+};
+
+inline void PrintTo(const PlayedMove& m, std::ostream* out) {
+    *out << (m.colour == Black ? "B" : m.colour == White ? "W" : "?") << m.x << "," << m.y;
+}
+
+// ---- The local player ----
+
+// A random legal stone for the side to move in `game`, or nothing when none is left.
+inline std::optional<std::pair<int32_t, int32_t>> RandomLegalPoint(const GameData& game, std::mt19937& rng) {
+    std::vector<std::pair<int32_t, int32_t>> empty;
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            if (game.Board[x][y] == Empty) empty.emplace_back(x, y);
+    std::shuffle(empty.begin(), empty.end(), rng);
+    NullObserver none;
+    for (auto [x, y] : empty) {
+        GameData trial = game;
+        if (PlayMove(trial, none, x, y, game.MyColor)) return std::pair{x, y};
+    }
+    return std::nullopt;
+}
+
+// Plays the local side through the window: whenever a tick leaves it to move (and no box is
+// open), a click on a random legal point; from `passFrom` moves on, the Pass button.
+class LocalPlayer {
+public:
+    LocalPlayer(Window& window, uint32_t seed, int passFrom = INT_MAX)
+        : w_(window), rng_(seed), passFrom_(passFrom) {
+        // Connected after the window's own handler: runs once the tick has applied the far end's move.
+        QObject::connect(window->Timer1, &QTimer::timeout, &context_, [this] { Move(); });
+    }
+
+    bool enabled = true;
+    int pauseAt = INT_MAX;  // leaves the move to the test once the game has this many moves
+    std::function<void(int32_t movesPlayed)> beforeMove;
+
+    void Move() {
+        GameData& game = w_->Game();
+        if (!enabled || game.MovesPlayed >= pauseAt || game.GameState != MyTurn || QApplication::activeModalWidget())
+            return;
+        if (beforeMove) beforeMove(game.MovesPlayed);
+        const int32_t before = game.MovesPlayed;
+        const auto point = game.MovesPlayed >= passFrom_ ? std::nullopt : RandomLegalPoint(game, rng_);
+        if (point) w_.ClickPoint(point->first, point->second);
+        else w_.Click(w_.Centre(w_->PassBtn));
+        EXPECT_EQ(w_->Game().MovesPlayed, before + 1) << "the click did not play";
+    }
+
+private:
+    Window& w_;
+    std::mt19937 rng_;
+    int passFrom_;
+    QObject context_;
 };
 
 // ---- The record ----

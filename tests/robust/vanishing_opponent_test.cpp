@@ -1,0 +1,112 @@
+// The opponent vanishes: the far end's side of the cable closes mid-game, as when the program there
+// dies or the cable is pulled, or nobody answers at Start. The window goes on: the timer ticks, the
+// clock runs, boxes open and close; Reset and Start then begin a new game against a new far end
+// on the same link path.
+#include "window_rig.h"
+
+namespace {
+
+using namespace qxj;
+using namespace qxj::robust;
+
+enum class Gone { AtStart, WhileWeWait, WhileItWaits };
+
+struct Case {
+    const char* name;
+    Gone gone;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class VanishingOpponent : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
+    const Case& c = GetParam();
+    Cable cable;
+    auto first = std::make_unique<FarEnd>(Style{.seed = 3});
+    cable.Plug(*first);
+    Window w;
+    FollowingLink link(*w.form, first.get());
+    Hand hand(*w.form, {});
+    Watchdog watchdog(std::chrono::seconds(30));
+    LocalPlayer player(w, 3);
+    GameData& game = w->Game();
+
+    if (c.gone == Gone::AtStart) {
+        link.Follow(nullptr);  // the cable leads to a program that never answers
+        w.Click(w.Centre(w->StartBtn));
+        EXPECT_EQ(hand.texts, QStringList{QStringLiteral("newgame error!!")});
+        EXPECT_EQ(game.GameState, Idle);
+        EXPECT_FALSE(w->Timer1->isActive());
+    } else {
+        w.Click(w.Centre(w->StartBtn));
+        ASSERT_EQ(game.GameState, MyTurn);
+        player.pauseAt = 10;
+        player.Move();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game.MovesPlayed == 10 && game.GameState == MyTurn; }, 20000));
+        player.enabled = false;
+        player.pauseAt = INT_MAX;
+        if (c.gone == Gone::WhileWeWait) {
+            first->Hold(true);
+            w.Click(w.Centre(w->PassBtn));
+            link.Follow(nullptr);
+            first.reset();  // its side of the cable closes
+        } else {
+            link.Follow(nullptr);
+            first.reset();
+            QTest::qWait(500);
+            // Into a line that leads nowhere: the library takes the pass, or, once it has seen the
+            // hang-up, refuses it, and the pass is taken back.
+            w.Click(w.Centre(w->PassBtn));
+            if (game.GameState == MyTurn) {
+                EXPECT_EQ(hand.texts, QStringList{QStringLiteral("sendxy error!!")});
+                EXPECT_EQ(game.MovesPlayed, 10);
+                hand.texts.clear();
+            }
+        }
+        ASSERT_NE(game.GameState, Idle);
+
+        // The window goes on: ticks, a running clock, a box that opens and closes.
+        int ticks = 0;
+        QObject counter;
+        QObject::connect(w->Timer1, &QTimer::timeout, &counter, [&] { ++ticks; });
+        QLabel* running = game.MovesPlayed % 2 == 0 ? w->BlackTime : w->WhiteTime;
+        const QString clock = running->text();
+        const int32_t state = game.GameState;
+        const int32_t moves = game.MovesPlayed;
+        QTest::qWait(2500);
+        w.ChooseItem(w->VersionA1);
+        EXPECT_GE(ticks, 5);
+        EXPECT_NE(running->text(), clock) << "the clock of the side to move stopped";
+        EXPECT_EQ(hand.texts, QStringList{QStringLiteral("QXJ Game Board Ver.1.1")});
+        EXPECT_EQ(game.GameState, state);
+        EXPECT_EQ(game.MovesPlayed, moves);
+        EXPECT_TRUE(Consistent(*w.form));
+
+        const auto before = std::chrono::steady_clock::now();
+        w.Click(w.Centre(w->ResetBtn));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3)) << "Reset was slow";
+        EXPECT_EQ(game.GameState, Idle);
+        EXPECT_FALSE(w->Timer1->isActive());
+    }
+
+    // A new far end on the same link path, and a new game.
+    FarEnd second({.seed = 4});
+    cable.Plug(second);
+    link.Follow(&second);
+    w.Click(w.Centre(w->StartBtn));
+    ASSERT_EQ(game.GameState, MyTurn);
+    player.enabled = true;
+    player.pauseAt = 10;
+    player.Move();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.MovesPlayed == 10 && game.GameState == MyTurn; }, 20000));
+    EXPECT_EQ(RecordMoves(game), second.Moves());
+    EXPECT_TRUE(Consistent(*w.form));
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, VanishingOpponent,
+                         ::testing::Values(Case{"AtStart", Gone::AtStart}, Case{"WhileWeWaitForItsMove", Gone::WhileWeWait},
+                                           Case{"WhileItWaitsForOurs", Gone::WhileItWaits}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
