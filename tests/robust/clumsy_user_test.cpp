@@ -28,7 +28,7 @@ const char* const SituationNames[SituationCount] = {"Idle", "MyTurn", "OpponentT
 const int Weights[SituationCount][ActCount] = {
     // board anywhere Pass Start Reset port colour picture Save About typing keys menu
     {10, 10, 3, 16, 2, 4, 4, 3, 3, 3, 3, 4, 3},   // Idle
-    {40, 8, 7, 2, 1, 2, 2, 2, 2, 2, 2, 4, 2},     // MyTurn
+    {40, 8, 12, 2, 1, 2, 2, 2, 2, 2, 2, 4, 2},    // MyTurn
     {10, 8, 4, 2, 1, 2, 2, 2, 2, 2, 2, 4, 2},     // OpponentTurn
     {8, 6, 3, 6, 10, 2, 2, 2, 4, 3, 2, 3, 2},     // ended
 };
@@ -246,7 +246,7 @@ TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
     const auto seed = static_cast<uint32_t>(EnvInt("QXJ_CLUMSY_SEED", 7));
     const int events = EnvInt("QXJ_CLUMSY_EVENTS", 2000);
     Cable cable;
-    FarEnd end({.seed = seed, .passRate = 0.15, .illegalRate = 0.02, .passFrom = INT_MAX, .maxDelayMs = 60});
+    FarEnd end({.seed = seed, .passRate = 0.2, .illegalRate = 0.02, .passFrom = INT_MAX, .maxDelayMs = 60});
     cable.Plug(end);
     QTemporaryDir saves;
     Window window;
@@ -280,6 +280,10 @@ TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
 
     EXPECT_EQ(window->Link().handle, nullptr) << "Exit unloads the library";
     EXPECT_TRUE(Consistent(*window.form));
+    // What a repaint puts on screen is the picture the moves left.
+    const QImage kept = window->View().Picture().convertToFormat(QImage::Format_RGB32);
+    const QRect board(BoardLeft, BoardTop, BoardPixels, BoardPixels);
+    EXPECT_EQ(window->Surface()->grab(board).toImage().convertToFormat(QImage::Format_RGB32), kept);
     user.CheckSavedFiles();
     EXPECT_EQ(user.SavedFilesChecked(), hand.saved.size()) << "a saved file is missing";
 
