@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config            # build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  qt6-base-dev libgl-dev                       # the window
+  qt6-base-dev libgl-dev libfontconfig-dev     # the window
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
   xvfb xauth x11-utils                         # screenshots of the real window
