@@ -18,7 +18,10 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 #include "save_record.h"
@@ -464,6 +467,14 @@ QFileDialog& TForm1::SaveDialog() {
 void TForm1::SaveGameRecord() {
     qxj::SaveGameRecord(
         SaveDialog(), this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
+}
+
+std::thread ReadFontConfiguration() {
+    if (std::thread::hardware_concurrency() < 2) return {};
+    // QApplication sets the user's locale as it starts, and the configuration's numbers are read in
+    // the locale in force: set it first, so that it is the same before, during and after.
+    std::setlocale(LC_ALL, "");
+    return std::thread([] { FcInit(); });
 }
 
 void PrepareApplication() {

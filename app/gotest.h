@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_view.h"
@@ -171,3 +172,8 @@ void SetCaption(QLabel* label, const QString& text);
 
 // Application-wide settings made once before the window is built: the title, the widget style.
 void PrepareApplication();
+
+// Reads the system's font configuration on a thread of its own, to be started before the
+// QApplication and joined after it: reading it takes about as long as connecting to the display,
+// and the window's first text needs it. No thread on a single processor.
+std::thread ReadFontConfiguration();

@@ -5,7 +5,9 @@
 #include "gotest.h"
 
 int main(int argc, char* argv[]) {
+    std::thread fonts = ReadFontConfiguration();
     QApplication application(argc, argv);
+    if (fonts.joinable()) fonts.join();
     PrepareApplication();
     TForm1 form(qxj::ProgramDirectory());
     // A library that failed to load ends the program before the window is ever shown.

@@ -46,7 +46,13 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef QXJ_BOARD_PROBE
+    std::thread fonts = ReadFontConfiguration();  // part of the program's start-up, not of the set-up
+#endif
     QApplication application(argc, argv);
+#ifdef QXJ_BOARD_PROBE
+    if (fonts.joinable()) fonts.join();
+#endif
     if (argc < 2) return 2;
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     PrepareApplication();
