@@ -146,9 +146,9 @@ void WindowStartUp(benchmark::State& state, const char* platform) {
     c["memory_ratio"] = Median(board.kb) / Median(bare.kb);
     c["memory_ratio_label"] = Median(board.kb) / Median(label.kb);
 }
-BENCHMARK_CAPTURE(WindowStartUp, xcb, "xcb")->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowStartUp, xcb, "xcb")->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WindowStartUp, offscreen, "offscreen")
-    ->Iterations(15)
+    ->Iterations(41)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
