@@ -24,21 +24,6 @@ using namespace qxj::test;
 constexpr int LeastMoves = 40;
 constexpr int MostMoves = 200;  // a game that finds no capture by then fails
 
-std::set<std::string> Stones(const GameData& game, int32_t colour) {
-    std::set<std::string> stones;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (game.Board[x][y] == colour) stones.insert(GtpClient::Vertex(x, y));
-    return stones;
-}
-
-std::set<std::string> Words(const std::string& text) {
-    std::set<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) words.insert(w);
-    return words;
-}
-
 struct GameCase {
     const char* name;
     int32_t colour;
@@ -99,8 +84,8 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     EXPECT_EQ(SgfMoves(file.toStdString()).size(), static_cast<size_t>(g.MovesPlayed));
     GtpClient reader;
     ASSERT_TRUE(reader.Send("loadsgf " + file.toStdString()));
-    EXPECT_EQ(Words(reader.Ask("list_stones black")), Stones(g, Black));
-    EXPECT_EQ(Words(reader.Ask("list_stones white")), Stones(g, White));
+    EXPECT_EQ(reader.ListStones(Black), GtpClient::Stones(g, Black));
+    EXPECT_EQ(reader.ListStones(White), GtpClient::Stones(g, White));
     EXPECT_EQ(reader.Ask("captures black"), std::to_string(g.Hama[White]));
     EXPECT_EQ(reader.Ask("captures white"), std::to_string(g.Hama[Black]));
 }

@@ -14,21 +14,6 @@ using namespace qxj::test;
 
 namespace {
 
-std::set<std::string> Stones(const GameData& game, int32_t colour) {
-    std::set<std::string> stones;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (game.Board[x][y] == colour) stones.insert(GtpClient::Vertex(x, y));
-    return stones;
-}
-
-std::set<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::set<std::string> words;
-    for (std::string w; in >> w;) words.insert(w);
-    return words;
-}
-
 const char* Name(int32_t colour) { return colour == Black ? "black" : "white"; }
 
 }  // namespace
@@ -65,8 +50,8 @@ TEST(GnuGoOracle, RandomGamesEndInTheSamePositionAndRefusalsAgree) {
                 << " (" << answer << ")";
         }
         totalMoves += static_cast<int>(g.played.size());
-        ASSERT_EQ(Words(gnugo.Ask("list_stones black")), Stones(game, Black));
-        ASSERT_EQ(Words(gnugo.Ask("list_stones white")), Stones(game, White));
+        ASSERT_EQ(gnugo.ListStones(Black), GtpClient::Stones(game, Black));
+        ASSERT_EQ(gnugo.ListStones(White), GtpClient::Stones(game, White));
         ASSERT_EQ(std::stoi(gnugo.Ask("captures black")), game.Hama[White]);
         ASSERT_EQ(std::stoi(gnugo.Ask("captures white")), game.Hama[Black]);
         captures += game.Hama[Black] + game.Hama[White];

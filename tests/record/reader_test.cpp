@@ -76,26 +76,12 @@ protected:
     static inline std::vector<std::unique_ptr<WrittenGame>> games_;
 };
 
-std::set<std::string> Stones(const GameData& game, int32_t colour) {
-    std::set<std::string> stones;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (game.Board[x][y] == colour) stones.insert(GtpClient::Vertex(x, y));
-    return stones;
-}
-
 std::vector<std::string> Words(const std::string& text, char sep = ' ') {
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string w; std::getline(in, w, sep);)
         if (!w.empty()) words.push_back(w);
     return words;
-}
-
-std::set<std::string> WordSet(const std::string& text) {
-    std::set<std::string> set;
-    for (auto& w : Words(text)) set.insert(w);
-    return set;
 }
 
 std::string Upper(std::string s) {
@@ -122,8 +108,8 @@ TEST_F(SgfReaders, GnuGoReplaysTheSameGame) {
         if (history.size() < expected.size()) expected.resize(history.size());
         EXPECT_EQ(history, expected);
 
-        EXPECT_EQ(WordSet(gnugo.Ask("list_stones black")), Stones(g->game, Black));
-        EXPECT_EQ(WordSet(gnugo.Ask("list_stones white")), Stones(g->game, White));
+        EXPECT_EQ(gnugo.ListStones(Black), GtpClient::Stones(g->game, Black));
+        EXPECT_EQ(gnugo.ListStones(White), GtpClient::Stones(g->game, White));
         EXPECT_EQ(std::stoi(gnugo.Ask("captures black")), g->game.Hama[White]);
         EXPECT_EQ(std::stoi(gnugo.Ask("captures white")), g->game.Hama[Black]);
         EXPECT_EQ(std::stod(gnugo.Ask("get_komi")), 5.5);

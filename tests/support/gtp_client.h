@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "game.h"
 
 namespace qxj::test {
 
@@ -101,6 +105,23 @@ public:
         std::string answer;
         if (!Send(command, &answer)) throw std::runtime_error(command + " refused: " + answer);
         return answer;
+    }
+
+    // The stones GNU Go has of `colour` (Black or White), as vertices.
+    std::set<std::string> ListStones(int32_t colour) {
+        std::istringstream in(Ask(colour == Black ? "list_stones black" : "list_stones white"));
+        std::set<std::string> stones;
+        for (std::string w; in >> w;) stones.insert(w);
+        return stones;
+    }
+
+    // Our stones of `colour`, as GNU Go would list them.
+    static std::set<std::string> Stones(const GameData& game, int32_t colour) {
+        std::set<std::string> stones;
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y)
+                if (game.Board[x][y] == colour) stones.insert(Vertex(x, y));
+        return stones;
     }
 
     // GTP vertex of our point: column letters skip I, rows count from the bottom.
