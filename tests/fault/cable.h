@@ -59,6 +59,12 @@ public:
         ready_ = WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms);
     }
 
+    ~Cable() {
+        if (!stopped_) Stop();
+    }
+    Cable(const Cable&) = delete;
+    Cable& operator=(const Cable&) = delete;
+
     bool Ready() const { return ready_; }
 
     // Pulls the plug: both ends see a hang-up, and the link paths go away.
@@ -66,6 +72,7 @@ public:
 
     // Ends the cable and reads its counters.
     CableStats Stop() {
+        stopped_ = true;
         process_->Signal(SIGTERM);
         process_->WaitExit(20000ms);
         CableStats s;
@@ -88,6 +95,7 @@ private:
     std::string stats_;
     std::unique_ptr<Child> process_;
     bool ready_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace qxj::test

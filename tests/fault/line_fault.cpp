@@ -146,7 +146,10 @@ int main(int argc, char** argv) {
         else if (k == "--seed") seed = strtoull(v, nullptr, 10);
         else if (k == "--stats") statsPath = v;
         else if (k == "--capture") capturePrefix = v;
-        else if (k == "--trace") trace = fopen(v, "w");
+        else if (k == "--trace") {
+            trace = fopen(v, "w");
+            if (trace) setvbuf(trace, nullptr, _IOLBF, 0);  // complete up to a kill
+        }
         else {
             fprintf(stderr, "line_fault: unknown option %s\n", k.c_str());
             return 2;

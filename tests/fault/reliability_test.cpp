@@ -158,11 +158,7 @@ protected:
             toMove = 3 - toMove;
         }
         ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
-        EXPECT_TRUE(WaitUntil([&] { return SgfMoves(sgf).size() >= played.size(); }, 60000ms))
-            << ReadFile(log);
-        std::vector<Move> recorded = SgfMoves(sgf);
-        if (recorded.size() > played.size()) recorded.resize(played.size());  // its extra pass
-        EXPECT_EQ(recorded, played) << "GNU Go holds a different game";
+        EXPECT_EQ(RecordedMoves(sgf, played.size(), 60000ms), played) << "GNU Go holds a different game";
         EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move delivered twice or invented";
         EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
         lib->closecom();

@@ -156,10 +156,8 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     ASSERT_NO_FATAL_FAILURE(StartOpponent(2));
     ASSERT_NO_FATAL_FAILURE(NewGame());
     ASSERT_NO_FATAL_FAILURE(Exchange(3));
-    ASSERT_TRUE(WaitUntil([&] { return SgfMoves(sgf).size() >= played.size(); }, 20000ms)) << ReadFile(log);
-    std::vector<Move> recorded = SgfMoves(sgf);
-    recorded.resize(played.size());
-    EXPECT_EQ(recorded, played) << "the new opponent holds a different game";
+    EXPECT_EQ(RecordedMoves(sgf, played.size(), 20000ms), played)
+        << "the new opponent holds a different game";
     lib->closecom();
 }
 

@@ -141,9 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     auto handOver = [&](int32_t x, int32_t y) {
         ++handedOver;
-        if (!session->QueueMove(x, y, now)) return;
+        if (!session->QueueMove(x, y, now)) return false;  // the board shows "sendxy error!!"
         board.passesInRow = (x == 0 && y == 0) ? board.passesInRow + 1 : 0;
         board.ourTurn = false;
+        return true;
     };
     // Takes what the session has for the line and for the board; the board answers every move it
     // gets, and opens the game as Black.
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             board.nextPoint = (board.nextPoint + 37) % 362;
             int32_t x = 0, y = 0;
             XYFromPoint(p, x, y);
-            handOver(x, y);
+            if (!handOver(x, y)) return;
         }
     };
     auto pass = [&](std::chrono::milliseconds span) {

@@ -114,11 +114,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     EXPECT_GE(played.size(), 60u);
 
     // GNU Go agrees: its record holds our game, move for move (an extra pass of its own may follow).
-    EXPECT_TRUE(WaitUntil([&] { return SgfMoves(sgf).size() >= played.size(); }, 20000ms))
-        << ReadFile(log);
-    std::vector<Move> recorded = SgfMoves(sgf);
-    if (recorded.size() > played.size()) recorded.resize(played.size());
-    EXPECT_EQ(recorded, played);
+    EXPECT_EQ(RecordedMoves(sgf, played.size(), 20000ms), played) << ReadFile(log);
     EXPECT_FALSE(lib.Receive(500ms).has_value()) << "nothing is delivered after the end";
     EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
 }

@@ -285,6 +285,22 @@ inline std::vector<std::pair<int32_t, int32_t>> SgfMoves(const std::string& path
     return moves;
 }
 
+// GNU Go's record once it holds at least `count` moves, cut to `count` (an extra pass of its own may
+// follow); what it holds at `timeout`, else. GNU Go writes the file anew after every move, so a
+// single read may catch it half written.
+inline std::vector<std::pair<int32_t, int32_t>> RecordedMoves(const std::string& sgf, size_t count,
+                                                               Ms timeout) {
+    std::vector<std::pair<int32_t, int32_t>> moves;
+    WaitUntil(
+        [&] {
+            moves = SgfMoves(sgf);
+            return moves.size() >= count;
+        },
+        timeout);
+    if (moves.size() > count) moves.resize(count);
+    return moves;
+}
+
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
