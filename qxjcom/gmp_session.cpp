@@ -61,6 +61,14 @@ void Session::OnPacket(const Packet& p, Time now) {
         }
         return;
     }
+    if (p.command == Command::NewGame && phase_ != Phase::Offering) {
+        // Restarting would cost the game on the board, which starts anew after Reset. Neither an
+        // answer nor a change of bits: a DENY would acknowledge whatever the peer has outstanding,
+        // and if this packet is line noise or another program's, a move we never saw would be
+        // lost for good.
+        Note("NEWGAME during a game ignored");
+        return;
+    }
     if (p.command == Command::Ok) {
         if (waiting_ && p.a == my_) Acknowledged(p, now);
         Evaluate(now);
@@ -140,9 +148,6 @@ void Session::Act(const Packet& p, Time now) {
             SendOk();
             break;
         default:
-            // Restarting would cost the game on the board; the board starts anew after Reset.
-            Note("NEWGAME during a game refused");
-            SendCommand(Command::Deny, 0, now);
             break;
         }
         break;

@@ -1,6 +1,7 @@
 #include "serial_line.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ int OpenLine(const std::string& device, speed_t speed, std::string& error) {
     termios t{};
     if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
         error = device + ": not a terminal";
+        close(fd);
+        return -1;
+    }
+    // One program to a line: two reading one device each get half the bytes, and both games break.
+    // The lock goes with the descriptor, also when the process dies.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = device + ": " + (errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
         close(fd);
         return -1;
     }

@@ -16,7 +16,8 @@ std::string DeviceForPort(int32_t port);
 std::optional<speed_t> LineSpeed();
 
 // Opens a terminal device raw, 8N1, without flow control, non-blocking, with pending input
-// discarded. Returns -1 and says why in `error` for a missing device or one that is not a terminal.
+// discarded, and locks it for this program alone. Returns -1 and says why in `error` for a missing
+// device, one that is not a terminal, or one that another program holds locked.
 int OpenLine(const std::string& device, speed_t speed, std::string& error);
 
 }  // namespace qxj::line

@@ -2,6 +2,7 @@
 // bytes dropped, garbled, doubled and held up at seeded rates. Every game must end with both ends
 // holding the same moves: none lost, none doubled, none invented. Each case prints its figures.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <iostream>
@@ -113,6 +114,9 @@ protected:
         const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
         const int io = open(cable.b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(io, 0);
+        // GNU Go's end is ours alone, as qxjcom.dll keeps ours: a program of another test run
+        // that opens a stale path to this pty number is turned away.
+        ASSERT_EQ(flock(io, LOCK_EX | LOCK_NB), 0) << "GNU Go's end is held by another program";
         Child gnugo({GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi", "5.5", "--outfile", sgf,
                      "--color", ourColour == 1 ? "white" : "black"},
                     io, log);

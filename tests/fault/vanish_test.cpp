@@ -2,6 +2,7 @@
 // or a socat cable that ends with its GNU Go. The library must go on answering at once without
 // spinning, close promptly, and play a new game once a fresh opponent is on the same path.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <termios.h>
 
@@ -46,6 +47,9 @@ protected:
         const std::vector<std::string> gnugo = {GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi",
                                                 "5.5", "--outfile", sgf, "--color", "white"};
         if (GetParam().how == Vanish::SocatEnded) {
+            // A socat that was killed leaves its link behind, pointing at a pty number that the
+            // next pty anywhere on the machine may take.
+            std::filesystem::remove(device);
             std::string exec = "EXEC:";
             for (const auto& a : gnugo) exec += (exec.size() > 5 ? " " : "") + a;
             socat = std::make_unique<Child>(
@@ -60,6 +64,7 @@ protected:
         }
         const int io = open(cable->b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(io, 0);
+        ASSERT_EQ(flock(io, LOCK_EX | LOCK_NB), 0) << "GNU Go's end is held by another program";
         tcflush(io, TCIFLUSH);  // what we said to nobody is not for the new opponent
         opponent = std::make_unique<Child>(gnugo, io, log);
         close(io);

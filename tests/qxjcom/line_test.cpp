@@ -263,6 +263,20 @@ TEST(PortTest, OpensOnlyTerminals) {
     unsetenv("QXJCOM_BAUD");
 }
 
+// Two programs reading one line would each get half the bytes: the second one is turned away until
+// the first lets go.
+TEST(PortTest, OneProgramToALine) {
+    Pty pty;
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+    unsetenv("QXJCOM_BAUD");
+    Library first(true), second(true);
+    ASSERT_TRUE(first.Complete() && second.Complete());
+    ASSERT_EQ(first->initcom(1), 1);
+    EXPECT_EQ(second->initcom(1), 0);
+    first->closecom();
+    EXPECT_EQ(second->initcom(1), 1);
+}
+
 }  // namespace
 
 namespace {
