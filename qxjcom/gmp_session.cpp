@@ -61,7 +61,8 @@ void Session::OnPacket(const Packet& p, Time now) {
         }
         return;
     }
-    if (p.command == Command::NewGame && phase_ != Phase::Offering) {
+    if (p.command == Command::NewGame && phase_ != Phase::Offering && p.s != his_) {
+        // A new game in mid-game (a repeat of the one that started ours is OKed again below).
         // Restarting would cost the game on the board, which starts anew after Reset. Neither an
         // answer nor a change of bits: a DENY would acknowledge whatever the peer has outstanding,
         // and if this packet is line noise or another program's, a move we never saw would be

@@ -359,6 +359,8 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> OK 0 1 0",
          "phase Playing",
+         "< NEWGAME 1 0 0  (our OK was lost)",
+         "> OK 0 1 0",
          "wait 490",
          "quiet",
          "wait 10",
