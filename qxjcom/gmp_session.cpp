@@ -243,11 +243,11 @@ void Session::Tick(Time now) {
     case Phase::Playing: {
         // The peer may wait for an OK of ours that was lost, and speaks again only when bytes come.
         const auto idleWait = RepeatWait(idleRepeats_, IdleRepeatFirst, IdleRepeatInterval);
-        if (!waiting_ && !ourTurn_ && passesInRow_ < 2 && sentAnything_ &&
+        if (!waiting_ && !ourTurn_ && passesInRow_ < 2 && lastSent_ &&
             now - std::max(lastHeard_, lastRepeat_) >= idleWait) {
             // Our last command rather than an OK: should a garbled packet have passed for its
             // acknowledgement, this is how it still reaches the peer.
-            Write(sentCommand_ ? lastCommand_ : lastSent_);
+            Write(lastCommand_ ? *lastCommand_ : *lastSent_);
             lastRepeat_ = now;
             ++idleRepeats_;
         }
@@ -285,9 +285,8 @@ std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {})
 void Session::SendCommand(Command command, uint16_t value, Time now) {
     my_ = !my_;
     const Packet p{my_, his_, command, value};
-    Write(Encode(p));
     lastCommand_ = Encode(p);
-    sentCommand_ = true;
+    Write(*lastCommand_);
     waiting_ = Outstanding{p, now};
 }
 
@@ -307,7 +306,6 @@ void Session::SendOk() { Write(Encode(Packet{my_, his_, Command::Ok, 0})); }
 void Session::Write(const PacketBytes& bytes) {
     output_.insert(output_.end(), bytes.begin(), bytes.end());
     lastSent_ = bytes;
-    sentAnything_ = true;
 }
 
 void Session::Refuse(const std::string& reason) {

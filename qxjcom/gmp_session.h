@@ -125,10 +125,8 @@ private:
     std::deque<ReceivedMove> received_;
     std::vector<uint8_t> output_;
     std::vector<std::string> notes_;
-    PacketBytes lastSent_{};
-    PacketBytes lastCommand_{};
-    bool sentAnything_ = false;
-    bool sentCommand_ = false;
+    std::optional<PacketBytes> lastSent_;     // the last packet of any kind
+    std::optional<PacketBytes> lastCommand_;  // the last one that wants an answer
     Time lastHeard_;
     Time lastNudge_;
     Time lastRepeat_{};

@@ -85,7 +85,7 @@ void Line::Serve() {
 
         uint8_t buffer[256];
         std::vector<uint8_t> input;
-        bool hungUp = false;
+        bool gone = false;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             for (;;) {
                 const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -96,23 +96,23 @@ void Line::Serve() {
                 // A raw terminal reads 0 bytes when nothing is waiting; an error means the other
                 // end is gone (a pty whose master closed says EIO).
                 if (n == 0 || errno == EAGAIN || errno == EINTR) break;
-                hungUp = true;
+                gone = true;
                 break;
             }
             // A pty whose other end closed may also read 0 bytes, while poll reports the hang-up
             // at once, every time: only poll tells it from a quiet line.
-            if (fds[1].revents & (POLLHUP | POLLERR)) hungUp = true;
+            if (fds[1].revents & (POLLHUP | POLLERR)) gone = true;
         } else if (tryDevice && down) {
             down = false;  // polled quietly: the line is back
         }
-        if (hungUp) {
+        if (gone) {
             if (!down) Log("the line hung up");
             down = true;
             downSince = Clock::now();
         } else if (!input.empty()) {
             down = false;
         }
-        this->hungUp.store(down);
+        hungUp.store(down);
 
         std::vector<std::string> notes;
         {

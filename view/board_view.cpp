@@ -1,6 +1,6 @@
 #include "board_view.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QImageReader>
 #include <QPainter>
 #include <QWidget>
@@ -11,11 +11,10 @@ namespace {
 
 // Qt's BMP reader accepts a file that ends inside its pixel rows and leaves the missing rows
 // undefined. False when the rows that an uncompressed bitmap's header announces reach past the end
-// of the file; anything else is the reader's to judge.
-bool RowsInFile(const QString& name) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    const QByteArray h = file.read(34);
+// of the file the reader has just read; anything else is the reader's to judge.
+bool RowsInFile(QIODevice* file) {
+    if (!file || !file->isOpen() || file->isSequential() || !file->seek(0)) return true;
+    const QByteArray h = file->read(34);
     if (h.size() < 26 || !h.startsWith("BM")) return true;
     auto u16 = [&](int at) { return qint64{qFromLittleEndian<quint16>(h.constData() + at)}; };
     auto i32 = [&](int at) { return qint64{qFromLittleEndian<qint32>(h.constData() + at)}; };
@@ -31,7 +30,7 @@ bool RowsInFile(const QString& name) {
     }
     if (compression != 0 && compression != 3) return true;  // run-length data has no fixed size
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    const qint64 left = file.size() - offset;
+    const qint64 left = file->size() - offset;
     return left >= 0 && (height == 0 || stride <= left / height);
 }
 
@@ -51,7 +50,7 @@ QString BoardView::LoadBoardImages() {
         reader.setDecideFormatFromContent(false);
         QImage image;
         const bool read = reader.read(&image);
-        if (!read || !RowsInFile(name)) {
+        if (!read || !RowsInFile(reader.device())) {
             QString reason = read ? QStringLiteral("Unable to read image data") : reader.errorString();
             if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
             return QStringLiteral("Cannot load \"%1\": %2.").arg(name, reason);

@@ -250,22 +250,9 @@ private:
 #include <sstream>
 
 #include "game.h"
+#include "random_game.h"
 
 namespace qxj::test {
-
-// A random legal stone for `colour` under our rules, played on `game`; a pass when none is left.
-inline std::pair<int32_t, int32_t> PlayRandomMove(GameData& game, std::mt19937& rng, int32_t colour) {
-    std::vector<std::pair<int32_t, int32_t>> empty;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (game.Board[x][y] == Empty) empty.emplace_back(x, y);
-    std::shuffle(empty.begin(), empty.end(), rng);
-    NullObserver view;
-    for (auto [x, y] : empty)
-        if (PlayMove(game, view, x, y, colour)) return {x, y};
-    PlayMove(game, view, 0, 0, colour);
-    return {0, 0};
-}
 
 // The moves of an SGF file in order, as (x, y) with (0, 0) for a pass; empty when unreadable.
 inline std::vector<std::pair<int32_t, int32_t>> SgfMoves(const std::string& path) {

@@ -12,11 +12,6 @@ namespace {
 using namespace qxj;
 using namespace qxj::robust;
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -53,7 +48,7 @@ std::unique_ptr<TForm1> Open(const QString& cwd, const QString& programDir) {
 }
 
 TEST(DamagedFiles, BlackTileCutShortOrGarbage) {
-    const QByteArray tile = Read(RunDir + "/Black.Bmp");
+    const QByteArray tile = ReadFile(RunDir + "/Black.Bmp");
     ASSERT_GT(tile.size(), 54);
     const struct {
         const char* name;
@@ -103,7 +98,7 @@ qint64 LoadableEnd(const QByteArray& library) {
 }
 
 TEST(DamagedFiles, LibraryThatIsNotOne) {
-    const QByteArray library = Read(RunDir + "/qxjcom.dll");
+    const QByteArray library = ReadFile(RunDir + "/qxjcom.dll");
     ASSERT_TRUE(library.startsWith("\x7f" "ELF"));
     const qint64 end = LoadableEnd(library);
     ASSERT_GT(end, 4096);

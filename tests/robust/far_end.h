@@ -26,6 +26,7 @@
 
 #include "game.h"
 #include "gmp_session.h"
+#include "random_game.h"
 
 namespace qxj::robust {
 
@@ -168,30 +169,17 @@ private:
             PlayMove(board_, none, 0, 0, colour_);
         } else if (unit(rng_) < style_.illegalRate && board_.RecordLength > 3) {
             move = {board_.MoveRecord[board_.RecordLength - 2], board_.MoveRecord[board_.RecordLength - 1]};
-            if (move.first == 0) move = RandomLegal();  // the last move was a pass: nothing to hit
-            else confused_ = true;                      // the board ends the game here
+            // After a pass there is no stone to hit; otherwise the board ends the game here.
+            if (move.first == 0) move = test::PlayRandomMove(board_, rng_, colour_);
+            else confused_ = true;
         } else {
-            move = RandomLegal();
+            move = test::PlayRandomMove(board_, rng_, colour_);
         }
         if (!session_->QueueMove(move.first, move.second, now)) return;
         moves_.push_back({move.first, move.second, colour_});
         ++board_.MovesPlayed;
         passesInRow_ = (move.first == 0 && move.second == 0) ? passesInRow_ + 1 : 0;
         myTurn_ = false;
-    }
-
-    // Plays a random legal stone on board_, or a pass when none is left.
-    std::pair<int32_t, int32_t> RandomLegal() {
-        std::vector<std::pair<int32_t, int32_t>> empty;
-        for (int32_t x = 1; x <= BoardSize; ++x)
-            for (int32_t y = 1; y <= BoardSize; ++y)
-                if (board_.Board[x][y] == Empty) empty.emplace_back(x, y);
-        std::shuffle(empty.begin(), empty.end(), rng_);
-        NullObserver none;
-        for (auto [x, y] : empty)
-            if (PlayMove(board_, none, x, y, colour_)) return {x, y};
-        PlayMove(board_, none, 0, 0, colour_);
-        return {0, 0};
     }
 
     const Style style_;

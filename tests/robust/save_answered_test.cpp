@@ -10,11 +10,6 @@ namespace {
 using namespace qxj;
 using namespace qxj::robust;
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
     const struct {
         const char* answer;
@@ -57,7 +52,7 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
             static_cast<QDialog*>(dialog)->accept();
         };
         w.ChooseItem(w->SaveS1);
-        const QByteArray firstBytes = Read(first);
+        const QByteArray firstBytes = ReadFile(first);
         ASSERT_FALSE(firstBytes.isEmpty());
 
         end.Hold(true);
@@ -77,7 +72,7 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
         w.ChooseItem(w->SaveS1);
 
         EXPECT_EQ(boxes, QStringList{QStringLiteral("2 Passes!! Game Over!!")});
-        EXPECT_EQ(Read(first), firstBytes) << "the earlier save was overwritten";
+        EXPECT_EQ(ReadFile(first), firstBytes) << "the earlier save was overwritten";
         if (c.save) {
             EXPECT_EQ(SgfFileMoves(second), (std::vector<PlayedMove>{{0, 0, Black}, {0, 0, White}}));
         } else {

@@ -170,17 +170,10 @@ inline void PrintTo(const PlayedMove& m, std::ostream* out) {
 
 // A random legal stone for the side to move in `game`, or nothing when none is left.
 inline std::optional<std::pair<int32_t, int32_t>> RandomLegalPoint(const GameData& game, std::mt19937& rng) {
-    std::vector<std::pair<int32_t, int32_t>> empty;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (game.Board[x][y] == Empty) empty.emplace_back(x, y);
-    std::shuffle(empty.begin(), empty.end(), rng);
-    NullObserver none;
-    for (auto [x, y] : empty) {
-        GameData trial = game;
-        if (PlayMove(trial, none, x, y, game.MyColor)) return std::pair{x, y};
-    }
-    return std::nullopt;
+    GameData trial = game;
+    const auto point = test::PlayRandomMove(trial, rng, game.MyColor);
+    if (point == std::pair<int32_t, int32_t>{0, 0}) return std::nullopt;
+    return point;
 }
 
 // Plays the local side through the window: whenever a tick leaves it to move (and no box is
@@ -225,6 +218,12 @@ inline std::vector<PlayedMove> RecordMoves(const GameData& game) {
         if (game.MoveRecord[k] == -1)
             moves.push_back({game.MoveRecord[k - 2], game.MoveRecord[k - 1], k % 2 == 1 ? Black : White});
     return moves;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The moves of an SGF file as our writer writes them; "tt" is a pass.

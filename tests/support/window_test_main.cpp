@@ -1,3 +1,5 @@
+// main() of the test programs that drive the real window: offscreen unless told otherwise, set up
+// as the program sets itself up, numbers in the C locale.
 #include <gtest/gtest.h>
 
 #include <QApplication>
