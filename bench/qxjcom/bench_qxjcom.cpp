@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-#include "line_harness.h"
+#include "line.h"
 
 namespace {
 
@@ -30,11 +30,7 @@ struct Line {
 
     // Skips the library's OKs up to its next command of kind `c`.
     void Expect(Command c) {
-        for (;;) {
-            const auto p = peer.Next(10000ms);
-            if (!p) throw std::runtime_error("the library fell silent");
-            if (p->command == c) return;
-        }
+        if (!peer.Await(c)) throw std::runtime_error("the library fell silent");
     }
 
     // Our move goes out and the peer acknowledges it.

@@ -2,15 +2,13 @@
 // every call to the link and the window, in order.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "match_rig.h"
 
 using namespace qxj;
 using namespace qxj::test;
 
 namespace {
 
-enum class Event { Start, Press, Pass, Tick, Reset };
-using Point = std::pair<int32_t, int32_t>;
 using Received = std::optional<Point>;
 
 struct TurnCase {
@@ -127,13 +125,7 @@ TEST_P(TurnCycle, NextStateAndCalls) {
     Script::Get().received = {c.received};
     const GameData before = rig.game;
 
-    switch (c.event) {
-        case Event::Start: rig.match.Start1Click(); break;
-        case Event::Press: rig.match.LocalStone(c.press.first, c.press.second); break;
-        case Event::Pass: rig.match.PassBtnClick(); break;
-        case Event::Tick: rig.match.Timer1Timer(); break;
-        case Event::Reset: rig.match.Reset1Click(); break;
-    }
+    rig.Do(c.event, c.press);
 
     EXPECT_EQ(rig.game.GameState, c.nextState);
     EXPECT_EQ(rig.log, c.calls);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <future>
 
-#include "line_harness.h"
+#include "line.h"
 
 namespace {
 
