@@ -14,6 +14,7 @@ namespace {
 
 using namespace qxj::test;
 using qxj::gmp::Command;
+using qxj::gmp::MoveWhiteBit;
 using Clock = std::chrono::steady_clock;
 
 struct Line {
@@ -104,7 +105,7 @@ void BM_DeliveryLatency(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         line.OurMove();  // keeps the turns alternating
-        const auto packet = qxj::gmp::Encode(line.peer.Command(Command::Move, 0x200 | 61));
+        const auto packet = qxj::gmp::Encode(line.peer.Command(Command::Move, MoveWhiteBit | 61));
         state.ResumeTiming();
         // Taken before the write: the woken line thread may pre-empt the writer inside it.
         const auto written = Clock::now();
