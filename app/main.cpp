@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "form_fonts.h"
 #include "gotest.h"
 
 int main(int argc, char* argv[]) {
