@@ -414,6 +414,10 @@ void TForm1::White1Click() { SetColour(qxj::White); }
 void TForm1::SaveS1Click() { SaveGameRecord(); }
 
 void TForm1::ExitX1Click() {
+    // A tick or a press may already wait in this pass of the event loop: it must find the timer
+    // stopped and the turn cycle ended, never the unloaded library.
+    Timer1->stop();
+    match_->Close();
     if (link_.table.closecom) link_.table.closecom();
     qxj::UnloadLink(link_);
     QCoreApplication::exit(0);

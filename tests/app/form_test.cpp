@@ -18,9 +18,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -556,6 +558,52 @@ TEST_F(FormTest, ExitClosesThePortUnloadsTheLibraryAndEndsTheLoop) {
     EXPECT_EQ(linkCalls, std::vector<std::string>{"closecom, library loaded"});
     EXPECT_EQ(form->Link().handle, nullptr);
     EXPECT_EQ(form->Link().table.closecom, nullptr);
+}
+
+// Exit arriving while a tick is overdue: both wait in the same pass of the event loop, and the
+// tick must not reach the library once it is unloaded (its table is null by then).
+int32_t LoggedReceivexy(int32_t*, int32_t*) {
+    linkCalls.push_back("receivexy");
+    return 0;
+}
+
+TEST_F(FormTest, ExitWithATickOverdueCallsNothingAfterThePortCloses) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Open();
+        form->Link().table = RecordingLink;
+        form->Link().table.receivexy = LoggedReceivexy;
+        form->Game().GameState = qxj::OpponentTurn;
+        form->Timer1->start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        linkCalls.clear();
+        QMetaObject::invokeMethod(form.get(), &TForm1::ExitX1Click, Qt::QueuedConnection);
+        QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+        EXPECT_EQ(QApplication::exec(), 0);
+        ASSERT_FALSE(linkCalls.empty());
+        EXPECT_EQ(linkCalls.back(), "closecom");
+        EXPECT_FALSE(form->Timer1->isActive());
+        form.reset();
+    }
+}
+
+// Closing by the frame ends the program with the game dropped: the port is not closed and the
+// library stays loaded until the process ends.
+TEST_F(FormTest, ClosingTheWindowByItsFrameDuringAGameLeavesThePortAlone) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->White1->trigger();
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    ASSERT_TRUE(form->Timer1->isActive());
+    linkCalls.clear();
+    QTimer::singleShot(0, form.get(), [this] { form->windowHandle()->close(); });  // as the frame's button does
+    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(std::count(linkCalls.begin(), linkCalls.end(), "closecom"), 0);
+    EXPECT_NE(form->Link().handle, nullptr);
+    EXPECT_NE(form->Link().table.closecom, nullptr);
 }
 
 // ---- The turn cycle's controls reach it ----
