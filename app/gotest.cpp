@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 #include <fontconfig/fontconfig.h>
 
@@ -103,9 +104,9 @@ public:
     FormSurface(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        form_.FormPaint(painter);
+        form_.FormPaint(painter, event->region());
     }
     void mousePressEvent(QMouseEvent* event) override {
         const QPoint at = event->position().toPoint();
@@ -377,7 +378,20 @@ void TForm1::FormCreate() {
     SetCaption(WhiteTime, qxj::TimeText(0.0));
 }
 
-void TForm1::FormPaint(QPainter& painter) { view_->FormPaint(painter); }
+void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // An uncovered or restored window is shown from what the toolkit kept, without a paint event;
+    // the board must hear of it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        view_->Uncovered();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void TForm1::FormMouseDown(int X, int Y) {
     const qxj::BoardPoint point = qxj::PixelToPoint(X, Y);

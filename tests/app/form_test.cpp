@@ -16,11 +16,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
 #include <memory>
+#include <deque>
 #include <optional>
 #include <thread>
 #include <string>
@@ -604,6 +606,112 @@ TEST_F(FormTest, ClosingTheWindowByItsFrameDuringAGameLeavesThePortAlone) {
     EXPECT_EQ(std::count(linkCalls.begin(), linkCalls.end(), "closecom"), 0);
     EXPECT_NE(form->Link().handle, nullptr);
     EXPECT_NE(form->Link().table.closecom, nullptr);
+}
+
+// ---- The board on the window ----
+
+// A move from the far end, handed out by the next tick.
+std::deque<std::pair<int32_t, int32_t>> incoming;
+int32_t IncomingReceivexy(int32_t* x, int32_t* y) {
+    if (incoming.empty()) return 0;
+    std::tie(*x, *y) = incoming.front();
+    incoming.pop_front();
+    return 1;
+}
+
+class BoardOnWindow : public FormTest {
+protected:
+    // What the window shows once the waiting paint events are done: the toolkit's kept picture of
+    // it, as the screen gets it (grab() would paint afresh).
+    QRgb Shown(int32_t x, int32_t y) {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QImage screen = form->screen()->grabWindow(form->winId()).toImage();
+        return screen.pixel(form->Surface()->mapTo(form.get(), QPoint(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8)));
+    }
+    static QRgb Centre(qxj::Tile tile) {
+        return QImage(RunDir + "/" + qxj::TileFiles[static_cast<int>(tile)], "bmp").pixel(8, 8);
+    }
+    // Moves played before the window's turn cycle takes over, alternating from Black.
+    void Replay(const std::vector<std::pair<int32_t, int32_t>>& moves) {
+        qxj::GameData& game = form->Game();
+        for (const auto& [x, y] : moves) {
+            ASSERT_TRUE(qxj::PlayMove(game, form->View(), x, y, game.MovesPlayed % 2 ? qxj::White : qxj::Black));
+            ++game.MovesPlayed;
+        }
+    }
+    static constexpr QRgb Blue = 0xff0000ff;
+};
+
+// Without Cross.Bmp, Reset and the capture of a stone on a cross point draw nothing there, so the
+// window keeps the stone; a repaint, however it comes, shows the background there instead.
+TEST_F(BoardOnWindow, ARepaintShowsTheBackgroundWhereATileIsMissing) {
+    Open(TilesWithout({"Cross.Bmp"}));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(Shown(5, 5), Blue);  // the first paint
+    Replay({{4, 5}, {5, 5}, {6, 5}, {10, 10}, {5, 4}, {0, 0}, {5, 6}});  // White's (5, 5) captured
+    ASSERT_EQ(form->Game().Board[5][5], qxj::Empty);
+    EXPECT_EQ(Shown(5, 5), Centre(qxj::Tile::White));
+    EXPECT_EQ(Shown(4, 4), Centre(qxj::Tile::Star));
+
+    form->hide();  // unmapped and mapped again
+    form->show();
+    EXPECT_EQ(Shown(5, 5), Blue);
+    EXPECT_EQ(Shown(4, 5), Centre(qxj::Tile::Black));
+
+    form->Link().table = RecordingLink;
+    form->Reset1Click();
+    EXPECT_EQ(Shown(4, 5), Centre(qxj::Tile::Black));
+    EXPECT_EQ(Shown(10, 10), Centre(qxj::Tile::Star));
+    QExposeEvent uncovered{QRegion(form->rect())};  // as the window system tells of an uncovered window
+    QCoreApplication::sendEvent(form->windowHandle(), &uncovered);
+    EXPECT_EQ(Shown(4, 5), Blue);
+    EXPECT_EQ(Shown(4, 4), Centre(qxj::Tile::Star));
+}
+
+// A change draws only the tiles of its points, and showing it draws nothing more; the read-outs
+// that change with it, Moves among them on the board's own surface, draw no tile. The whole board
+// is drawn by Reset and by a repaint.
+TEST_F(BoardOnWindow, AChangeDrawsOnlyTheTilesItConcerns) {
+    Open();
+    // A five-stone white group on the top edge with one liberty left, (6, 2); Black to move.
+    Replay({{1, 1}, {2, 1}, {7, 1}, {3, 1}, {2, 2}, {4, 1}, {3, 2}, {5, 1}, {4, 2}, {6, 1}, {5, 2}, {10, 10}});
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::MyTurn);
+    (void)Shown(1, 1);
+    auto press = [&](int32_t x, int32_t y) {
+        const QPointF at(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
+        QMouseEvent event(QEvent::MouseButtonPress, at, form->Surface()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Surface(), &event);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        uint64_t tiles;
+    } changes[] = {
+        {"capture of five: five emptied, the previous move, the marker",
+         [&] {
+             press(6, 2);
+             EXPECT_EQ(form->Game().Hama[qxj::White], 5);
+         },
+         7},
+        {"a stone: the stone, its marker, the previous move", [&] { incoming = {{15, 15}}; form->Timer1Timer(); }, 3},
+        {"a pass: the previous move", [&] { form->PassBtn->click(); }, 1},
+        {"a stone after a pass: the stone and its marker", [&] { incoming = {{16, 4}}; form->Timer1Timer(); }, 2},
+        {"the read-outs alone", [&] { form->SetReadout(qxj::Readout::Moves, "Turn 99"); form->Timer1Timer(); }, 0},
+        {"Reset", [&] { form->Reset1Click(); }, 361},
+        {"a repaint", [&] { form->hide(); form->show(); }, 361},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const uint64_t before = form->View().TilesDrawn();
+        c.make();
+        (void)Shown(1, 1);
+        EXPECT_EQ(form->View().TilesDrawn() - before, c.tiles);
+    }
+    EXPECT_EQ(Shown(2, 1), Centre(qxj::Tile::Top));
 }
 
 // ---- The turn cycle's controls reach it ----
