@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <qdrawutil.h>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -496,6 +497,11 @@ std::thread ReadFontConfiguration() {
 }
 
 void PrepareApplication() {
+    // Qt's file dialog keeps its folder, history and view in a settings file of the user's
+    // (~/.config/QtProject.conf) and reads them back the next run. Nothing of a run is to outlive
+    // it, so Qt's settings files are looked for below a device, where none can be read or made.
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     QApplication::setApplicationName(Title);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }

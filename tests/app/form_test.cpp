@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -539,6 +541,53 @@ TEST_F(FormTest, SaveOpensTheSaveDialogInAnyState) {
         form->SaveS1->trigger();
         EXPECT_TRUE(opened) << state;
     }
+}
+
+// Nothing of a run is kept for the next: with an empty home folder, a Save and a cancelled Save
+// leave nothing in it. The window runs in a child process that starts with that home.
+TEST_F(FormTest, SavingLeavesNothingInTheHomeFolder) {
+    const QString saveTo = qEnvironmentVariable("QXJ_SAVE_TO");
+    if (!saveTo.isEmpty()) {
+        Open();
+        QStringList answers = {saveTo, QString()};
+        QTimer person;
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            QFileDialog* dialog = form->SaveDialog1;
+            if (!dialog || !dialog->isVisible() || answers.isEmpty()) return;
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) return dialog->reject();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(answer);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        person.start(10);
+        form->SaveS1->trigger();
+        form->SaveS1->trigger();
+        EXPECT_TRUE(answers.isEmpty());
+        form.reset();  // the dialog goes with the window
+        return;
+    }
+    QTemporaryDir home, out;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QXJ_SAVE_TO"), out.filePath(QStringLiteral("game.sgf")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FormTest.SavingLeavesNothingInTheHomeFolder")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("game.sgf"))));
+    QStringList left;
+    for (QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 // Exit closes the port before the library goes, then ends the event loop.
