@@ -71,6 +71,7 @@ public:
     BoxWatcher() {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (hold) return;
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 seen.push_back({box->windowTitle(), box->text(), box->icon()});
                 box->button(QMessageBox::Ok)->click();
@@ -79,6 +80,7 @@ public:
         timer_.start();
     }
     std::vector<SeenBox> seen;
+    bool hold = false;  // leaves the boxes to the test
 
 private:
     QTimer timer_;
@@ -761,6 +763,84 @@ TEST_F(BoardOnWindow, AChangeDrawsOnlyTheTilesItConcerns) {
         EXPECT_EQ(form->View().TilesDrawn() - before, c.tiles);
     }
     EXPECT_EQ(Shown(2, 1), Centre(qxj::Tile::Top));
+}
+
+// A move that arrives while the About box is open is applied and shown at once.
+TEST_F(BoardOnWindow, TheOpponentsMoveIsAppliedWhileTheAboutBoxIsOpen) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->White1->trigger();
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    incoming = {{4, 4}};
+    boxes.hold = true;
+    QRgb shownUnderTheBox = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || form->Game().Board[4][4] != qxj::Black) return;
+        shownUnderTheBox = Shown(4, 4);
+        box->button(QMessageBox::Ok)->click();
+    });
+    person.start(20);
+    QTimer::singleShot(5000, [] {  // a safety net only
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    form->VersionA1->trigger();
+    EXPECT_EQ(form->Game().Board[4][4], qxj::Black);
+    EXPECT_EQ(shownUnderTheBox, Centre(qxj::Tile::NewBlack));
+    EXPECT_EQ(form->BlackPosition->text(), "X,Y=4,4");
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "My Turn");
+    form->Timer1->stop();
+}
+
+// Two passes end the game; a Save dialog cancelled then writes nothing, and the game stays over.
+TEST_F(FormTest, CancellingTheSaveAtTheEndWritesNothingAndTheGameStaysOver) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->StartBtn->click();
+    QTemporaryDir folder;
+    form->SaveDialog().setDirectory(folder.path());
+    int dialogs = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (!form->SaveDialog1->isVisible()) return;
+        ++dialogs;
+        form->SaveDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("typed.sgf");
+        form->SaveDialog1->reject();
+    });
+    person.start(10);
+    form->PassBtn->click();
+    incoming = {{0, 0}};
+    linkCalls.clear();
+    form->Timer1Timer();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "2 Passes!! Game Over!!");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    form->FormMouseDown(qxj::TileLeft(4) + 8, qxj::TileTop(4) + 8);
+    form->PassBtn->click();
+    EXPECT_TRUE(linkCalls.empty());
+    EXPECT_EQ(form->Game().MovesPlayed, 2);
+}
+
+// Reset opens the settings again, and the next Start uses the new ones.
+TEST_F(FormTest, AfterResetTheNextStartUsesTheNewPortAndColour) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->StartBtn->click();
+    form->Reset1->trigger();
+    form->Com21->trigger();
+    form->White1->trigger();
+    linkCalls.clear();
+    form->StartBtn->click();
+    EXPECT_EQ(linkCalls, (std::vector<std::string>{"initcom 2", "newgame 2"}));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "COM2");
+    form->Timer1->stop();
 }
 
 // ---- The turn cycle's controls reach it ----
