@@ -16,7 +16,6 @@
 #include "game.h"
 
 class QPainter;
-class QRect;
 class QWidget;
 
 namespace qxj {
