@@ -74,6 +74,8 @@ public:
     }
 
     bool strict = false;    // any other modal window fails the test; menus left open are closed
+    bool hold = false;      // leaves the boxes to the test
+    bool leaveDialogs = false;  // leaves the save dialog to the test
     std::vector<Box> seen;  // every message box, in order
     QStringList Texts() const {
         QStringList texts;
@@ -117,6 +119,7 @@ private:
             return;
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
+        if (hold) return;
         if (!box) {
             if (strict && !qobject_cast<QFileDialog*>(modal)) {
                 ADD_FAILURE() << "an unexpected modal window: " << modal->metaObject()->className();
@@ -143,7 +146,7 @@ private:
 
     void LookForDialog() {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
+        if (!dialog || leaveDialogs) {
             dialog_.open = nullptr;
             return;
         }
