@@ -10,6 +10,11 @@
 #include <QSaveFile>
 #include <QVariant>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "sgf.h"
 
 namespace qxj {
@@ -21,6 +26,15 @@ constexpr const char* LastSavedName = "qxjLastSavedName";
 // Set while the dialog's exec() runs. An answered dialog is hidden at once, but its answer and
 // the chosen name are read only when exec() returns, after the events already waiting.
 constexpr const char* InUse = "qxjSaveInUse";
+
+// True while `game` is the game of `before`, with or without moves since.
+bool GoesOn(const GameData& game, const std::vector<RecordedMove>& before) {
+    const std::vector<RecordedMove> now = RecordedMoves(game);
+    return now.size() >= before.size() &&
+           std::equal(before.begin(), before.end(), now.begin(), [](const RecordedMove& a, const RecordedMove& b) {
+               return a.x == b.x && a.y == b.y && a.colour == b.colour;
+           });
+}
 
 QString Failure(const QString& step, const QFileDevice& file) {
     return QStringLiteral("%1: %2").arg(step, file.errorString());
@@ -92,17 +106,28 @@ void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
     } else if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         edit->clear();
     }
+    const auto text = [&] { return SgfText(game, blackName().toStdString(), whiteName().toStdString()); };
+    // The game as the user answered. Events already waiting then run before exec() returns: a
+    // Reset, or a new game after it, must not take the place of the game being saved.
+    std::vector<RecordedMove> answeredMoves;
+    std::optional<std::string> answeredText;
+    const auto answered = QObject::connect(&dialog, &QDialog::accepted, &dialog, [&] {
+        answeredMoves = RecordedMoves(game);
+        answeredText = text();
+    });
     dialog.setProperty(InUse, true);
     const int answer = dialog.exec();
     dialog.setProperty(InUse, false);
+    QObject::disconnect(answered);
     if (answer != QDialog::Accepted) return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     const QString path = chosen.first();
 
-    // Read only now: moves applied while the dialog was open belong in the file.
-    const std::string text = SgfText(game, blackName().toStdString(), whiteName().toStdString());
-    const QString why = WriteRecordFile(path, QByteArray::fromStdString(text));
+    // Moves applied while the dialog was open belong in the file, and so do those of the same game
+    // applied after the answer: a game ending then is saved by no other dialog.
+    const std::string bytes = !answeredText || GoesOn(game, answeredMoves) ? text() : *answeredText;
+    const QString why = WriteRecordFile(path, QByteArray::fromStdString(bytes));
     if (why.isEmpty()) {
         dialog.setProperty(LastSavedName, path);
         return;

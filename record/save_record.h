@@ -21,7 +21,8 @@ void ConfigureSaveDialog(QFileDialog& dialog);
 // only once the dialog has closed. Cancel writes nothing. A failure shows a modal box captioned
 // "QXJBOARD" naming the file and the failure, and leaves any earlier file of that name as it was.
 // Called while the dialog is already open, it returns at once: the open dialog's save will hold
-// the game as it stands when that dialog closes.
+// the game as it stands when that dialog closes. What happens between the answer and the write
+// adds moves of the same game to the file, but a Reset or a new game never replaces the answered one.
 void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
                     const std::function<QString()>& blackName, const std::function<QString()>& whiteName);
 

@@ -100,9 +100,10 @@ public:
             const Answerer::Saved& s = hand_.saved[savedChecked_];
             if (!QFile::exists(s.path)) return;  // the dialog has closed, the write is still to come
             const std::vector<Move> file = SgfMoves(s.path.toStdString());
-            // Moves may arrive between the answer and the write, and a Reset may come in between.
+            // Moves of the same game may arrive between the answer and the write; a Reset or a new
+            // game then leaves the answered game in the file.
             const bool prefix = s.atAccept.size() <= file.size() && std::equal(s.atAccept.begin(), s.atAccept.end(), file.begin());
-            EXPECT_TRUE(prefix || file.empty()) << s.path.toStdString() << " holds" << Describe(file) << "... for"
+            EXPECT_TRUE(prefix) << s.path.toStdString() << " holds" << Describe(file) << "... for"
                                                 << Describe(s.atAccept);
         }
     }

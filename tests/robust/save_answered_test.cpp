@@ -63,3 +63,54 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
 }
 
 }  // namespace
+
+// What the user does in the moment between the answer and the dialog's return: the file holds the
+// game that was on the board when the dialog was answered, and moves of that same game made since.
+TEST(SaveAnswered, ResetOrNewGameBeforeTheDialogReturnsKeepsTheAnsweredGame) {
+    const struct {
+        const char* name;
+        bool reset, start;
+        bool stoneAfter;  // a stone at (10, 10) once the rest is done
+        bool sameGame;    // the stone belongs in the file
+    } cases[] = {
+        {.name = "a stone of the same game", .stoneAfter = true, .sameGame = true},
+        {.name = "Reset", .reset = true},
+        {.name = "Reset, Start and a stone of a new game", .reset = true, .start = true, .stoneAfter = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ports ports;
+        FarEnd end({.seed = 3});
+        ports.Plug(end);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("game.sgf"));
+        Window w;
+        FollowingLink link(w->Link().table, &end);
+        Watchdog watchdog(std::chrono::seconds(40));
+
+        w.Click(w.Centre(w->StartBtn));
+        ASSERT_EQ(w->Game().GameState, MyTurn);
+        w.ClickPoint(4, 4);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Game().GameState == MyTurn; }, 10000)) << "no reply";
+
+        Answerer hand;
+        std::vector<Move> answered;
+        hand.answerOnce = [&](QFileDialog& dialog, QLineEdit& field) {
+            answered = RecordMoves(w->Game());
+            SaveAs(dialog, field, path);
+            if (c.reset) w.Click(w.Centre(w->ResetBtn));
+            if (c.start) w.Click(w.Centre(w->StartBtn));
+            if (c.stoneAfter) {
+                ASSERT_EQ(w->Game().GameState, MyTurn);
+                w.ClickPoint(10, 10);
+            }
+        };
+        w.ChooseItem(w->SaveS1);
+
+        ASSERT_EQ(answered.size(), 2u);
+        std::vector<Move> expected = answered;
+        if (c.sameGame) expected.push_back({10, 10, Black});
+        EXPECT_EQ(SgfMoves(path.toStdString()), expected);
+        EXPECT_TRUE(hand.Texts().isEmpty());
+    }
+}
