@@ -1,0 +1,264 @@
+// gtp2gmp between the real qxjcom.dll and a GTP engine: whole games against GNU Go in GTP mode on a
+// clean and on a faulty cable, what each engine fault does to the line, and the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "cable.h"
+#include "gtp.h"
+#include "gtp_client.h"
+
+namespace {
+
+using namespace qxj::test;
+using Move = std::pair<int32_t, int32_t>;
+
+// GNU Go's GTP vertex of a library point, through the bridge's own conversion.
+std::string Vertex(Move m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.first, m.second)); }
+
+// gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
+// count) in `dir`/bridge.out.
+class BridgeProcess {
+public:
+    BridgeProcess(const std::string& dir, const std::string& device, const std::string& engine,
+                  std::vector<std::string> extra = {})
+        : err(dir + "/bridge.err"), out(dir + "/bridge.out") {
+        std::vector<std::string> argv = {GTP2GMP, "--engine", engine};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(device);
+        // The bridge reads nothing on standard input; the file takes its standard output.
+        const int io = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        process = std::make_unique<Child>(argv, io, err);
+        close(io);
+    }
+    std::string Said() const { return ReadFile(err); }
+    std::string err, out;
+    std::unique_ptr<Child> process;
+};
+
+// GNU Go in GTP mode, its own record of the game kept in `record`.
+std::string GnuGoEngine(const std::string& record) {
+    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoProgram() + " --mode gtp --level 1";
+}
+
+// The engine's record once it holds `count` moves (its move_history: "white D17" lines, latest
+// first), in playing order.
+std::vector<Move> EngineRecord(const std::string& record, size_t count) {
+    std::vector<Move> moves;
+    WaitUntil(
+        [&] {
+            moves.clear();
+            std::istringstream in(ReadFile(record));
+            for (std::string colour, vertex; in >> colour >> vertex;) {
+                int32_t x = -1, y = -1;
+                qxj::gmp::XYFromPoint(qxj::gtp::ParseVertex(vertex).point, x, y);
+                moves.insert(moves.begin(), {x, y});
+            }
+            return moves.size() >= count;
+        },
+        20000ms);
+    return moves;
+}
+
+struct GameCase {
+    const char* name;  // "Long..." runs only under the CTest label "long"
+    int32_t libraryColour;
+    Faults faults;
+    uint64_t seed;
+};
+
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeGameTest : public ::testing::TestWithParam<GameCase> {};
+
+// The library plays random stones, then passes until both sides have passed in a row; GNU Go's own
+// record must hold exactly the game the library saw: none lost, doubled or invented.
+TEST_P(BridgeGameTest, PlaysGnuGoToTwoPasses) {
+    const GameCase& c = GetParam();
+    TempDir dir;
+    Cable cable(dir.path, c.faults, c.seed);
+    ASSERT_TRUE(cable.Ready());
+    const std::string record = dir.path + "/engine.record";
+    BridgeProcess bridge(dir.path, cable.b, GnuGoEngine(record));
+
+    Library lib;
+    ASSERT_TRUE(lib.Complete());
+    setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(c.libraryColour), 1) << bridge.Said();
+
+    qxj::GameData game;
+    qxj::ResetGame(game);
+    qxj::NullObserver view;
+    std::mt19937 rng(static_cast<uint32_t>(c.seed));
+    std::vector<Move> played;
+    int32_t toMove = qxj::Black;
+    int passes = 0, stones = 0;
+    while (passes < 2 && played.size() < 400) {
+        Move m;
+        if (toMove == c.libraryColour) {
+            m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Move{0, 0};
+            if (m == Move{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
+            ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+        } else {
+            const auto got = lib.Receive(120000ms);
+            ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
+            m = *got;
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.first, m.second, toMove))
+                << "the engine's move " << Vertex(m) << " refused by our rules";
+        }
+        ++game.MovesPlayed;
+        played.push_back(m);
+        passes = m == Move{0, 0} ? passes + 1 : 0;
+        toMove = 3 - toMove;
+    }
+    ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
+    EXPECT_GE(played.size(), 20u);
+    EXPECT_EQ(EngineRecord(record, played.size()), played) << bridge.Said();
+    EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move after the end, or one twice";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(bridge.out).find("counts the game: ") != std::string::npos; },
+                          20000ms))
+        << bridge.Said();
+    cable.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtp, BridgeGameTest,
+                         ::testing::Values(GameCase{"LibraryBlack", 1, {}, 11},
+                                           GameCase{"LibraryWhite", 2, {}, 12},
+                                           GameCase{"LongLibraryBlackFaulty5pct", 1, {0.025, 0.025, 0, 0}, 13},
+                                           GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14}),
+                         [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
+
+// What a misbehaving engine does to the line. The library is Black and plays `ours` in turn; the
+// scripted engine answers genmove with the words of `engineSays`.
+struct FaultCase {
+    const char* name;
+    const char* engineSays;
+    int refusePlay;               // the Nth play the engine refuses; 0 for none
+    std::vector<Move> ours;       // the library's moves, in turn, while the game lasts
+    std::vector<Move> delivered;  // what the library must receive, and nothing else
+    const char* message;          // in the bridge's one line
+    bool lineCloses;              // else the game goes on to two passes
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
+    const FaultCase& c = GetParam();
+    TempDir dir;
+    // socat, so that a line the bridge closes is a line the library sees hang up: it waits for the
+    // bridge to open its end, and ends when the bridge closes it.
+    const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
+    Child cable({"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05", "PTY,link=" + a + ",raw,echo=0"},
+                -1, dir.path + "/socat.err");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms));
+    std::string engine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
+    if (c.refusePlay) engine += " --refuse-play " + std::to_string(c.refusePlay);
+    BridgeProcess bridge(dir.path, b, engine, {"--timeout", "2"});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms));
+
+    Library lib;
+    setenv("QXJCOM_COM1", a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    std::vector<Move> received;
+    for (const Move& m : c.ours) {
+        if (lib->sendxy(m.first, m.second) != 1) break;
+        const auto got = lib.Receive(4000ms);
+        if (!got) break;
+        received.push_back(*got);
+    }
+    EXPECT_EQ(received, c.delivered) << bridge.Said();
+    EXPECT_FALSE(lib.Receive(500ms).has_value());
+
+    const std::string said = bridge.Said();
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    if (c.lineCloses) {
+        EXPECT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge stays on the line";
+        EXPECT_TRUE(cable.WaitExit(10000ms)) << "the line stays up";
+        std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
+        EXPECT_EQ(lib->sendxy(4, 4), 0) << "the library does not see its opponent gone";
+        // One line for the fault, none of them twice.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    } else {
+        EXPECT_TRUE(bridge.process->Running());
+    }
+}
+
+// The library's moves are GTP Q4 R4 ... in the lower right; the engine's D16 is (4, 4).
+const Move Q4{16, 16}, R4{17, 16}, S4{18, 16}, Pass{0, 0}, D16{4, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, BridgeFaultTest,
+    ::testing::Values(
+        // After resigning the engine is not asked again; the bridge passes for it, whatever the
+        // board plays, until two passes end the game.
+        FaultCase{"Resigns", "D16 resign", 0, {Q4, R4, S4, Pass}, {D16, Pass, Pass}, "the engine resigns", false},
+        FaultCase{"RefusesTheBoardsMove", "D16", 2, {Q4, R4}, {D16}, "refused the board's move \"play black R4\"", true},
+        FaultCase{"AnswersNoMove", "D16 hello", 0, {Q4, R4}, {D16}, "\"hello\", which is no move", true},
+        FaultCase{"AnswersOffTheBoard", "D16 Z25", 0, {Q4, R4}, {D16}, "\"Z25\", a point off the board", true},
+        FaultCase{"Crashes", "D16 crash", 0, {Q4, R4}, {D16}, "the engine crashed (signal 6", true},
+        FaultCase{"FallsSilent", "D16 silent", 0, {Q4, R4}, {D16}, "no answer to \"genmove white\" within 2 s", true}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// The command line: every mistake is one line and a non-zero status, before anything is opened.
+TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
+    TempDir dir;
+    Pty pty;
+    const struct {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--engine gnugo", 2, "DEVICE is missing"},
+        {pty.path, 2, "--engine is missing"},
+        {"--colour red --engine gnugo " + pty.path, 2, "--colour takes black, white or auto"},
+        {"--baud 1234 --engine gnugo " + pty.path, 2, "--baud 1234 is not a rate"},
+        {"--frobnicate --engine gnugo " + pty.path, 2, "unknown option --frobnicate"},
+        {"--engine \"'unclosed\" " + pty.path, 2, "closed quotes"},
+        {"--engine /nonexistent/engine " + pty.path, 1, "cannot start the engine /nonexistent/engine"},
+        {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = dir.path + "/err";
+        const int rc = std::system((std::string(GTP2GMP) + " " + c.args + " 2>" + err + " </dev/null").c_str());
+        const std::string said = ReadFile(err);
+        EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.args << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.args << ": " << said;
+    }
+    const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    const std::string help = ReadFile(dir.path + "/help");
+    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "DEVICE"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// Vertices and points meet in one place: it agrees with the GTP client the rule tests check GNU Go
+// with, and reads back what it writes.
+TEST(BridgeVertices, AgreeWithGnuGo) {
+    using qxj::gtp::ParseVertex;
+    using qxj::gtp::VertexKind;
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(1), "A1");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(19), "T1");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(343), "A19");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(361), "T19");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(0), "pass");
+    for (int32_t p = 0; p <= 361; ++p) {
+        int32_t x = 0, y = 0;
+        qxj::gmp::XYFromPoint(p, x, y);
+        EXPECT_EQ(qxj::gtp::VertexOfPoint(p), qxj::test::GtpClient::Vertex(x, y)) << p;
+        const auto back = ParseVertex(qxj::gtp::VertexOfPoint(p));
+        EXPECT_EQ(back.point, p);
+    }
+    EXPECT_EQ(ParseVertex("j10").point, ParseVertex("J10").point);
+    for (const char* off : {"I5", "U1", "A0", "A20", "Z99"}) EXPECT_EQ(ParseVertex(off).kind, VertexKind::OffBoard) << off;
+    for (const char* bad : {"", "hello", "5A", "A", "A1x", "= D4"}) EXPECT_EQ(ParseVertex(bad).kind, VertexKind::Malformed) << bad;
+    EXPECT_EQ(ParseVertex("Resign").kind, VertexKind::Resign);
+    EXPECT_EQ(ParseVertex("PASS").kind, VertexKind::Pass);
+}
+
+}  // namespace
