@@ -28,7 +28,11 @@ struct GameCase {
     const char* name;
     int32_t colour;
     uint32_t seed;
+    bool gtp = false;  // GNU Go in GTP mode behind the bridge, rather than in GMP mode
 };
+
+// GNU Go as a GTP engine, the command line a person gives ./run --engine.
+std::string GtpEngine() { return GnuGoProgram() + " --mode gtp --level 1"; }
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -37,7 +41,7 @@ class GameAgainstGnuGo : public ::testing::TestWithParam<GameCase> {};
 TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     const GameCase& c = GetParam();
     TempDir dir;
-    Opponent gnugo(dir.path);
+    Opponent gnugo(dir.path, "1", c.gtp ? GtpEngine() : "");
     ASSERT_TRUE(gnugo.Ready());
     const QString file = QString::fromStdString(dir.path + "/game.sgf");
 
@@ -91,14 +95,18 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Match, GameAgainstGnuGo,
-                         ::testing::Values(GameCase{"BoardBlack", Black, 11}, GameCase{"BoardWhite", White, 12}),
+                         ::testing::Values(GameCase{"BoardBlack", Black, 11}, GameCase{"BoardWhite", White, 12},
+                                           GameCase{"BoardWhiteAgainstGtpBridge", White, 13, true}),
                          [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
 
 // Reset, then Start, again and again with the colour changed in between: each game is a new one
-// with a new GNU Go, which takes the colour the board leaves it.
-TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
+// with a new GNU Go, which takes the colour the board leaves it; in GMP mode, and in GTP mode behind
+// the bridge.
+class NewGames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NewGames, ResetThenStartGivesANewGameEachTime) {
     TempDir dir;
-    Opponent gnugo(dir.path);
+    Opponent gnugo(dir.path, "1", GetParam() ? GtpEngine() : "");
     ASSERT_TRUE(gnugo.Ready());
     Board board;
     Person person;
@@ -125,5 +133,8 @@ TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
     }
     EXPECT_TRUE(person.boxTexts.isEmpty()) << person.boxTexts.join("; ").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Opponent, NewGames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "GtpBridge" : "GnuGoGmp"; });
 
 }  // namespace

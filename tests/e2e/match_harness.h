@@ -35,13 +35,14 @@ inline const QString RunDir = QStringLiteral(QXJ_RUN_DIR);
 inline const std::string ScriptsDir = QXJ_SCRIPTS_DIR;
 
 // GNU Go at `level` behind the cable of scripts/opponent.sh at `dir`/com1, named to the library as
-// COM1; a fresh GNU Go for every game the board opens. What GNU Go says goes to `dir`/gnugo.log.
+// COM1; a fresh GNU Go for every game the board opens. With `engine`, that GTP engine through the
+// bridge gtp2gmp instead, as ./run --engine lays it. What the far end says goes to `dir`/gnugo.log.
 class Opponent {
 public:
-    explicit Opponent(const std::string& dir, const std::string& level = "1")
+    explicit Opponent(const std::string& dir, const std::string& level = "1", const std::string& engine = "")
         : link_(dir + "/com1"),
           log_(dir + "/gnugo.log"),
-          process_({ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_}, -1, dir + "/opponent.err") {
+          process_(Arguments(level, engine), -1, dir + "/opponent.err") {
         setenv("QXJCOM_COM1", link_.c_str(), 1);
     }
     // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
@@ -71,6 +72,12 @@ public:
     std::string Log() const { return test::ReadFile(log_); }
 
 private:
+    std::vector<std::string> Arguments(const std::string& level, const std::string& engine) const {
+        if (engine.empty()) return {ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_};
+        return {ScriptsDir + "/opponent.sh", "--engine",     engine, "--bridge", RunDir.toStdString() + "/gtp2gmp",
+                "--log",                     log_,           link_};
+    }
+
     std::string link_, log_;
     test::Child process_;
 };
