@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev libfontconfig-dev     # the window
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
+  leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
   xvfb xauth x11-utils                         # screenshots of the real window
   clang libclang-rt-14-dev                     # the protocol fuzzer
   valgrind procps psmisc

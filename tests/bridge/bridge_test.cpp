@@ -1,9 +1,11 @@
 // gtp2gmp between the real qxjcom.dll and a GTP engine: whole games against GNU Go in GTP mode on a
-// clean and on a faulty cable, what each engine fault does to the line, and the command line.
+// clean and on a faulty cable and against Leela Zero, what each engine fault does to the line, and
+// the command line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "cable.h"
 #include "gtp.h"
@@ -61,26 +63,71 @@ std::vector<Move> EngineRecord(const std::string& record, size_t count) {
     return moves;
 }
 
+// Leela Zero (Debian's leela-zero, on the CPU) with a tiny network of its own format written here:
+// one residual block of 8 filters and seeded random weights, so that it plays at once and badly.
+std::string LeelaZeroEngine(const std::string& dir, const std::string& record, uint32_t seed) {
+    const std::string net = dir + "/tiny-network.txt";
+    std::ofstream out(net);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> weight(-100, 100);
+    auto values = [&](int n, bool random, const char* fixed = "0") {
+        for (int i = 0; i < n; ++i) {
+            if (i) out << ' ';
+            if (random) out << weight(rng) / 1000.0;
+            else out << fixed;
+        }
+        out << '\n';
+    };
+    // A convolution: weights, biases, batch-norm means and variances.
+    auto conv = [&](int in, int outputs, int size) {
+        values(outputs * in * size * size, true);
+        values(outputs, false);
+        values(outputs, false);
+        values(outputs, false, "1");
+    };
+    constexpr int Filters = 8, Points = 361;
+    out << "1\n";  // the format's version
+    conv(18, Filters, 3);
+    conv(Filters, Filters, 3);
+    conv(Filters, Filters, 3);
+    conv(Filters, 2, 1);  // policy head
+    values((Points + 1) * 2 * Points, true);
+    values(Points + 1, false);
+    conv(Filters, 1, 1);  // value head
+    values(256 * Points, true);
+    values(256, false);
+    values(256, true);
+    values(1, false);
+    return std::string(SCRIPTED_ENGINE) + " --record " + record +
+           " -- /usr/games/leelaz --gtp --quiet --noponder --cpu-only --playouts 1 --threads 1 --resignpct 0 -w " + net;
+}
+
+enum class Engine { GnuGo, LeelaZero };
+
 struct GameCase {
     const char* name;  // "Long..." runs only under the CTest label "long"
     int32_t libraryColour;
     Faults faults;
     uint64_t seed;
+    Engine engine = Engine::GnuGo;
 };
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
 class BridgeGameTest : public ::testing::TestWithParam<GameCase> {};
 
-// The library plays random stones, then passes until both sides have passed in a row; GNU Go's own
-// record must hold exactly the game the library saw: none lost, doubled or invented.
-TEST_P(BridgeGameTest, PlaysGnuGoToTwoPasses) {
+// The library plays random stones, then passes until both sides have passed in a row; the engine.s own
+// record (its move_history) must hold exactly the game the library saw: none lost, doubled or
+// invented.
+TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     const GameCase& c = GetParam();
     TempDir dir;
     Cable cable(dir.path, c.faults, c.seed);
     ASSERT_TRUE(cable.Ready());
     const std::string record = dir.path + "/engine.record";
-    BridgeProcess bridge(dir.path, cable.b, GnuGoEngine(record));
+    BridgeProcess bridge(dir.path, cable.b,
+                         c.engine == Engine::GnuGo ? GnuGoEngine(record)
+                                                   : LeelaZeroEngine(dir.path, record, static_cast<uint32_t>(c.seed)));
 
     Library lib;
     ASSERT_TRUE(lib.Complete());
@@ -127,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Gtp, BridgeGameTest,
                          ::testing::Values(GameCase{"LibraryBlack", 1, {}, 11},
                                            GameCase{"LibraryWhite", 2, {}, 12},
                                            GameCase{"LongLibraryBlackFaulty5pct", 1, {0.025, 0.025, 0, 0}, 13},
+                                           GameCase{"LibraryBlackAgainstLeelaZero", 1, {}, 15, Engine::LeelaZero},
                                            GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14}),
                          [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
 
