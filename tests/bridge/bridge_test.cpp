@@ -215,7 +215,17 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     std::vector<Move> received;
     for (const Move& m : c.ours) {
         if (lib->sendxy(m.first, m.second) != 1) break;
-        const auto got = lib.Receive(4000ms);
+        if (m == Move{0, 0} && !received.empty() && received.back() == Move{0, 0}) break;  // two passes
+        // The engine's answer, or the bridge gone (a move it sent last may still be on its way).
+        std::optional<Move> got;
+        WaitUntil(
+            [&] {
+                int32_t x = -1, y = -1;
+                if (lib->receivexy(&x, &y)) got.emplace(x, y);
+                return got || !bridge.process->Running();
+            },
+            10000ms);
+        if (!got) got = lib.Receive(300ms);
         if (!got) break;
         received.push_back(*got);
     }
