@@ -23,12 +23,13 @@ run_dir=$(cd "$1" && pwd) || exit 1
 shift
 pair=0
 level=10
+level_given=0
 engine=
 tcp=()
 while [ $# -gt 0 ]; do
   case $1 in
     --pair) pair=1; shift ;;
-    --level) [ $# -ge 2 ] || usage; level=$2; shift 2 ;;
+    --level) [ $# -ge 2 ] || usage; level=$2; level_given=1; shift 2 ;;
     --engine) [ $# -ge 2 ] && [ -n "$2" ] || usage; engine=$2; shift 2 ;;
     --listen|--connect) [ $# -ge 2 ] || usage; tcp=("$1" "$2"); shift 2 ;;
     *) usage ;;
@@ -36,6 +37,8 @@ while [ $# -gt 0 ]; do
 done
 modes=$(( pair + (${#engine} > 0) + (${#tcp[@]} > 0) ))
 [ "$modes" -le 1 ] || usage
+# The level is GNU Go's in GMP mode; an engine's own strength goes in its command line.
+[ "$modes" -eq 0 ] || [ "$level_given" -eq 0 ] || usage
 if ! [[ $level =~ ^[0-9]{1,2}$ ]]; then
   echo "play: the level must be a number from 0 to 99" >&2
   exit 2

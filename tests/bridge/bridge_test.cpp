@@ -172,7 +172,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Gtp, BridgeGameTest,
                          ::testing::Values(GameCase{"LibraryBlack", 1, {}, 11},
-                                           GameCase{"LibraryWhite", 2, {}, 12},
+                                           GameCase{"LongLibraryWhite", 2, {}, 12},
                                            GameCase{"LongLibraryBlackFaulty5pct", 1, {0.025, 0.025, 0, 0}, 13},
                                            GameCase{"LibraryBlackAgainstLeelaZero", 1, {}, 15, Engine::LeelaZero},
                                            GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14}),
