@@ -80,7 +80,10 @@ int Bridge::Run() {
                 Fail("the board did not take the game (it wants the same colour?)");
                 break;
             }
-            if (offerFailedAt == Time{}) offerFailedAt = now;
+            if (offerFailedAt == Time{}) {
+                offerFailedAt = now;
+                session_.TakeNotes();  // silence before the board opens its port is no fault
+            }
             if (now - offerFailedAt >= OfferAgainAfter) {
                 session_ = gmp::Session(now);
                 session_.Begin(colour_, now);

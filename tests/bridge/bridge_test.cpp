@@ -262,6 +262,24 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FallsSilent", "D16 silent", 0, {Q4, R4}, {D16}, "no answer to \"genmove white\" within 2 s", true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+// Told to play Black, the bridge offers the game until the board listens, however late that is.
+TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
+    TempDir dir;
+    Cable cable(dir.path, {}, 1);
+    ASSERT_TRUE(cable.Ready());
+    BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves D16", {"--colour", "black"});
+    std::this_thread::sleep_for(4500ms);  // past the silence after which one offer gives up
+    Library lib;
+    setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(2), 1);
+    EXPECT_EQ(lib.Receive(10000ms), (Move{4, 4})) << bridge.Said();
+    ASSERT_EQ(lib->sendxy(16, 16), 1);
+    EXPECT_EQ(lib.Receive(5000ms), (Move{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
+    EXPECT_TRUE(bridge.process->Running());
+    EXPECT_EQ(bridge.Said(), "") << "waiting for the board is no fault";
+}
+
 // The command line: every mistake is one line and a non-zero status, before anything is opened.
 TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
     TempDir dir;
