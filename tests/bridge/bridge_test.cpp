@@ -337,4 +337,23 @@ TEST(BridgeVertices, AgreeWithGnuGo) {
     EXPECT_EQ(ParseVertex("PASS").kind, VertexKind::Pass);
 }
 
+// Engines' answers as they come: in pieces, with carriage returns, an echoed id, several lines,
+// chatter outside any answer.
+TEST(BridgeAnswers, AreCutFromTheEnginesOutput) {
+    qxj::gtp::AnswerReader reader;
+    const std::string output = "= \n\nGNU Go says hello\n=12 D4\r\n\r\n?  illegal move\n\n= white D4\nblack Q16\n\n";
+    for (char c : output) reader.Feed(&c, 1);
+    const std::vector<std::pair<bool, std::string>> expected = {
+        {true, ""}, {true, "D4"}, {false, "illegal move"}, {true, "white D4\nblack Q16"}};
+    for (const auto& [ok, text] : expected) {
+        const auto a = reader.Take();
+        ASSERT_TRUE(a.has_value()) << text;
+        EXPECT_EQ(a->ok, ok) << text;
+        EXPECT_EQ(a->text, text);
+    }
+    EXPECT_FALSE(reader.Take().has_value());
+    reader.Feed("= D", 3);
+    EXPECT_FALSE(reader.Take().has_value()) << "half an answer";
+}
+
 }  // namespace
