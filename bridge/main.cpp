@@ -32,7 +32,7 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19, komi 5.5,
   --baud N            line speed, 1200 ... 921600 (default 9600)
   --time "M B S"      sent as "time_settings M B S" (main time and byo-yomi in seconds, stones
                       per byo-yomi period)
-  --level N           sent as "level N" (GNU Go's strength, 1-10)
+  --level N           sent as "level N" (GNU Go's strength, 0-99; lower is weaker)
   --timeout S         seconds the engine may take over any one answer, genmove included
                       (default 120); past that the game stops and the line closes
   --help              this text
