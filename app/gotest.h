@@ -118,7 +118,7 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormPaint(QPainter& painter);
+    void FormPaint(QPainter& painter, const QRegion& region);
     void FormMouseDown(int X, int Y);
     void Timer1Timer();
     void Start1Click();
@@ -150,6 +150,10 @@ public:
     qxj::GameData& Game() { return game_; }
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildForm();
