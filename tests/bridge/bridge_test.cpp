@@ -7,17 +7,19 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "cable.h"
+#include "faulty_cable.h"
+#include "gnugo.h"
 #include "gtp.h"
-#include "gtp_client.h"
+#include "line.h"
+#include "process.h"
+#include "random_game.h"
 
 namespace {
 
 using namespace qxj::test;
-using Move = std::pair<int32_t, int32_t>;
 
 // GNU Go's GTP vertex of a library point, through the bridge's own conversion.
-std::string Vertex(Move m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.first, m.second)); }
+std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.first, m.second)); }
 
 // gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
 // count) in `dir`/bridge.out.
@@ -41,13 +43,13 @@ public:
 
 // GNU Go in GTP mode, its own record of the game kept in `record`.
 std::string GnuGoEngine(const std::string& record) {
-    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoProgram() + " --mode gtp --level 1";
+    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoPath() + " --mode gtp --level 1";
 }
 
 // The engine's record once it holds `count` moves (its move_history: "white D17" lines, latest
 // first), in playing order.
-std::vector<Move> EngineRecord(const std::string& record, size_t count) {
-    std::vector<Move> moves;
+std::vector<Point> EngineRecord(const std::string& record, size_t count) {
+    std::vector<Point> moves;
     WaitUntil(
         [&] {
             moves.clear();
@@ -122,7 +124,7 @@ class BridgeGameTest : public ::testing::TestWithParam<GameCase> {};
 TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     const GameCase& c = GetParam();
     TempDir dir;
-    Cable cable(dir.path, c.faults, c.seed);
+    FaultyCable cable(dir.path, c.faults, c.seed);
     ASSERT_TRUE(cable.Ready());
     const std::string record = dir.path + "/engine.record";
     BridgeProcess bridge(dir.path, cable.b,
@@ -139,14 +141,14 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     qxj::ResetGame(game);
     qxj::NullObserver view;
     std::mt19937 rng(static_cast<uint32_t>(c.seed));
-    std::vector<Move> played;
+    std::vector<Point> played;
     int32_t toMove = qxj::Black;
     int passes = 0, stones = 0;
     while (passes < 2 && played.size() < 400) {
-        Move m;
+        Point m;
         if (toMove == c.libraryColour) {
-            m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Move{0, 0};
-            if (m == Move{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
+            m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Point{0, 0};
+            if (m == Point{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
             ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
         } else {
             const auto got = lib.Receive(120000ms);
@@ -157,7 +159,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
         }
         ++game.MovesPlayed;
         played.push_back(m);
-        passes = m == Move{0, 0} ? passes + 1 : 0;
+        passes = m == Point{0, 0} ? passes + 1 : 0;
         toMove = 3 - toMove;
     }
     ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
@@ -184,8 +186,8 @@ struct FaultCase {
     const char* name;
     const char* engineSays;
     int refusePlay;               // the Nth play the engine refuses; 0 for none
-    std::vector<Move> ours;       // the library's moves, in turn, while the game lasts
-    std::vector<Move> delivered;  // what the library must receive, and nothing else
+    std::vector<Point> ours;       // the library's moves, in turn, while the game lasts
+    std::vector<Point> delivered;  // what the library must receive, and nothing else
     const char* message;          // in the bridge's one line
     bool lineCloses;              // else the game goes on to two passes
 };
@@ -212,12 +214,12 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     setenv("QXJCOM_COM1", a.c_str(), 1);
     ASSERT_EQ(lib->initcom(1), 1);
     ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
-    std::vector<Move> received;
-    for (const Move& m : c.ours) {
+    std::vector<Point> received;
+    for (const Point& m : c.ours) {
         if (lib->sendxy(m.first, m.second) != 1) break;
-        if (m == Move{0, 0} && !received.empty() && received.back() == Move{0, 0}) break;  // two passes
+        if (m == Point{0, 0} && !received.empty() && received.back() == Point{0, 0}) break;  // two passes
         // The engine's answer, or the bridge gone (a move it sent last may still be on its way).
-        std::optional<Move> got;
+        std::optional<Point> got;
         WaitUntil(
             [&] {
                 int32_t x = -1, y = -1;
@@ -247,7 +249,7 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
 }
 
 // The library's moves are GTP Q4 R4 ... in the lower right; the engine's D16 is (4, 4).
-const Move Q4{16, 16}, R4{17, 16}, S4{18, 16}, Pass{0, 0}, D16{4, 4};
+const Point Q4{16, 16}, R4{17, 16}, S4{18, 16}, Pass{0, 0}, D16{4, 4};
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, BridgeFaultTest,
@@ -265,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Told to play Black, the bridge offers the game until the board listens, however late that is.
 TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
     TempDir dir;
-    Cable cable(dir.path, {}, 1);
+    FaultyCable cable(dir.path, {}, 1);
     ASSERT_TRUE(cable.Ready());
     BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves D16", {"--colour", "black"});
     std::this_thread::sleep_for(4500ms);  // past the silence after which one offer gives up
@@ -273,9 +275,9 @@ TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
     setenv("QXJCOM_COM1", cable.a.c_str(), 1);
     ASSERT_EQ(lib->initcom(1), 1);
     ASSERT_EQ(lib->newgame(2), 1);
-    EXPECT_EQ(lib.Receive(10000ms), (Move{4, 4})) << bridge.Said();
+    EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
     ASSERT_EQ(lib->sendxy(16, 16), 1);
-    EXPECT_EQ(lib.Receive(5000ms), (Move{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
+    EXPECT_EQ(lib.Receive(5000ms), (Point{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
     EXPECT_TRUE(bridge.process->Running());
     EXPECT_EQ(bridge.Said(), "") << "waiting for the board is no fault";
 }
