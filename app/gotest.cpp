@@ -22,9 +22,11 @@
 
 #include <chrono>
 #include <clocale>
+#include <ctime>
 #include <thread>
 
 #include "save_record.h"
+#include "sgf.h"
 #include "time_text.h"
 
 namespace {
@@ -467,6 +469,31 @@ QFileDialog& TForm1::SaveDialog() {
 void TForm1::SaveGameRecord() {
     qxj::SaveGameRecord(
         SaveDialog(), this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
+}
+
+void TForm1::RecordChanged(qxj::RecordEvent event) {
+    switch (event) {
+    case qxj::RecordEvent::Started:
+        if (!autosave_.Begun()) autosave_.Begin(std::time(nullptr));
+        return;
+    case qxj::RecordEvent::Cleared:
+        autosave_.Forget();
+        return;
+    case qxj::RecordEvent::Changed:
+    case qxj::RecordEvent::Ended:
+        break;
+    }
+    const std::string why =
+        autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+    if (why.empty()) return;
+    // Shown once the turn cycle's handler is done, so that the box's event loop never runs in
+    // the middle of a move; the game goes on under it.
+    QTimer::singleShot(0, this, [this, why] {
+        QMessageBox::warning(this, Title,
+                             QStringLiteral("The game so far could not be kept in\n%1\n\nPlay goes on; later "
+                                            "failures of this game are reported on standard error only.")
+                                 .arg(QString::fromStdString(why)));
+    });
 }
 
 std::thread ReadFontConfiguration() {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "autosave.h"
 #include "board_view.h"
 #include "game.h"
 #include "loader.h"
@@ -142,6 +143,7 @@ public:
     void Sleep(int milliseconds) override;
     void DrawBoard() override;
     void SaveGameRecord() override;
+    void RecordChanged(qxj::RecordEvent event) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
     // and most runs never save. It then lives, with what it remembers, as long as the window.
@@ -150,6 +152,7 @@ public:
     qxj::GameData& Game() { return game_; }
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
+    const qxj::Autosave& KeptRecord() const { return autosave_; }
 
 private:
     void BuildForm();
@@ -164,6 +167,7 @@ private:
     QWidget* surface_ = nullptr;
     std::unique_ptr<qxj::BoardView> view_;
     std::unique_ptr<qxj::Match> match_;
+    qxj::Autosave autosave_{qxj::AutosaveFolder()};
     bool endRequested_ = false;
 };
 

@@ -1,10 +1,13 @@
 #include <QApplication>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "gotest.h"
 
 int main(int argc, char* argv[]) {
+    // Under a file-size limit a write is to fail and be reported, not to end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::thread fonts = ReadFontConfiguration();
     QApplication application(argc, argv);
     if (fonts.joinable()) fonts.join();
