@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -154,6 +157,13 @@ QAction* MakeItem(QMenu* menu, const char* name, const QString& caption) {
 }
 
 }  // namespace
+
+bool WorkingFolderTakesGames(const std::string& programDir) {
+    const QString here = QDir::currentPath();
+    if (access(QFile::encodeName(here).constData(), W_OK) != 0) return false;
+    const QFileInfo tiles(QDir(QString::fromStdString(programDir)).filePath(QStringLiteral(QXJ_TILES_FROM_PROGRAM)));
+    return !tiles.exists() || tiles.canonicalFilePath() != QFileInfo(here).canonicalFilePath();
+}
 
 void SetCaption(QLabel* label, const QString& text) {
     label->setText(text);
@@ -462,6 +472,9 @@ QFileDialog& TForm1::SaveDialog() {
         SaveDialog1 = new QFileDialog(this);
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         qxj::ConfigureSaveDialog(*SaveDialog1);
+        // Started from the menu, the working directory is the installed tiles' folder: no place
+        // for games. The first save offers the home folder then; the last saved name wins later.
+        SaveDialog1->setDirectory(WorkingFolderTakesGames(programDir_) ? QDir::currentPath() : QDir::homePath());
     }
     return *SaveDialog1;
 }

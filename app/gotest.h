@@ -171,6 +171,10 @@ private:
     bool endRequested_ = false;
 };
 
+// False when the working directory is no place to offer for saving games: it takes no new files,
+// or it is the tiles' folder of the installed program in `programDir`.
+bool WorkingFolderTakesGames(const std::string& programDir);
+
 // Sets a label's caption and sizes the label to it, keeping its top-left corner.
 void SetCaption(QLabel* label, const QString& text);
 
