@@ -15,10 +15,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <qdrawutil.h>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
@@ -108,9 +110,9 @@ public:
     FormSurface(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        form_.FormPaint(painter);
+        form_.FormPaint(painter, event->region());
     }
     void mousePressEvent(QMouseEvent* event) override {
         const QPoint at = event->position().toPoint();
@@ -389,7 +391,20 @@ void TForm1::FormCreate() {
     SetCaption(WhiteTime, qxj::TimeText(0.0));
 }
 
-void TForm1::FormPaint(QPainter& painter) { view_->FormPaint(painter); }
+void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // An uncovered or restored window is shown from what the toolkit kept, without a paint event;
+    // the board must hear of it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        view_->Uncovered();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void TForm1::FormMouseDown(int X, int Y) {
     const qxj::BoardPoint point = qxj::PixelToPoint(X, Y);
@@ -426,6 +441,10 @@ void TForm1::White1Click() { SetColour(qxj::White); }
 void TForm1::SaveS1Click() { SaveGameRecord(); }
 
 void TForm1::ExitX1Click() {
+    // A tick or a press may already wait in this pass of the event loop: it must find the timer
+    // stopped and the turn cycle ended, never the unloaded library.
+    Timer1->stop();
+    match_->Close();
     if (link_.table.closecom) link_.table.closecom();
     qxj::UnloadLink(link_);
     QCoreApplication::exit(0);
@@ -518,6 +537,11 @@ std::thread ReadFontConfiguration() {
 }
 
 void PrepareApplication() {
+    // Qt's file dialog keeps its folder, history and view in a settings file of the user's
+    // (~/.config/QtProject.conf) and reads them back the next run. Nothing of a run is to outlive
+    // it, so Qt's settings files are looked for below a device, where none can be read or made.
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     QApplication::setApplicationName(Title);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }

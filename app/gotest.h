@@ -119,7 +119,7 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormPaint(QPainter& painter);
+    void FormPaint(QPainter& painter, const QRegion& region);
     void FormMouseDown(int X, int Y);
     void Timer1Timer();
     void Start1Click();
@@ -153,6 +153,10 @@ public:
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
     const qxj::Autosave& KeptRecord() const { return autosave_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildForm();

@@ -1,15 +1,41 @@
 #include <QApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "gotest.h"
+
+namespace {
+
+// Qt takes its own options from the command line. Those that choose the display and place the
+// window are kept, as on any X program; the others (-qwindowtitle, -style, -stylesheet, -reverse,
+// -session, ...) would change what the window shows or bring back a session, and are dropped.
+std::vector<char*> WindowSystemArguments(int argc, char** argv) {
+    static constexpr std::string_view kept[] = {"-display", "-platform", "-geometry", "-qwindowgeometry"};
+    std::vector<char*> arguments{argv[0]};
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option.starts_with("--")) option.remove_prefix(1);
+        if (std::find(std::begin(kept), std::end(kept), option) == std::end(kept)) continue;
+        arguments.push_back(argv[i]);
+        arguments.push_back(argv[++i]);
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit a write is to fail and be reported, not to end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::vector<char*> arguments = WindowSystemArguments(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
     std::thread fonts = ReadFontConfiguration();
-    QApplication application(argc, argv);
+    QApplication application(count, arguments.data());
     if (fonts.joinable()) fonts.join();
     PrepareApplication();
     TForm1 form(qxj::ProgramDirectory());

@@ -36,23 +36,24 @@ ClockReading SplitDays(double days) {
 }
 
 Match::Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view, ClockSource now)
-    : game_(game), link_(link), window_(window), view_(view), now_(std::move(now)) {}
+    : game_(game), link_(&link), window_(window), view_(view), now_(std::move(now)) {}
 
 void Match::Start1Click() {
+    if (!link_) return;
     // A failed image load at start-up leaves both settings at zero; the library must not see them.
     if (game_.ComPort < 1 || game_.ComPort > 2 || game_.MyColor < Black || game_.MyColor > White) {
         window_.ShowMessage(NoSettingsMessage);
         return;
     }
-    if (link_.initcom(game_.ComPort) == 0) {
+    if (Call(&LinkTable::initcom, game_.ComPort) == 0) {
         window_.ShowMessage("initcom error!!");
-        link_.closecom();
+        Call(&LinkTable::closecom);
         return;
     }
     window_.Sleep(100);
-    if (link_.newgame(game_.MyColor) == 0) {
+    if (Call(&LinkTable::newgame, game_.MyColor) == 0) {
         window_.ShowMessage("newgame error!!");
-        link_.closecom();
+        Call(&LinkTable::closecom);
         return;
     }
     window_.Beep();
@@ -71,7 +72,7 @@ void Match::Start1Click() {
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
-    if (game_.GameState != MyTurn || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
+    if (!link_ || game_.GameState != MyTurn || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
     if (!PlayAndSend(x, y)) return;
     ChargeClock(game_.MyColor);
     ShowPosition(game_.MyColor, PointText(x, y));
@@ -85,7 +86,7 @@ void Match::LocalStone(int32_t x, int32_t y) {
 }
 
 void Match::PassBtnClick() {
-    if (game_.GameState != MyTurn) return;
+    if (!link_ || game_.GameState != MyTurn) return;
     if (!PlayAndSend(0, 0)) return;
     ChargeClock(game_.MyColor);
     ShowPosition(game_.MyColor, "PASS");
@@ -102,9 +103,10 @@ void Match::PassBtnClick() {
 }
 
 void Match::Timer1Timer() {
+    if (!link_) return;
     if (game_.GameState == OpponentTurn) {
         int32_t x = 0, y = 0;
-        if (link_.receivexy(&x, &y) != 0) {
+        if (Call(&LinkTable::receivexy, &x, &y) != 0) {
             const int32_t colour = 3 - game_.MyColor;
             ChargeClock(colour);
             // A point off the board is refused like an illegal move, before it can reach the board.
@@ -135,8 +137,9 @@ void Match::Timer1Timer() {
 }
 
 void Match::Reset1Click() {
+    if (!link_) return;
     window_.SetTimer(false);
-    link_.closecom();
+    Call(&LinkTable::closecom);
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -148,6 +151,8 @@ void Match::Reset1Click() {
     window_.SetReadout(Readout::WhiteHama, "Hama=0");
     ShowZeroClocks();
 }
+
+void Match::Close() { link_ = nullptr; }
 
 void Match::StartClocks() { game_.LastStamp = now_(); }
 
@@ -171,7 +176,7 @@ void Match::ShowZeroClocks() {
 bool Match::PlayAndSend(int32_t x, int32_t y) {
     const Undo undo = Remember();
     if (!PlayMove(game_, view_, x, y, game_.MyColor)) return false;
-    if (link_.sendxy(x, y) != 0) return true;
+    if (Call(&LinkTable::sendxy, x, y) != 0) return true;
     // The opponent never got the move: keeping it would let this side play twice in a row.
     TakeBack(undo);
     window_.ShowMessage("sendxy error!!");

@@ -69,6 +69,10 @@ public:
     void Timer1Timer();
     void Reset1Click();
 
+    // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
+    // and the table of entry points is never read again.
+    void Close();
+
     void StartClocks();
     void ChargeClock(int32_t colour);
     void ShowRunningClock();
@@ -85,6 +89,13 @@ private:
         bool hasPrevious;
     };
 
+    // Calls an entry point; a missing one (or any after Close) answers 0, as a failed call would.
+    template <typename Entry, typename... Args>
+    int32_t Call(Entry LinkTable::*entry, Args... args) const {
+        const Entry fn = link_ ? link_->*entry : nullptr;
+        return fn ? fn(args...) : 0;
+    }
+
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(int32_t x, int32_t y);
     Undo Remember() const;
@@ -97,7 +108,7 @@ private:
     void EndByRefusedMove(int32_t x, int32_t y);
 
     GameData& game_;
-    const LinkTable& link_;
+    const LinkTable* link_;  // null once closed
     MatchWindow& window_;
     BoardObserver& view_;
     ClockSource now_;

@@ -63,16 +63,25 @@ QString BoardView::LoadBoardImages() {
 void BoardView::Put(Tile tile, int32_t x, int32_t y) {
     if (tile == Tile::None) return;
     const QImage* image = BoardImages[static_cast<int32_t>(tile)].get();
-    if (!image || image->isNull()) return;
+    if (!image || image->isNull()) {
+        if (!repainting_) leftover_ = true;
+        return;
+    }
+    ++tilesDrawn_;
     const QPoint place(TileLeft(x) - BoardLeft, TileTop(y) - BoardTop);
     if (painter_) {
         painter_->drawImage(place, *image);
-    } else {
-        QPainter painter(&picture_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(place, *image);
+        return;  // the whole board is shown at once when it is drawn
     }
-    if (!repainting_) surface_.update(TileLeft(x), TileTop(y), image->width(), image->height());
+    QPainter painter(&picture_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(place, *image);
+    if (!repainting_) Show(QRect(TileLeft(x), TileTop(y), image->width(), image->height()));
+}
+
+void BoardView::Show(const QRect& area) {
+    requested_ += area;
+    surface_.update(area);
 }
 
 void BoardView::DrawPoint(int32_t x, int32_t y) {
@@ -89,23 +98,44 @@ void BoardView::DrawBoard() {
     QPainter painter(&picture_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter_ = &painter;
-    // One request to show the board area instead of 361 small ones.
-    const bool repainting = repainting_;
-    repainting_ = true;
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y) DrawPoint(x, y);
-    repainting_ = repainting;
     painter_ = nullptr;
-    if (!repainting_) surface_.update(BoardLeft, BoardTop, BoardPixels, BoardPixels);
+    if (!repainting_) Show(QRect(BoardLeft, BoardTop, BoardPixels, BoardPixels));
+}
+
+void BoardView::Paint(QPainter& surfacePainter, const QRegion& region) {
+    const QRegion board = region & QRect(BoardLeft, BoardTop, BoardPixels, BoardPixels);
+    if (board.isEmpty()) return;  // a label or a control, not the board
+    const bool requested = (board - requested_).isEmpty();
+    requested_ -= board;
+    if (!requested) {
+        const QRect whole(BoardLeft, BoardTop, BoardPixels, BoardPixels);
+        const bool leftover = leftover_;
+        FormPaint(surfacePainter);
+        // Only part of the board was painted: the rest may still show what a missing tile left.
+        if (leftover && board != QRegion(whole)) surface_.update(whole);
+        return;
+    }
+    const QRect area = board.boundingRect();
+    surfacePainter.drawImage(area.topLeft(), picture_, area.translated(-BoardLeft, -BoardTop));
 }
 
 void BoardView::FormPaint(QPainter& surfacePainter) {
+    picture_.fill(Qt::transparent);
+    leftover_ = false;
     repainting_ = true;
     DrawBoard();
     if (game_.RecordLength > 2)
         DrawLastMove(game_.MoveRecord[game_.RecordLength - 2], game_.MoveRecord[game_.RecordLength - 1]);
     repainting_ = false;
     surfacePainter.drawImage(BoardLeft, BoardTop, picture_);
+}
+
+void BoardView::Uncovered() {
+    if (!leftover_) return;
+    requested_ = QRegion();  // what is shown next is a repaint
+    surface_.update(BoardLeft, BoardTop, BoardPixels, BoardPixels);
 }
 
 }  // namespace qxj

@@ -10,7 +10,7 @@
 //   wait_*    write -> start of the tick that takes the move
 //   ours_*    that tick's start -> paint done (receivexy, clocks, rules, read-outs, the synced
 //             write of the game so far to its file, the paint)
-//   paint_*   the paint alone (the surface draws the whole board on every paint)
+//   paint_*   the paint alone (the stone's tiles shown from the kept picture of the board)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

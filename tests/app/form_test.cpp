@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -15,12 +16,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
+#include <deque>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -65,6 +71,7 @@ public:
     BoxWatcher() {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (hold) return;
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 seen.push_back({box->windowTitle(), box->text(), box->icon()});
                 box->button(QMessageBox::Ok)->click();
@@ -73,6 +80,7 @@ public:
         timer_.start();
     }
     std::vector<SeenBox> seen;
+    bool hold = false;  // leaves the boxes to the test
 
 private:
     QTimer timer_;
@@ -537,6 +545,53 @@ TEST_F(FormTest, SaveOpensTheSaveDialogInAnyState) {
     }
 }
 
+// Nothing of a run is kept for the next: with an empty home folder, a Save and a cancelled Save
+// leave nothing in it. The window runs in a child process that starts with that home.
+TEST_F(FormTest, SavingLeavesNothingInTheHomeFolder) {
+    const QString saveTo = qEnvironmentVariable("QXJ_SAVE_TO");
+    if (!saveTo.isEmpty()) {
+        Open();
+        QStringList answers = {saveTo, QString()};
+        QTimer person;
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            QFileDialog* dialog = form->SaveDialog1;
+            if (!dialog || !dialog->isVisible() || answers.isEmpty()) return;
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) return dialog->reject();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(answer);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        person.start(10);
+        form->SaveS1->trigger();
+        form->SaveS1->trigger();
+        EXPECT_TRUE(answers.isEmpty());
+        form.reset();  // the dialog goes with the window
+        return;
+    }
+    QTemporaryDir home, out;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QXJ_SAVE_TO"), out.filePath(QStringLiteral("game.sgf")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FormTest.SavingLeavesNothingInTheHomeFolder")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("game.sgf"))));
+    QStringList left;
+    for (QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
 // Exit closes the port before the library goes, then ends the event loop.
 TForm1* exiting = nullptr;
 int32_t CloseAndLook() {
@@ -556,6 +611,236 @@ TEST_F(FormTest, ExitClosesThePortUnloadsTheLibraryAndEndsTheLoop) {
     EXPECT_EQ(linkCalls, std::vector<std::string>{"closecom, library loaded"});
     EXPECT_EQ(form->Link().handle, nullptr);
     EXPECT_EQ(form->Link().table.closecom, nullptr);
+}
+
+// Exit arriving while a tick is overdue: both wait in the same pass of the event loop, and the
+// tick must not reach the library once it is unloaded (its table is null by then).
+int32_t LoggedReceivexy(int32_t*, int32_t*) {
+    linkCalls.push_back("receivexy");
+    return 0;
+}
+
+TEST_F(FormTest, ExitWithATickOverdueCallsNothingAfterThePortCloses) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Open();
+        form->Link().table = RecordingLink;
+        form->Link().table.receivexy = LoggedReceivexy;
+        form->Game().GameState = qxj::OpponentTurn;
+        form->Timer1->start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        linkCalls.clear();
+        QMetaObject::invokeMethod(form.get(), &TForm1::ExitX1Click, Qt::QueuedConnection);
+        QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+        EXPECT_EQ(QApplication::exec(), 0);
+        ASSERT_FALSE(linkCalls.empty());
+        EXPECT_EQ(linkCalls.back(), "closecom");
+        EXPECT_FALSE(form->Timer1->isActive());
+        form.reset();
+    }
+}
+
+// Closing by the frame ends the program with the game dropped: the port is not closed and the
+// library stays loaded until the process ends.
+TEST_F(FormTest, ClosingTheWindowByItsFrameDuringAGameLeavesThePortAlone) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->White1->trigger();
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    ASSERT_TRUE(form->Timer1->isActive());
+    linkCalls.clear();
+    QTimer::singleShot(0, form.get(), [this] { form->windowHandle()->close(); });  // as the frame's button does
+    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(std::count(linkCalls.begin(), linkCalls.end(), "closecom"), 0);
+    EXPECT_NE(form->Link().handle, nullptr);
+    EXPECT_NE(form->Link().table.closecom, nullptr);
+}
+
+// ---- The board on the window ----
+
+// A move from the far end, handed out by the next tick.
+std::deque<std::pair<int32_t, int32_t>> incoming;
+int32_t IncomingReceivexy(int32_t* x, int32_t* y) {
+    if (incoming.empty()) return 0;
+    std::tie(*x, *y) = incoming.front();
+    incoming.pop_front();
+    return 1;
+}
+
+class BoardOnWindow : public FormTest {
+protected:
+    // What the window shows once the waiting paint events are done: the toolkit's kept picture of
+    // it, as the screen gets it (grab() would paint afresh).
+    QRgb Shown(int32_t x, int32_t y) {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QImage screen = form->screen()->grabWindow(form->winId()).toImage();
+        return screen.pixel(form->Surface()->mapTo(form.get(), QPoint(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8)));
+    }
+    static QRgb Centre(qxj::Tile tile) {
+        return QImage(RunDir + "/" + qxj::TileFiles[static_cast<int>(tile)], "bmp").pixel(8, 8);
+    }
+    // Moves played before the window's turn cycle takes over, alternating from Black.
+    void Replay(const std::vector<std::pair<int32_t, int32_t>>& moves) {
+        qxj::GameData& game = form->Game();
+        for (const auto& [x, y] : moves) {
+            ASSERT_TRUE(qxj::PlayMove(game, form->View(), x, y, game.MovesPlayed % 2 ? qxj::White : qxj::Black));
+            ++game.MovesPlayed;
+        }
+    }
+    static constexpr QRgb Blue = 0xff0000ff;
+};
+
+// Without Cross.Bmp, Reset and the capture of a stone on a cross point draw nothing there, so the
+// window keeps the stone; a repaint, however it comes, shows the background there instead.
+TEST_F(BoardOnWindow, ARepaintShowsTheBackgroundWhereATileIsMissing) {
+    Open(TilesWithout({"Cross.Bmp"}));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(Shown(5, 5), Blue);  // the first paint
+    Replay({{4, 5}, {5, 5}, {6, 5}, {10, 10}, {5, 4}, {0, 0}, {5, 6}});  // White's (5, 5) captured
+    ASSERT_EQ(form->Game().Board[5][5], qxj::Empty);
+    EXPECT_EQ(Shown(5, 5), Centre(qxj::Tile::White));
+    EXPECT_EQ(Shown(4, 4), Centre(qxj::Tile::Star));
+
+    form->hide();  // unmapped and mapped again
+    form->show();
+    EXPECT_EQ(Shown(5, 5), Blue);
+    EXPECT_EQ(Shown(4, 5), Centre(qxj::Tile::Black));
+
+    form->Link().table = RecordingLink;
+    form->Reset1Click();
+    EXPECT_EQ(Shown(4, 5), Centre(qxj::Tile::Black));
+    EXPECT_EQ(Shown(10, 10), Centre(qxj::Tile::Star));
+    QExposeEvent uncovered{QRegion(form->rect())};  // as the window system tells of an uncovered window
+    QCoreApplication::sendEvent(form->windowHandle(), &uncovered);
+    EXPECT_EQ(Shown(4, 5), Blue);
+    EXPECT_EQ(Shown(4, 4), Centre(qxj::Tile::Star));
+}
+
+// A change draws only the tiles of its points, and showing it draws nothing more; the read-outs
+// that change with it, Moves among them on the board's own surface, draw no tile. The whole board
+// is drawn by Reset and by a repaint.
+TEST_F(BoardOnWindow, AChangeDrawsOnlyTheTilesItConcerns) {
+    Open();
+    // A five-stone white group on the top edge with one liberty left, (6, 2); Black to move.
+    Replay({{1, 1}, {2, 1}, {7, 1}, {3, 1}, {2, 2}, {4, 1}, {3, 2}, {5, 1}, {4, 2}, {6, 1}, {5, 2}, {10, 10}});
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::MyTurn);
+    (void)Shown(1, 1);
+    auto press = [&](int32_t x, int32_t y) {
+        const QPointF at(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
+        QMouseEvent event(QEvent::MouseButtonPress, at, form->Surface()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Surface(), &event);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        uint64_t tiles;
+    } changes[] = {
+        {"capture of five: five emptied, the previous move, the marker",
+         [&] {
+             press(6, 2);
+             EXPECT_EQ(form->Game().Hama[qxj::White], 5);
+         },
+         7},
+        {"a stone: the stone, its marker, the previous move", [&] { incoming = {{15, 15}}; form->Timer1Timer(); }, 3},
+        {"a pass: the previous move", [&] { form->PassBtn->click(); }, 1},
+        {"a stone after a pass: the stone and its marker", [&] { incoming = {{16, 4}}; form->Timer1Timer(); }, 2},
+        {"the read-outs alone", [&] { form->SetReadout(qxj::Readout::Moves, "Turn 99"); form->Timer1Timer(); }, 0},
+        {"Reset", [&] { form->Reset1Click(); }, 361},
+        {"a repaint", [&] { form->hide(); form->show(); }, 361},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const uint64_t before = form->View().TilesDrawn();
+        c.make();
+        (void)Shown(1, 1);
+        EXPECT_EQ(form->View().TilesDrawn() - before, c.tiles);
+    }
+    EXPECT_EQ(Shown(2, 1), Centre(qxj::Tile::Top));
+}
+
+// A move that arrives while the About box is open is applied and shown at once.
+TEST_F(BoardOnWindow, TheOpponentsMoveIsAppliedWhileTheAboutBoxIsOpen) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->White1->trigger();
+    form->StartBtn->click();
+    ASSERT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    incoming = {{4, 4}};
+    boxes.hold = true;
+    QRgb shownUnderTheBox = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || form->Game().Board[4][4] != qxj::Black) return;
+        shownUnderTheBox = Shown(4, 4);
+        box->button(QMessageBox::Ok)->click();
+    });
+    person.start(20);
+    QTimer::singleShot(5000, [] {  // a safety net only
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    form->VersionA1->trigger();
+    EXPECT_EQ(form->Game().Board[4][4], qxj::Black);
+    EXPECT_EQ(shownUnderTheBox, Centre(qxj::Tile::NewBlack));
+    EXPECT_EQ(form->BlackPosition->text(), "X,Y=4,4");
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "My Turn");
+    form->Timer1->stop();
+}
+
+// Two passes end the game; a Save dialog cancelled then writes nothing, and the game stays over.
+TEST_F(FormTest, CancellingTheSaveAtTheEndWritesNothingAndTheGameStaysOver) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->Link().table.receivexy = IncomingReceivexy;
+    form->StartBtn->click();
+    QTemporaryDir folder;
+    form->SaveDialog().setDirectory(folder.path());
+    int dialogs = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (!form->SaveDialog1->isVisible()) return;
+        ++dialogs;
+        form->SaveDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("typed.sgf");
+        form->SaveDialog1->reject();
+    });
+    person.start(10);
+    form->PassBtn->click();
+    incoming = {{0, 0}};
+    linkCalls.clear();
+    form->Timer1Timer();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "2 Passes!! Game Over!!");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Game().GameState, qxj::OpponentTurn);
+    form->FormMouseDown(qxj::TileLeft(4) + 8, qxj::TileTop(4) + 8);
+    form->PassBtn->click();
+    EXPECT_TRUE(linkCalls.empty());
+    EXPECT_EQ(form->Game().MovesPlayed, 2);
+}
+
+// Reset opens the settings again, and the next Start uses the new ones.
+TEST_F(FormTest, AfterResetTheNextStartUsesTheNewPortAndColour) {
+    Open();
+    form->Link().table = RecordingLink;
+    form->StartBtn->click();
+    form->Reset1->trigger();
+    form->Com21->trigger();
+    form->White1->trigger();
+    linkCalls.clear();
+    form->StartBtn->click();
+    EXPECT_EQ(linkCalls, (std::vector<std::string>{"initcom 2", "newgame 2"}));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "COM2");
+    form->Timer1->stop();
 }
 
 // ---- The turn cycle's controls reach it ----

@@ -197,6 +197,8 @@ TEST(Rules, ViewHearsEveryChangedPointInOrder) {
          Sequence({"P 3,1", "P 4,1", "P 4,2", "P 4,2", "P 2,2", "P 3,2", "P 3,3", "L 3,2"})},
         {"refused suicide: only the neighbours searched", {".O...", "O...."}, {}, {1, 1, Black},
          Sequence({"P 1,2", "P 2,1"})},
+        {"five stones taken: each emptied point once", {"OOOOO.X", "XXXXX.."}, {}, {6, 1, Black},
+         Sequence({"P 5,1", "P 4,1", "P 3,1", "P 2,1", "P 1,1", "L 6,1"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,4 +210,18 @@ TEST(Rules, ViewHearsEveryChangedPointInOrder) {
         PlayMove(game, view, c.move.x, c.move.y, c.move.colour);
         EXPECT_EQ(view.calls, c.calls);
     }
+}
+
+// The liberty search finds an empty point alive and the edge of the board dead, marking nothing.
+TEST(Rules, LibertySearchOnAnEmptyPointAndOffTheBoard) {
+    GameData game;
+    SetPosition(game, {".X",
+                       "X."});
+    const auto before = game.Board;
+    for (int32_t colour : {Black, White}) {
+        EXPECT_FALSE(GroupIsDead(game, 1, 1, colour));
+        for (const auto& [x, y] : {std::pair{0, 5}, {5, 0}, {20, 1}, {1, 20}, {-1, -1}})
+            EXPECT_TRUE(GroupIsDead(game, x, y, colour)) << x << "," << y;
+    }
+    EXPECT_EQ(game.Board, before);
 }

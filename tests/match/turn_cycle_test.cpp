@@ -223,4 +223,48 @@ TEST(Restart, ContinuesTheGameWhereItWas) {
     EXPECT_NEAR(rig.game.UsedTime[White], 0.02, 1e-12);
 }
 
+// A missing entry point answers as a failed call would and is never called through.
+TEST(LinkGone, AMissingEntryPointIsNeverCalled) {
+    Rig rig(White);
+    rig.link = LinkTable{};
+    rig.match.Start1Click();
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"message initcom error!!"}));
+    rig.game.GameState = OpponentTurn;
+    rig.match.StartClocks();
+    rig.log.clear();
+    rig.match.Timer1Timer();
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"BlackTime 0ms"}));
+    rig.game.GameState = MyTurn;
+    rig.log.clear();
+    rig.match.LocalStone(4, 4);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"message sendxy error!!"}));
+    EXPECT_EQ(rig.game.Board[4][4], Empty);
+    rig.log.clear();
+    rig.match.Reset1Click();
+    std::vector<std::string> reset = kResetCalls;
+    std::erase(reset, "closecom");
+    EXPECT_EQ(rig.log, reset);
+}
+
+// Once closed, in any state, no event reaches the link or the window.
+TEST(LinkGone, AClosedTurnCycleIgnoresEveryEvent) {
+    for (int32_t state : {Idle, MyTurn, OpponentTurn}) {
+        SCOPED_TRACE(state);
+        Rig rig(Black);
+        rig.Replay({{4, 4}});
+        rig.game.GameState = state;
+        Script::Get().received = {Point{16, 16}};
+        const GameData before = rig.game;
+        rig.match.Close();
+        rig.match.Timer1Timer();
+        rig.match.LocalStone(10, 10);
+        rig.match.PassBtnClick();
+        rig.match.Start1Click();
+        rig.match.Reset1Click();
+        EXPECT_TRUE(rig.log.empty()) << rig.log.front();
+        EXPECT_EQ(rig.game.Board, before.Board);
+        EXPECT_EQ(rig.game.GameState, state);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -126,9 +127,9 @@ public:
     BoardView* view = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        view->FormPaint(painter);
+        view->Paint(painter, event->region());
     }
 };
 
@@ -148,10 +149,14 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(previousDir_); }
 
-    // What a repaint puts on the widget, cut to the board area.
+    // What a repaint puts on the blue window, cut to the board area.
     QImage Repainted() {
-        return surface_.grab().toImage().copy(BoardLeft, BoardTop, BoardPixels, BoardPixels).convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        QImage shown(BoardPixels, BoardPixels, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(QColor(0, 0, 255));
+        QPainter painter(&shown);
+        painter.translate(-BoardLeft, -BoardTop);
+        view_.FormPaint(painter);
+        return shown;
     }
 
     QString previousDir_;
@@ -238,6 +243,17 @@ TEST_F(BoardViewTest, ImageWithoutPictureDrawsNothingAndKeepsWhatWasThere) {
     EXPECT_EQ(picture.copy(4 * TileSize, 4 * TileSize, TileSize, TileSize), TileImage(Tile::NewBlack));
     EXPECT_EQ(picture.pixel(9 * TileSize + 8, 9 * TileSize + 8), 0u);  // star (10, 10): never drawn
     EXPECT_EQ(picture.copy(0, 0, TileSize, TileSize), TileImage(Tile::LTop));
+
+    // A repaint shows the state: the background where the tile is missing, not the old stone.
+    const QImage shown = Repainted();
+    const QImage blue = [] {
+        QImage tile(TileSize, TileSize, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(QColor(0, 0, 255));
+        return tile;
+    }();
+    EXPECT_EQ(shown.copy(4 * TileSize, 4 * TileSize, TileSize, TileSize), blue);
+    EXPECT_EQ(shown.copy(9 * TileSize, 9 * TileSize, TileSize, TileSize), blue);
+    EXPECT_EQ(shown.copy(0, 0, TileSize, TileSize), TileImage(Tile::LTop));
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#!/bin/sh
+# The board started with Qt's own options on a private X server: those that place the window are
+# honoured, the others are not, and the title stays the board's own.
+# Usage: arguments_test.sh RUN_DIR
+set -eu
+exec xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
+  cd "$1"
+  QT_QPA_PLATFORM=xcb ./qxjboard -geometry +300+200 -qwindowtitle Wrong -title Wrong -reverse >/dev/null 2>&1 &
+  board=$!
+  trap "kill $board 2>/dev/null || true" EXIT
+  tree=""
+  for _ in $(seq 100); do
+    tree=$(xwininfo -root -tree | grep -E "\"(QXJ GO BOARD|Wrong)\"" || true)
+    [ -n "$tree" ] && break
+    sleep 0.1
+  done
+  echo "windows: $tree"
+  echo "$tree" | grep -q "\"QXJ GO BOARD\"" || { echo "FAIL: the title is not QXJ GO BOARD"; exit 1; }
+  place=$(xwininfo -name "QXJ GO BOARD" | grep -E "Absolute upper-left (X|Y)" | tr -s " " | cut -d" " -f5 | tr "\n" " ")
+  echo "place: $place"
+  [ "$place" = "300 200 " ] || { echo "FAIL: -geometry +300+200 did not place the window"; exit 1; }
+' sh "$1"
