@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,8 +29,10 @@
 #include <ctime>
 #include <thread>
 
+#include "form_fonts.h"
 #include "save_record.h"
 #include "sgf.h"
+#include "stone_pictures.h"
 #include "time_text.h"
 
 namespace {
@@ -41,34 +42,6 @@ const QString Title = QStringLiteral("QXJBOARD");
 const QColor Blue(0, 0, 255);
 const QColor Lime(0, 255, 0);
 const QColor Yellow(255, 255, 0);
-
-// The three faces of the form, each with the installed substitutes in order of preference.
-enum class Face { Gothic, Times, Terminal };
-
-// The first of the families that is installed, alone. A font that names more than one family makes
-// every face and size it loads ask the font configuration for a sorted list of fallback fonts at
-// once, which costs more than loading the face; with one family that list waits for a character
-// the face lacks. When none is installed, the whole list goes to the font matching as it is.
-QStringList FirstInstalled(const QStringList& families) {
-    for (const QString& family : families)
-        if (!QFontDatabase::styles(family).isEmpty()) return {family};
-    return families;
-}
-
-QFont FormFont(Face face, int pixels) {
-    static const QStringList gothic = FirstInstalled(
-        {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    static const QStringList times = FirstInstalled(
-        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
-    static const QStringList terminal = FirstInstalled(
-        {QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-    QFont font;
-    font.setFamilies(face == Face::Gothic ? gothic : face == Face::Times ? times : terminal);
-    font.setStyleHint(face == Face::Gothic ? QFont::SansSerif : face == Face::Times ? QFont::Serif
-                                                                                    : QFont::Monospace);
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // A background of its own, and black text.
 void Colour(QWidget* widget, const QColor& background) {
@@ -85,24 +58,6 @@ void BlackText(QWidget* widget) {
     palette.setColor(QPalette::ButtonText, Qt::black);
     widget->setPalette(palette);
 }
-
-// The two 16-colour stone pictures of the panel.
-const char* const BlackStonePicture[] = {
-    "17 17 3 1", "y c #FFFF00", "k c #000000", "w c #FFFFFF",
-    "yyyyykkkkkkkyyyyy", "yyyykkkkkkkkkyyyy", "yykkkkwkkkkkkkkyy", "yykkwwkkkkkkkkkyy",
-    "ykkwwkkkkkkkkkkky", "kkkwkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk",
-    "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkwkkkkkkkkkkkkkk", "kkkkkkkkkkkkkkkkk",
-    "ykkkkkkkkkkkkkkky", "yykkkkkkkkkkkkkyy", "yykkkkkkkkkkkkkyy", "yyyykkkkkkkkkyyyy",
-    "yyyyykkkkkkkyyyyy",
-};
-const char* const WhiteStonePicture[] = {
-    "17 17 3 1", "y c #FFFF00", "k c #000000", "w c #FFFFFF",
-    "yyyyykkkkkkkyyyyy", "yyyykkwwwwwkkyyyy", "yykkwwwwwwwwwkkyy", "yykwwwwwwwwwwwkyy",
-    "ykwwwwwwwwwwwwwky", "kkwwwwwwwwwwwwwkk", "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk",
-    "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwwk", "kkwwwwwwwwwwwwwkk",
-    "ykwwwwwwwwwwwwwky", "yykwwwwwwwwwwwkyy", "yykkwwwwwwwwwkkyy", "yyyykkwwwwwkkyyyy",
-    "yyyyykkkkkkkyyyyy",
-};
 
 // The window's own surface below the menu: blue, the board, and presses outside any control.
 class FormSurface final : public QWidget {
@@ -172,39 +127,6 @@ void SetCaption(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-PanelStatusBar::PanelStatusBar(QWidget* parent, std::vector<int> widths, const QStringList& texts)
-    : QStatusBar(parent), widths_(std::move(widths)), texts_(texts) {}
-
-void PanelStatusBar::SetPanelText(int index, const QString& text) {
-    if (index < 0 || index >= texts_.size()) return;
-    texts_[index] = text;
-    update(PanelRect(index));
-}
-
-QRect PanelStatusBar::PanelRect(int index) const {
-    int left = 0;
-    for (int i = 0; i < index; ++i) left += widths_[i];
-    const bool last = index + 1 == static_cast<int>(widths_.size());
-    return QRect(left, 0, last ? std::max(width() - left, widths_[index]) : widths_[index], height());
-}
-
-void PanelStatusBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    for (int i = 0; i < static_cast<int>(widths_.size()); ++i) {
-        const QRect place = PanelRect(i).adjusted(0, 0, -2, 0);  // a gap between panels
-        qDrawShadePanel(&painter, place, palette(), true, 1);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(place.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         texts_[i]);
-    }
-}
-
-void ClickableImage::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void ClickableImage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
-}
-
 TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     BuildForm();
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
@@ -226,6 +148,32 @@ void TForm1::BuildForm() {
     setCentralWidget(surface_);
 
     // In the order of the form description, which is also the stacking order.
+    BuildReadouts();
+    PassBtn = MakeButton(surface_, "PassBtn", QRect(160, 360, 50, 25), QStringLiteral("Pass"), 15);
+    BuildNamePanel();
+    BuildStatusBar();
+    BuildButtons();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+
+    BuildMenu();
+
+    // The client area below the menu is 632 x 434, the status bar along its bottom 15 high.
+    resize(632, MainMenu1->sizeHint().height() + 434);
+    move(112, 66);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(StartBtn, &QPushButton::clicked, this, &TForm1::Start1Click);
+    connect(ResetBtn, &QPushButton::clicked, this, &TForm1::Reset1Click);
+    connect(PassBtn, &QPushButton::clicked, this, &TForm1::PassBtnClick);
+    connect(Image1, &ClickableImage::clicked, this, &TForm1::Black1Click);
+    connect(Image2, &ClickableImage::clicked, this, &TForm1::White1Click);
+}
+
+// The move number, the title, and a box for each colour: its latest move, prisoners and time.
+void TForm1::BuildReadouts() {
     Moves = MakeLabel(surface_, "Moves", 26, 78, QStringLiteral("Turn"));
     Moves->setFont(FormFont(Face::Times, 19));
     SetCaption(Moves, Moves->text());
@@ -243,9 +191,10 @@ void TForm1::BuildForm() {
     WhitePosition = MakeLabel(GroupBox2, "WhitePosition", 20, 20, QStringLiteral("X,Y="));
     WhiteHama = MakeLabel(GroupBox2, "WhiteHama", 20, 46, QStringLiteral("Hama="));
     WhiteTime = MakeLabel(GroupBox2, "WhiteTime", 20, 72, QStringLiteral("Time="));
+}
 
-    PassBtn = MakeButton(surface_, "PassBtn", QRect(160, 360, 50, 25), QStringLiteral("Pass"), 15);
-
+// The yellow panel: the stone pictures that choose a colour, "MyColor is", and the two names.
+void TForm1::BuildNamePanel() {
     Panel1 = new QFrame(surface_);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -276,13 +225,18 @@ void TForm1::BuildForm() {
     BName = new QLineEdit(QStringLiteral("BName"), Panel1);
     BName->setObjectName(QStringLiteral("BName"));
     BName->setGeometry(184, 5, 209, 21);
+}
 
+void TForm1::BuildStatusBar() {
     // Panel 0 the port, panel 1 the state of play.
     StatusBar1 = new PanelStatusBar(this, {100, 50}, {QStringLiteral("ComPort"), QStringLiteral("Status")});
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(15);
     setStatusBar(StatusBar1);
+}
 
+// Start and Reset (Pass stands earlier in the stacking order), and the keyboard's order.
+void TForm1::BuildButtons() {
     StartBtn = MakeButton(surface_, "StartBtn", QRect(96, 360, 50, 25), QStringLiteral("Start"), 13);
     ResetBtn = MakeButton(surface_, "ResetBtn", QRect(34, 360, 50, 25), QStringLiteral("Reset"), 13);
 
@@ -291,23 +245,6 @@ void TForm1::BuildForm() {
     setTabOrder(BName, PassBtn);
     setTabOrder(PassBtn, ResetBtn);
     StartBtn->setFocus();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-
-    BuildMenu();
-
-    // The client area below the menu is 632 x 434, the status bar along its bottom 15 high.
-    resize(632, MainMenu1->sizeHint().height() + 434);
-    move(112, 66);
-
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(StartBtn, &QPushButton::clicked, this, &TForm1::Start1Click);
-    connect(ResetBtn, &QPushButton::clicked, this, &TForm1::Reset1Click);
-    connect(PassBtn, &QPushButton::clicked, this, &TForm1::PassBtnClick);
-    connect(Image1, &ClickableImage::clicked, this, &TForm1::Black1Click);
-    connect(Image2, &ClickableImage::clicked, this, &TForm1::White1Click);
 }
 
 void TForm1::BuildMenu() {
@@ -526,14 +463,6 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
                                             "failures of this game are reported on standard error only.")
                                  .arg(QString::fromStdString(why)));
     });
-}
-
-std::thread ReadFontConfiguration() {
-    if (std::thread::hardware_concurrency() < 2) return {};
-    // QApplication sets the user's locale as it starts, and the configuration's numbers are read in
-    // the locale in force: set it first, so that it is the same before, during and after.
-    std::setlocale(LC_ALL, "");
-    return std::thread([] { FcInit(); });
 }
 
 void PrepareApplication() {

@@ -14,6 +14,7 @@
 
 #include "autosave.h"
 #include "board_view.h"
+#include "form_widgets.h"
 #include "game.h"
 #include "loader.h"
 #include "match.h"
@@ -27,38 +28,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
-
-// A small picture that acts on a click (press and release inside it with the left button).
-class ClickableImage final : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-// The status bar with its panels side by side, each a sunken field of its own width; the last one
-// reaches to the right end. The panels are painted by the bar itself so that their text has the
-// bar's full height.
-class PanelStatusBar final : public QStatusBar {
-    Q_OBJECT
-public:
-    PanelStatusBar(QWidget* parent, std::vector<int> widths, const QStringList& texts);
-    QString PanelText(int index) const { return texts_.value(index); }
-    void SetPanelText(int index, const QString& text);
-    QRect PanelRect(int index) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<int> widths_;
-    QStringList texts_;
-};
 
 class TForm1 final : public QMainWindow, public qxj::MatchWindow {
     Q_OBJECT
@@ -159,7 +128,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One builder a part of the form, called in the form's stacking order.
     void BuildForm();
+    void BuildReadouts();
+    void BuildNamePanel();
+    void BuildStatusBar();
+    void BuildButtons();
     void BuildMenu();
     void StartupFailure(const QString& text, bool error);
     void SetPort(int32_t port);
@@ -184,8 +158,3 @@ void SetCaption(QLabel* label, const QString& text);
 
 // Application-wide settings made once before the window is built: the title, the widget style.
 void PrepareApplication();
-
-// Reads the system's font configuration on a thread of its own, to be started before the
-// QApplication and joined after it: reading it takes about as long as connecting to the display,
-// and the window's first text needs it. No thread on a single processor.
-std::thread ReadFontConfiguration();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form_fonts.h"
 #include "gotest.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "game.h"
 
+#include <algorithm>
+
 namespace qxj {
 namespace {
 
@@ -31,7 +33,42 @@ void UnmarkSilently(GameData& game, int32_t x, int32_t y, int32_t colour) {
     for (const auto& d : Directions) UnmarkSilently(game, x + d[0], y + d[1], colour);
 }
 
+// Index of the last entry that may be read: RecordLength, kept within the vector.
+int32_t LastEntry(const GameData& game) {
+    return std::min<int32_t>(game.RecordLength, static_cast<int32_t>(game.MoveRecord.size()) - 1);
+}
+
 }  // namespace
+
+std::optional<RecordedMove> LastMove(const GameData& game) {
+    // The first move's end marker stands at entry 3 at the earliest.
+    const int32_t end = LastEntry(game);
+    if (end < 3 || game.MoveRecord[end] != -1) return std::nullopt;
+    RecordedMove move{game.MoveRecord[end - 2], game.MoveRecord[end - 1], end % 2 == 1 ? Black : White, {}};
+    for (int32_t k = end - 3; k >= 2 && game.MoveRecord[k] != -1; k -= 2)
+        move.captures.insert(move.captures.begin(), {game.MoveRecord[k - 1], game.MoveRecord[k]});
+    return move;
+}
+
+std::vector<RecordedMove> RecordedMoves(const GameData& game) {
+    std::vector<RecordedMove> moves;
+    const int32_t last = LastEntry(game);
+    int32_t start = 1;  // the first entry after the previous end marker
+    for (int32_t k = 3; k <= last; ++k) {
+        if (game.MoveRecord[k] != -1) continue;
+        RecordedMove move{game.MoveRecord[k - 2], game.MoveRecord[k - 1], k % 2 == 1 ? Black : White, {}};
+        for (int32_t c = start; c + 1 < k - 2; c += 2) move.captures.push_back({game.MoveRecord[c], game.MoveRecord[c + 1]});
+        moves.push_back(std::move(move));
+        start = k + 1;
+    }
+    return moves;
+}
+
+std::optional<RecordPoint> LatestCapturePoint(const GameData& game) {
+    const int32_t len = LastEntry(game);
+    if (len < 5 || game.MoveRecord[len - 3] == -1) return std::nullopt;
+    return RecordPoint{game.MoveRecord[len - 4], game.MoveRecord[len - 3]};
+}
 
 void ResetGame(GameData& game) {
     for (int32_t x = 1; x <= BoardSize; ++x)
@@ -50,7 +87,7 @@ void ResetGame(GameData& game) {
 bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour) {
     if (!OnBoard(x, y)) return true;
     const int32_t v = game.Board[x][y];
-    if (v == 3 - colour) return true;
+    if (v == Opponent(colour)) return true;
     if (v < 0) return true;
     if (v != colour) return false;
     game.Board[x][y] = -colour;
@@ -70,15 +107,12 @@ void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int
 
 bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
     if (!IsMovePoint(x, y) || (colour != Black && colour != White)) return false;
-    const int32_t opp = 3 - colour;
-    // The record holds at least one move exactly when it reaches index 3; checking the length too
-    // keeps a record that was never reset (entry 0 not yet -1) from being read before its start.
-    const bool hasPrevious = game.MovesPlayed > 0 && game.RecordLength >= 3;
-    int32_t px = 0, py = 0;
-    if (hasPrevious) {
-        px = game.MoveRecord[game.RecordLength - 2];
-        py = game.MoveRecord[game.RecordLength - 1];
-    }
+    const int32_t opp = Opponent(colour);
+    // The move counter as well as the record: a record that was never reset (entry 0 not yet -1)
+    // is not read before its start.
+    const std::optional<RecordedMove> previous = game.MovesPlayed > 0 ? LastMove(game) : std::nullopt;
+    const bool hasPrevious = previous.has_value();
+    const int32_t px = hasPrevious ? previous->x : 0, py = hasPrevious ? previous->y : 0;
 
     if (x == 0 && y == 0) {
         if (hasPrevious) view.DrawPoint(px, py);
@@ -93,9 +127,8 @@ bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t
 
     // Ko: the latest move captured (a capture point, not a -1, precedes its x and y) and its last
     // capture point is here. A count of 8 means a single stone retaking a single stone at once.
-    const int32_t len = game.RecordLength;
-    if (hasPrevious && len >= 5 && game.MoveRecord[len - 3] != -1 && game.MoveRecord[len - 4] == x &&
-        game.MoveRecord[len - 3] == y) {
+    const std::optional<RecordPoint> retake = hasPrevious ? LatestCapturePoint(game) : std::nullopt;
+    if (retake == RecordPoint{x, y}) {
         const int32_t count = BlockedNeighbours(game, x, y, opp) + BlockedNeighbours(game, px, py, colour);
         if (count == 8) {
             game.Board[x][y] = Empty;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qxj {
@@ -74,6 +75,35 @@ bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour);
 // Replaces the connected cells holding `from`, starting at (x, y), by `to`, notifying each;
 // counts a prisoner of colour -from for each cell emptied.
 void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to);
+
+// The other colour: White for Black, Black for White.
+constexpr int32_t Opponent(int32_t colour) { return 3 - colour; }
+
+// ---- Reading the move record: the only code outside game.cpp that knows its layout ----
+
+// A point of the board as the record holds it; (0, 0) is a pass.
+struct RecordPoint {
+    int32_t x = 0, y = 0;
+    friend bool operator==(const RecordPoint&, const RecordPoint&) = default;
+};
+
+// One move or pass of the record: its point, its colour (from the parity of the index of its end
+// marker: odd is Black) and the points whose groups it captured, one point per group.
+struct RecordedMove {
+    int32_t x = 0, y = 0, colour = 0;
+    std::vector<RecordPoint> captures;
+    bool IsPass() const { return x == 0 && y == 0; }
+};
+
+// The latest move or pass of the record, or nothing before the first one.
+std::optional<RecordedMove> LastMove(const GameData& game);
+
+// Every move and pass of the record, in the order played. Never reads past the vector, whatever
+// RecordLength says.
+std::vector<RecordedMove> RecordedMoves(const GameData& game);
+
+// The last capture point of the latest move, when that move captured: where a ko retake would go.
+std::optional<RecordPoint> LatestCapturePoint(const GameData& game);
 
 // The four neighbour offsets {dx, dy}, in the order every search walks them:
 // below, above, right, left.

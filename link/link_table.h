@@ -3,20 +3,17 @@
 
 #include <cstdint>
 
-#if defined(_WIN32) && defined(__i386__)
-#define QXJCOM_CALL __stdcall
-#else
-#define QXJCOM_CALL
-#endif
+#include "qxjcom.h"
 
 namespace qxj {
 
+// A slot a null pointer until the loader finds the entry point. Results: initcom nonzero when the
+// port opened, newgame when the game started, sendxy when the move was handed over, receivexy when
+// a move was written; closecom's is not read.
 struct LinkTable {
-    int32_t(QXJCOM_CALL* initcom)(int32_t port) = nullptr;            // nonzero: port opened
-    int32_t(QXJCOM_CALL* newgame)(int32_t colour) = nullptr;          // nonzero: game started
-    int32_t(QXJCOM_CALL* sendxy)(int32_t x, int32_t y) = nullptr;     // nonzero: move handed over
-    int32_t(QXJCOM_CALL* receivexy)(int32_t* x, int32_t* y) = nullptr;  // nonzero: a move was written
-    int32_t(QXJCOM_CALL* closecom)() = nullptr;                       // result not read
+#define QXJ_LINK_SLOT(name, parameters) int32_t(QXJCOM_CALL* name) parameters = nullptr;
+    QXJCOM_ENTRY_POINTS(QXJ_LINK_SLOT)
+#undef QXJ_LINK_SLOT
 };
 
 }  // namespace qxj

@@ -74,11 +74,10 @@ LoadedLink LoadLink(const std::string& dir, const LinkReport& report) {
     if (!link.handle) say(LoadFailedMessage);
 
     LinkTable& t = link.table;
-    if (!Resolve(link.handle, "initcom", t.initcom)) say(EntryMissingMessages[0]);
-    if (!Resolve(link.handle, "newgame", t.newgame)) say(EntryMissingMessages[1]);
-    if (!Resolve(link.handle, "sendxy", t.sendxy)) say(EntryMissingMessages[2]);
-    if (!Resolve(link.handle, "receivexy", t.receivexy)) say(EntryMissingMessages[3]);
-    if (!Resolve(link.handle, "closecom", t.closecom)) say(EntryMissingMessages[4]);
+#define QXJ_RESOLVE(name, parameters) \
+    if (!Resolve(link.handle, #name, t.name)) say((std::string(#name) + EntryMissingSuffix).c_str());
+    QXJCOM_ENTRY_POINTS(QXJ_RESOLVE)
+#undef QXJ_RESOLVE
     return link;
 }
 

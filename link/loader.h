@@ -13,8 +13,8 @@ inline constexpr const char* LinkLibraryFile = "qxjcom.dll";
 
 // The messages of the six loading steps, in the order the steps run.
 inline constexpr const char* LoadFailedMessage = "DLL can not open";
-inline constexpr const char* EntryMissingMessages[5] = {
-    "initcom notfoud", "newgame notfoud", "sendxy notfoud", "receivexy notfoud", "closecom notfoud"};
+// An entry point's name and this, for each one not found, in the order of the table.
+inline constexpr const char* EntryMissingSuffix = " notfoud";
 
 struct LoadedLink {
     void* handle = nullptr;  // from dlopen; null when the load failed

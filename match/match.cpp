@@ -107,7 +107,7 @@ void Match::Timer1Timer() {
     if (game_.GameState == OpponentTurn) {
         int32_t x = 0, y = 0;
         if (Call(&LinkTable::receivexy, &x, &y) != 0) {
-            const int32_t colour = 3 - game_.MyColor;
+            const int32_t colour = Opponent(game_.MyColor);
             ChargeClock(colour);
             // A point off the board is refused like an illegal move, before it can reach the board.
             if (!IsMovePoint(x, y) || !PlayMove(game_, view_, x, y, colour)) {
@@ -188,10 +188,10 @@ Match::Undo Match::Remember() const {
     const auto from = static_cast<size_t>(game_.RecordLength) + 1;
     const auto to = std::min(game_.MoveRecord.size(), from + MaxEntriesPerMove);
     if (from < to) undo.tail.assign(game_.MoveRecord.begin() + from, game_.MoveRecord.begin() + to);
-    undo.hasPrevious = game_.MovesPlayed > 0 && game_.RecordLength >= 3;
-    if (undo.hasPrevious) {
-        undo.previousX = game_.MoveRecord[game_.RecordLength - 2];
-        undo.previousY = game_.MoveRecord[game_.RecordLength - 1];
+    if (const auto previous = game_.MovesPlayed > 0 ? LastMove(game_) : std::nullopt) {
+        undo.hasPrevious = true;
+        undo.previousX = previous->x;
+        undo.previousY = previous->y;
     }
     return undo;
 }
@@ -216,7 +216,7 @@ void Match::ShowPosition(int32_t colour, const std::string& text) {
 
 void Match::ShowHama(int32_t colour) {
     window_.SetReadout(colour == Black ? Readout::BlackHama : Readout::WhiteHama,
-                       "Hama=" + Num(game_.Hama[3 - colour]));
+                       "Hama=" + Num(game_.Hama[Opponent(colour)]));
 }
 
 void Match::ShowMoveNumber() { window_.SetReadout(Readout::Moves, "Turn " + Num(game_.MovesPlayed + 1)); }

@@ -52,8 +52,8 @@ std::optional<Packet> PacketReader::Feed(uint8_t byte) {
 
 int32_t PointFromXY(int32_t x, int32_t y) {
     if (x == 0 && y == 0) return 0;
-    if (x < 1 || x > 19 || y < 1 || y > 19) return -1;
-    return x + 19 * (19 - y);
+    if (x < 1 || x > BoardLines || y < 1 || y > BoardLines) return -1;
+    return x + BoardLines * (BoardLines - y);
 }
 
 bool XYFromPoint(int32_t point, int32_t& x, int32_t& y) {
@@ -62,8 +62,8 @@ bool XYFromPoint(int32_t point, int32_t& x, int32_t& y) {
         x = y = 0;
         return true;
     }
-    x = (point - 1) % 19 + 1;
-    y = 19 - (point - 1) / 19;
+    x = (point - 1) % BoardLines + 1;
+    y = BoardLines - (point - 1) / BoardLines;
     return true;
 }
 

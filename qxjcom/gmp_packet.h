@@ -43,7 +43,8 @@ inline constexpr uint16_t AnswerBlack = 2;
 inline constexpr uint16_t ValueMask = 0x3FF;
 inline constexpr uint16_t MoveWhiteBit = 0x200;  // in a MOVE value; clear for Black
 inline constexpr uint16_t MovePointMask = 0x1FF;
-inline constexpr int32_t LastPoint = 361;
+inline constexpr int32_t BoardLines = 19;  // the board is BoardLines x BoardLines
+inline constexpr int32_t LastPoint = BoardLines * BoardLines;
 
 struct Packet {
     bool s = false;  // the sender's own sequence bit

@@ -43,24 +43,34 @@ void Session::Receive(const uint8_t* data, size_t size, Time now) {
 void Session::OnPacket(const Packet& p, Time now) {
     lastHeard_ = now;
     idleRepeats_ = 0;
-    if (phase_ == Phase::AwaitingNewGame) {
-        // Only a NEWGAME starts our game, whatever bits a fresh peer starts with. Anything else
-        // is left over from an earlier game and must not move our bits.
-        if (p.command == Command::NewGame) {
-            his_ = p.s;
-            SendOk();
-            phase_ = Phase::Playing;
-        }
-        return;
+    switch (phase_) {
+    case Phase::NoGame:
+        return OnPacketWithoutColour(p);
+    case Phase::AwaitingNewGame:
+        return OnPacketAwaitingNewGame(p);
+    default:
+        return OnPacketInGame(p, now);
     }
-    if (phase_ == Phase::NoGame) {
-        // Listen only: a NEWGAME is answered once we know our colour.
-        if (p.command == Command::NewGame && p.s != his_) {
-            his_ = p.s;
-            peerNewGamePending_ = true;
-        }
-        return;
+}
+
+void Session::OnPacketWithoutColour(const Packet& p) {
+    // Listen only: a NEWGAME is answered once we know our colour.
+    if (p.command == Command::NewGame && p.s != his_) {
+        his_ = p.s;
+        peerNewGamePending_ = true;
     }
+}
+
+void Session::OnPacketAwaitingNewGame(const Packet& p) {
+    // Only a NEWGAME starts our game, whatever bits a fresh peer starts with. Anything else is
+    // left over from an earlier game and must not move our bits.
+    if (p.command != Command::NewGame) return;
+    his_ = p.s;
+    SendOk();
+    phase_ = Phase::Playing;
+}
+
+void Session::OnPacketInGame(const Packet& p, Time now) {
     if (p.command == Command::NewGame && phase_ != Phase::Offering && p.s != his_) {
         // A new game in mid-game (a repeat of the one that started ours is OKed again below).
         // Restarting would cost the game on the board, which starts anew after Reset. Neither an
@@ -76,38 +86,43 @@ void Session::OnPacket(const Packet& p, Time now) {
         Pump(now);
         return;
     }
-    const bool repeat = p.s == his_;
-    if (waiting_) {
-        if (repeat) {
-            // The peer repeats itself because ours has not reached it.
-            if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
-            return;
-        }
-        if (p.a == my_) {
-            Acknowledged(p, now);
-        } else if (p.command == Command::NewGame && phase_ == Phase::Offering) {
-            // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own
-            // can continue with our game; ours stays outstanding.
-            his_ = p.s;
-            peerOffered_ = true;
-            SendOk();
-            Evaluate(now);
-            return;
-        } else {
-            Note("a command crossed ours and was ignored");
-            return;
-        }
-    } else {
-        if (p.a != my_) return;  // sent before the peer saw our last command
-        if (repeat) {
-            SendOk();  // our OK was lost
-            return;
-        }
-    }
+    if (!(waiting_ ? TakeWhileWaiting(p, now) : TakeWhileIdle(p))) return;
     his_ = p.s;
     Act(p, now);
     Evaluate(now);
     Pump(now);
+}
+
+bool Session::TakeWhileWaiting(const Packet& p, Time now) {
+    if (p.s == his_) {
+        // The peer repeats itself because ours has not reached it.
+        if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
+        return false;
+    }
+    if (p.a == my_) {
+        Acknowledged(p, now);
+        return true;
+    }
+    if (p.command == Command::NewGame && phase_ == Phase::Offering) {
+        // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own can
+        // continue with our game; ours stays outstanding.
+        his_ = p.s;
+        peerOffered_ = true;
+        SendOk();
+        Evaluate(now);
+        return false;
+    }
+    Note("a command crossed ours and was ignored");
+    return false;
+}
+
+bool Session::TakeWhileIdle(const Packet& p) {
+    if (p.a != my_) return false;  // sent before the peer saw our last command
+    if (p.s == his_) {
+        SendOk();  // our OK was lost
+        return false;
+    }
+    return true;
 }
 
 void Session::Acknowledged(const Packet& by, Time now) {
@@ -323,7 +338,7 @@ uint16_t Session::AnswerTo(uint16_t query) const {
     case QueryHandicap:
         return 1;  // none
     case QueryBoardSize:
-        return 19;
+        return BoardLines;
     case QueryColour:
         return colour_ == BlackColour ? AnswerBlack : colour_ == WhiteColour ? AnswerWhite : 0;
     default:

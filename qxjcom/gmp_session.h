@@ -99,7 +99,15 @@ private:
         int resent = 0;
     };
 
+    // A whole packet from the peer: one handler for each phase of the session.
     void OnPacket(const Packet& p, Time now);
+    void OnPacketWithoutColour(const Packet& p);
+    void OnPacketAwaitingNewGame(const Packet& p);
+    void OnPacketInGame(const Packet& p, Time now);
+    // A command other than OK in a game, with a command of ours outstanding or not: true when it
+    // is new and to be acted on.
+    bool TakeWhileWaiting(const Packet& p, Time now);
+    bool TakeWhileIdle(const Packet& p);
     void Acknowledged(const Packet& by, Time now);
     void Act(const Packet& p, Time now);
     void Deliver(uint16_t value);

@@ -54,7 +54,16 @@ struct Line {
         if (thread.joinable()) thread.join();
     }
 
+    // The line thread: waits for the device, a wake-up or the next tick, then reads, notes a
+    // hang-up, steps the session and writes, until stopped.
     void Serve();
+    // Everything the device holds; true when the other end is gone.
+    bool Read(short revents, std::vector<uint8_t>& input) const;
+    void NoteHangUp(bool gone, bool heard, bool polledQuietly);
+    // Hands the input to the session, runs its timers, and queues what it says.
+    void Step(const std::vector<uint8_t>& input, std::vector<uint8_t>& pending);
+    // Writes what the device takes; a hung-up line drops it.
+    void Write(std::vector<uint8_t>& pending) const;
 
     const int32_t port;
     const int fd;
@@ -65,15 +74,15 @@ struct Line {
     std::atomic<bool> stop{false};
     std::atomic<bool> hungUp{false};  // the other end is gone: a move handed over could not leave
     std::thread thread;
+    // The line thread's own view of a hang-up; the device is tried again now and then.
+    bool down = false;
+    Clock::time_point downSince;
 };
 
 void Line::Serve() {
     std::vector<uint8_t> pending;  // bytes for the device, in order
-    bool down = false;
-    auto downSince = Clock::now();
     for (;;) {
-        const bool tryDevice =
-            !down || Clock::now() - downSince >= std::chrono::milliseconds(HangupRetryMilliseconds);
+        const bool tryDevice = !down || Clock::now() - downSince >= std::chrono::milliseconds(HangupRetryMilliseconds);
         pollfd fds[2] = {{wake, POLLIN, 0}, {-1, 0, 0}};
         if (tryDevice) fds[1] = {fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
         poll(fds, 2, TickMilliseconds);
@@ -82,57 +91,65 @@ void Line::Serve() {
             uint64_t count;
             [[maybe_unused]] ssize_t n = read(wake, &count, sizeof count);
         }
-
-        uint8_t buffer[256];
         std::vector<uint8_t> input;
-        bool gone = false;
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-            for (;;) {
-                const ssize_t n = read(fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    input.insert(input.end(), buffer, buffer + n);
-                    continue;
-                }
-                // A raw terminal reads 0 bytes when nothing is waiting; an error means the other
-                // end is gone (a pty whose master closed says EIO).
-                if (n == 0 || errno == EAGAIN || errno == EINTR) break;
-                gone = true;
-                break;
-            }
-            // A pty whose other end closed may also read 0 bytes, while poll reports the hang-up
-            // at once, every time: only poll tells it from a quiet line.
-            if (fds[1].revents & (POLLHUP | POLLERR)) gone = true;
-        } else if (tryDevice && down) {
-            down = false;  // polled quietly: the line is back
-        }
-        if (gone) {
-            if (!down) Log("the line hung up");
-            down = true;
-            downSince = Clock::now();
-        } else if (!input.empty()) {
-            down = false;
-        }
-        hungUp.store(down);
+        const bool gone = Read(fds[1].revents, input);
+        NoteHangUp(gone, !input.empty(), tryDevice && !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)));
+        Step(input, pending);
+        Write(pending);
+    }
+}
 
-        std::vector<std::string> notes;
-        {
-            std::lock_guard lock(mutex);
-            const auto now = Clock::now();
-            if (!input.empty()) session.Receive(input.data(), input.size(), now);
-            session.Tick(now);
-            std::vector<uint8_t> out = session.TakeOutput();
-            pending.insert(pending.end(), out.begin(), out.end());
-            notes = session.TakeNotes();
+bool Line::Read(short revents, std::vector<uint8_t>& input) const {
+    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return false;
+    uint8_t buffer[256];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            input.insert(input.end(), buffer, buffer + n);
+            continue;
         }
-        changed.notify_all();
-        for (const auto& note : notes) Log(note);
+        // A raw terminal reads 0 bytes when nothing is waiting; an error means the other end is
+        // gone (a pty whose master closed says EIO).
+        if (n == 0 || errno == EAGAIN || errno == EINTR) break;
+        return true;
+    }
+    // A pty whose other end closed may also read 0 bytes, while poll reports the hang-up at once,
+    // every time: only poll tells it from a quiet line.
+    return (revents & (POLLHUP | POLLERR)) != 0;
+}
 
-        if (down) {
-            pending.clear();  // the session resends what matters once the line is back
-        } else if (!pending.empty()) {
-            const ssize_t n = write(fd, pending.data(), pending.size());
-            if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
-        }
+void Line::NoteHangUp(bool gone, bool heard, bool polledQuietly) {
+    if (gone) {
+        if (!down) Log("the line hung up");
+        down = true;
+        downSince = Clock::now();
+    } else if (heard || (down && polledQuietly)) {
+        down = false;  // the line is back
+    }
+    hungUp.store(down);
+}
+
+void Line::Step(const std::vector<uint8_t>& input, std::vector<uint8_t>& pending) {
+    std::vector<std::string> notes;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = Clock::now();
+        if (!input.empty()) session.Receive(input.data(), input.size(), now);
+        session.Tick(now);
+        std::vector<uint8_t> out = session.TakeOutput();
+        pending.insert(pending.end(), out.begin(), out.end());
+        notes = session.TakeNotes();
+    }
+    changed.notify_all();
+    for (const auto& note : notes) Log(note);
+}
+
+void Line::Write(std::vector<uint8_t>& pending) const {
+    if (down) {
+        pending.clear();  // the session resends what matters once the line is back
+    } else if (!pending.empty()) {
+        const ssize_t n = write(fd, pending.data(), pending.size());
+        if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
     }
 }
 

@@ -38,13 +38,9 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
     text.append("PB[").append(SgfEscape(blackName)).append("]");
     text.append("PW[").append(SgfEscape(whiteName)).append("]").append(Eol);
 
-    // A move's end marker has its x and y before it, so the first one can stand at entry 3.
-    // Never read past the vector, whatever RecordLength says.
-    const auto last = std::min<int64_t>(game.RecordLength, static_cast<int64_t>(game.MoveRecord.size()) - 1);
-    for (int64_t k = 3; k <= last; ++k) {
-        if (game.MoveRecord[k] != -1) continue;
-        text.append(";").append(k % 2 == 1 ? "B" : "W");
-        text.append("[").append(SgfPoint(game.MoveRecord[k - 2], game.MoveRecord[k - 1])).append("]");
+    for (const RecordedMove& move : RecordedMoves(game)) {
+        text.append(";").append(move.colour == Black ? "B" : "W");
+        text.append("[").append(SgfPoint(move.x, move.y)).append("]");
         text.append(Eol);
     }
     text.append(")").append(Eol);

@@ -126,8 +126,7 @@ void BoardView::FormPaint(QPainter& surfacePainter) {
     leftover_ = false;
     repainting_ = true;
     DrawBoard();
-    if (game_.RecordLength > 2)
-        DrawLastMove(game_.MoveRecord[game_.RecordLength - 2], game_.MoveRecord[game_.RecordLength - 1]);
+    if (const auto last = LastMove(game_)) DrawLastMove(last->x, last->y);
     repainting_ = false;
     surfacePainter.drawImage(BoardLeft, BoardTop, picture_);
 }

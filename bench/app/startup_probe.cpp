@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "form_fonts.h"
 #include "gotest.h"
 
 namespace {

@@ -26,8 +26,9 @@
 
 #include "board_geometry.h"
 #include "gotest.h"
-#include "line_harness.h"
+#include "line.h"
 #include "random_game.h"
+#include "window.h"
 
 namespace {
 
@@ -76,17 +77,10 @@ private:
 class Match {
 public:
     Match() {
-        setenv("QXJCOM_COM1", pty_.path.c_str(), 1);
-        QDir::setCurrent(QStringLiteral(QXJ_RUN_DIR));
-        form_ = std::make_unique<TForm1>(QXJ_RUN_DIR);
-        if (form_->EndRequested()) throw std::runtime_error("the window did not start");
-        form_->show();
-        form_->White1Click();  // the peer, Black, moves first
-        watch_ = std::make_unique<Watch>(*form_);
+        if (window_->EndRequested()) throw std::runtime_error("the window did not start");
+        window_->White1Click();  // the peer, Black, moves first
+        watch_ = std::make_unique<Watch>(*window_.form);
         NewGame();
-    }
-    ~Match() {
-        form_->Link().table.closecom();
     }
 
     // One opponent move, timed from its write to its paint.
@@ -110,7 +104,7 @@ public:
     void LocalMove() {
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::White);
         ++shadow_.MovesPlayed;
-        form_->FormMouseDown(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
+        window_->FormMouseDown(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
         Expect(Command::Move);
         peer_.Send(peer_.Ok());
     }
@@ -119,11 +113,11 @@ public:
 
 private:
     void NewGame() {
-        form_->Reset1Click();
+        window_->Reset1Click();
         qxj::ResetGame(shadow_);
         peer_.Reset();
-        form_->Start1Click();
-        if (form_->Game().GameState != qxj::OpponentTurn) throw std::runtime_error("no game");
+        window_->Start1Click();
+        if (window_->Game().GameState != qxj::OpponentTurn) throw std::runtime_error("no game");
         if (!peer_.Next(10000ms)) throw std::runtime_error("no nudge from the board");
         peer_.Send(peer_.Command(Command::NewGame, 0));
         peer_.Send(peer_.Command(Command::Query, qxj::gmp::QueryColour));
@@ -139,16 +133,18 @@ private:
     }
 
     void Expect(Command c) {
-        for (;;) {
-            const auto p = peer_.Next(10000ms);
-            if (!p) throw std::runtime_error("the board fell silent");
-            if (p->command == c) return;
-        }
+        if (!peer_.Await(c)) throw std::runtime_error("the board fell silent");
+    }
+
+    // The board's COM1 is the pty.
+    static Pty& Plugged(Pty& pty) {
+        setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+        return pty;
     }
 
     Pty pty_;
-    ScriptedPeer peer_{pty_.master};
-    std::unique_ptr<TForm1> form_;
+    ScriptedPeer peer_{Plugged(pty_).master};
+    Window window_;
     std::unique_ptr<Watch> watch_;
     qxj::GameData shadow_;  // the same game, to pick legal moves for both sides
     std::mt19937 rng_{5};

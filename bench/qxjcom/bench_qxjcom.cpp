@@ -8,12 +8,13 @@
 #include <future>
 #include <memory>
 
-#include "line_harness.h"
+#include "line.h"
 
 namespace {
 
 using namespace qxj::test;
 using qxj::gmp::Command;
+using qxj::gmp::MoveWhiteBit;
 using Clock = std::chrono::steady_clock;
 
 struct Line {
@@ -30,11 +31,7 @@ struct Line {
 
     // Skips the library's OKs up to its next command of kind `c`.
     void Expect(Command c) {
-        for (;;) {
-            const auto p = peer.Next(10000ms);
-            if (!p) throw std::runtime_error("the library fell silent");
-            if (p->command == c) return;
-        }
+        if (!peer.Await(c)) throw std::runtime_error("the library fell silent");
     }
 
     // Our move goes out and the peer acknowledges it.
@@ -108,7 +105,7 @@ void BM_DeliveryLatency(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         line.OurMove();  // keeps the turns alternating
-        const auto packet = qxj::gmp::Encode(line.peer.Command(Command::Move, 0x200 | 61));
+        const auto packet = qxj::gmp::Encode(line.peer.Command(Command::Move, MoveWhiteBit | 61));
         state.ResumeTiming();
         // Taken before the write: the woken line thread may pre-empt the writer inside it.
         const auto written = Clock::now();

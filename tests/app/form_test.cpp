@@ -30,12 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "answerer.h"
 #include "gotest.h"
 #include "time_text.h"
+#include "window.h"
 
 namespace {
 
-const QString RunDir = QStringLiteral(QXJ_RUN_DIR);
+using qxj::test::RunDir;
 
 // ---- A link that writes down what it is asked ----
 
@@ -59,37 +61,12 @@ int32_t RecClosecom() {
 }
 const qxj::LinkTable RecordingLink{RecInitcom, RecNewgame, RecSendxy, RecReceivexy, RecClosecom};
 
-// ---- Modal boxes: answered with OK as soon as they open ----
-
-struct SeenBox {
-    QString title, text;
-    QMessageBox::Icon icon;
-};
-
-class BoxWatcher {
-public:
-    BoxWatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (hold) return;
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen.push_back({box->windowTitle(), box->text(), box->icon()});
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer_.start();
-    }
-    std::vector<SeenBox> seen;
-    bool hold = false;  // leaves the boxes to the test
-
-private:
-    QTimer timer_;
-};
-
 // ---- The window in a chosen working directory ----
 
 class FormTest : public ::testing::Test {
 protected:
+    // The tests here answer the save dialog themselves.
+    void SetUp() override { boxes.leaveDialogs = true; }
     void TearDown() override {
         form.reset();
         QDir::setCurrent(previousDir_);
@@ -98,10 +75,8 @@ protected:
     // Builds the window with `cwd` as the working directory (where the tiles are read) and
     // `programDir` as the library's directory.
     void Open(const QString& cwd = RunDir, const QString& programDir = RunDir) {
-        ASSERT_TRUE(QDir::setCurrent(cwd));
-        form = std::make_unique<TForm1>(programDir.toStdString());
-        // As the program does: a window whose start-up did not end the program is shown.
-        if (!form->EndRequested()) form->show();
+        ASSERT_TRUE(QDir(cwd).exists());
+        form = qxj::test::OpenForm(cwd, programDir);
     }
 
     // A working directory holding every tile except `missing`.
@@ -117,7 +92,7 @@ protected:
 
     QString previousDir_ = QDir::currentPath();
     QTemporaryDir tiles_;
-    BoxWatcher boxes;
+    qxj::test::Answerer boxes;  // message boxes answered with OK as soon as they open, unless held
     std::unique_ptr<TForm1> form;
 };
 

@@ -5,17 +5,18 @@
 // the cable of scripts/opponent.sh; after MOVES moves (default 50) the window is grabbed as the X
 // server shows it, on the player's turn with the clocks running.
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "line_harness.h"
-#include "match_harness.h"
+#include "gnugo.h"
+#include "random_game.h"
+#include "window.h"
 
 using namespace qxj;
-using namespace qxj::e2e;
 using namespace qxj::test;
 
 int main(int argc, char* argv[]) {
@@ -29,12 +30,12 @@ int main(int argc, char* argv[]) {
     const int moves = argc == 3 ? std::atoi(argv[2]) : 50;
 
     TempDir dir;
-    Opponent gnugo(dir.path, "10");
+    GnuGoOpponent gnugo(dir.path, "10");
     if (!gnugo.Ready()) return 1;
 
-    Board board;
-    board.form().BName->setText(QStringLiteral("Kaori"));
-    board.form().WName->setText(QStringLiteral("GNU Go 3.8"));
+    Window board;
+    board->BName->setText(QStringLiteral("Kaori"));
+    board->WName->setText(QStringLiteral("GNU Go 3.8"));
     board.Start();
     // An opening of the corners and sides first, then the fighting player; each move after a
     // little thought, so that both clocks run.
@@ -54,7 +55,7 @@ int main(int argc, char* argv[]) {
     }
     if (!turn()) return 1;
     QTest::qWait(1500);  // the clock moves on
-    const QRect frame = board.form().frameGeometry();
-    const QPixmap shot = board.form().screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QRect frame = board->frameGeometry();
+    const QPixmap shot = board->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     return shot.save(output) ? 0 : 1;
 }

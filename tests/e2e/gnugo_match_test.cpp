@@ -10,15 +10,16 @@
 #include <filesystem>
 #include <set>
 
-#include "gtp_client.h"
-#include "line_harness.h"
-#include "match_harness.h"
+#include "gnugo.h"
+#include "answerer.h"
+#include "line.h"
+#include "sgf_moves.h"
+#include "window.h"
 #include "random_game.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::e2e;
 using namespace qxj::test;
 
 constexpr int LeastMoves = 40;
@@ -37,25 +38,25 @@ class GameAgainstGnuGo : public ::testing::TestWithParam<GameCase> {};
 TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     const GameCase& c = GetParam();
     TempDir dir;
-    Opponent gnugo(dir.path);
+    GnuGoOpponent gnugo(dir.path);
     ASSERT_TRUE(gnugo.Ready());
     const QString file = QString::fromStdString(dir.path + "/game.sgf");
 
-    Board board;
-    Person person;
-    person.fileNames = {file};
+    Window board;
+    Answerer person;
+    person.names = {file};
     board.ChooseColour(c.colour);
-    board.form().BName->setText(c.colour == Black ? "qxjboard" : "GNU Go");
-    board.form().WName->setText(c.colour == Black ? "GNU Go" : "qxjboard");
+    board->BName->setText(c.colour == Black ? "qxjboard" : "GNU Go");
+    board->WName->setText(c.colour == Black ? "GNU Go" : "qxjboard");
     board.Start();
-    ASSERT_TRUE(board.form().Timer1->isActive()) << person.boxTexts.join("; ").toStdString();
+    ASSERT_TRUE(board->Timer1->isActive()) << person.Texts().join("; ").toStdString();
 
     std::mt19937 rng(c.seed);
-    while (!board.Over(person, 0)) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn || board.Over(person, 0); }, 30000))
-            << "no move from GNU Go after " << board.game().MovesPlayed << " moves; " << person.boxTexts.join("; ").toStdString()
+    while (!board.Over(person.dialogsAnswered)) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn || board.Over(person.dialogsAnswered); }, 30000))
+            << "no move from GNU Go after " << board.game().MovesPlayed << " moves; " << person.Texts().join("; ").toStdString()
             << gnugo.Log();
-        if (board.Over(person, 0)) break;
+        if (board.Over(person.dialogsAnswered)) break;
         const GameData& g = board.game();
         const bool enough = g.MovesPlayed >= LeastMoves && g.Hama[Black] + g.Hama[White] > 0;
         const Point move = enough || g.MovesPlayed >= MostMoves ? Point{0, 0} : ChooseMove(g, c.colour, rng);
@@ -68,15 +69,15 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     const GameData& g = board.game();
     RecordProperty("moves", g.MovesPlayed);
     RecordProperty("captured", g.Hama[Black] + g.Hama[White]);
-    EXPECT_EQ(person.boxTexts, QStringList{"2 Passes!! Game Over!!"});
+    EXPECT_EQ(person.Texts(), QStringList{"2 Passes!! Game Over!!"});
     EXPECT_GE(g.MovesPlayed, LeastMoves);
     EXPECT_GT(g.Hama[Black] + g.Hama[White], 0) << "a game without a capture";
     EXPECT_EQ(g.PassCount, 2);
-    EXPECT_EQ(board.form().BlackPosition->text(), "PASS");
-    EXPECT_EQ(board.form().WhitePosition->text(), "PASS");
-    EXPECT_EQ(board.form().Moves->text(), QString("Turn %1").arg(g.MovesPlayed + 1));
-    EXPECT_EQ(board.form().BlackHama->text(), QString("Hama=%1").arg(g.Hama[White]));
-    EXPECT_EQ(board.form().WhiteHama->text(), QString("Hama=%1").arg(g.Hama[Black]));
+    EXPECT_EQ(board->BlackPosition->text(), "PASS");
+    EXPECT_EQ(board->WhitePosition->text(), "PASS");
+    EXPECT_EQ(board->Moves->text(), QString("Turn %1").arg(g.MovesPlayed + 1));
+    EXPECT_EQ(board->BlackHama->text(), QString("Hama=%1").arg(g.Hama[White]));
+    EXPECT_EQ(board->WhiteHama->text(), QString("Hama=%1").arg(g.Hama[Black]));
     EXPECT_EQ(board.PictureMismatch(), "");
 
     // The file holds the game, and GNU Go, replaying it, reaches our position.
@@ -98,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Match, GameAgainstGnuGo,
 // with a new GNU Go, which takes the colour the board leaves it.
 TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
     TempDir dir;
-    Opponent gnugo(dir.path);
+    GnuGoOpponent gnugo(dir.path);
     ASSERT_TRUE(gnugo.Ready());
-    Board board;
-    Person person;
+    Window board;
+    Answerer person;
     std::mt19937 rng(7);
     for (const int32_t colour : {White, Black, White, Black}) {
         SCOPED_TRACE(colour == Black ? "as Black" : "as White");
@@ -109,7 +110,7 @@ TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
         ASSERT_EQ(board.game().MyColor, colour);
         const auto cable = gnugo.Cable();
         board.Start();
-        ASSERT_NE(board.game().GameState, Idle) << person.boxTexts.join("; ").toStdString();
+        ASSERT_NE(board.game().GameState, Idle) << person.Texts().join("; ").toStdString();
         while (board.game().MovesPlayed < 4) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn; }, 30000))
                 << "no move from GNU Go after " << board.game().MovesPlayed << " moves; " << gnugo.Log();
@@ -121,9 +122,9 @@ TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
         ASSERT_TRUE(gnugo.Ready(cable));
         EXPECT_EQ(board.game().GameState, Idle);
         EXPECT_EQ(board.game().MovesPlayed, 0);
-        EXPECT_FALSE(board.form().Timer1->isActive());
+        EXPECT_FALSE(board->Timer1->isActive());
     }
-    EXPECT_TRUE(person.boxTexts.isEmpty()) << person.boxTexts.join("; ").toStdString();
+    EXPECT_TRUE(person.Texts().isEmpty()) << person.Texts().join("; ").toStdString();
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "line_harness.h"
-#include "match_harness.h"
+#include "process.h"
+#include "window.h"
 
 namespace {
 
-using namespace qxj::e2e;
 using namespace qxj::test;
 namespace fs = std::filesystem;
 

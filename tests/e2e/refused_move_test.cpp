@@ -9,14 +9,15 @@
 #include <future>
 #include <sstream>
 
-#include "line_harness.h"
-#include "match_harness.h"
+#include "answerer.h"
+#include "line.h"
+#include "sgf_moves.h"
+#include "window.h"
 #include "random_game.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::e2e;
 using namespace qxj::test;
 using gmp::Command;
 
@@ -86,9 +87,9 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
     Pty pty;
     setenv("QXJCOM_COM1", pty.path.c_str(), 1);
 
-    Board board;
-    Person person;
-    person.fileNames = {file};
+    Window board;
+    Answerer person;
+    person.names = {file};
     board.ChooseColour(c.colour);
     auto peer = std::async(std::launch::async, PlayPeer, pty.master, std::cref(c));
     board.Start();
@@ -98,14 +99,14 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn; }, 20000)) << "move " << i;
         board.Press(kept[i], rng);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board.Over(person, 0); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.Over(person.dialogsAnswered); }, 20000));
     EXPECT_EQ(peer.get(), "");
 
     const GameData& g = board.game();
-    EXPECT_EQ(person.boxTexts, QStringList{QString("Irregal Move (X,Y)=%1,%2 recieved!!  Game Over!!")
+    EXPECT_EQ(person.Texts(), QStringList{QString("Irregal Move (X,Y)=%1,%2 recieved!!  Game Over!!")
                                                .arg(refused.first)
                                                .arg(refused.second)});
-    EXPECT_FALSE(board.form().Timer1->isActive());
+    EXPECT_FALSE(board->Timer1->isActive());
     EXPECT_EQ(g.GameState, OpponentTurn);
     EXPECT_EQ(g.MovesPlayed, static_cast<int32_t>(kept.size()));
     EXPECT_EQ(g.PassCount, 0);
@@ -113,7 +114,7 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
     QString shown = "X,Y=";
     for (size_t i = 0; i < kept.size(); ++i)
         if (Mover(i) != c.colour) shown = QString("X,Y=%1,%2").arg(kept[i].first).arg(kept[i].second);
-    EXPECT_EQ((c.colour == Black ? board.form().WhitePosition : board.form().BlackPosition)->text(), shown);
+    EXPECT_EQ((c.colour == Black ? board->WhitePosition : board->BlackPosition)->text(), shown);
 
     // The board is the game before the refused move, on the window too, and so is the file.
     GameData replay;
@@ -124,7 +125,7 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
     EXPECT_EQ(g.Hama, replay.Hama);
     EXPECT_EQ(board.PictureMismatch(), "");
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(SgfMoves(file.toStdString()), kept);
+    EXPECT_EQ(Points(SgfMoves(file.toStdString())), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,12 +8,15 @@
 #include <iostream>
 #include <numeric>
 
-#include "cable.h"
+#include "faulty_cable.h"
+#include "gnugo.h"
+#include "line.h"
+#include "random_game.h"
+#include "sgf_moves.h"
 
 namespace {
 
 using namespace qxj::test;
-using Move = std::pair<int32_t, int32_t>;
 using SteadyClock = std::chrono::steady_clock;
 
 enum class Peer { Library, GnuGo };
@@ -60,7 +63,7 @@ protected:
     void PlayLibraryPair(int game, bool oneIsBlack) {
         const FaultCase& c = GetParam();
         TempDir dir;
-        Cable cable(dir.path, c.faults, c.seed + game);
+        FaultyCable cable(dir.path, c.faults, c.seed + game);
         ASSERT_TRUE(cable.Ready());
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
         setenv("QXJCOM_COM2", cable.b.c_str(), 1);
@@ -73,7 +76,7 @@ protected:
 
         // Each end keeps its own board and record, as the two boards would.
         qxj::GameData board[2];
-        std::vector<Move> record[2];
+        std::vector<Point> record[2];
         for (auto& b : board) qxj::ResetGame(b);
         qxj::NullObserver view;
         std::mt19937 rng(static_cast<uint32_t>(c.seed + game));
@@ -82,8 +85,8 @@ protected:
             const int mover = toMove == qxj::Black ? 0 : 1, other = 1 - mover;  // 0 = Black's end
             const Library& from = toMove == qxj::Black ? black : white;
             const Library& to = toMove == qxj::Black ? white : black;
-            const Move m = n >= 2 * c.stones ? Move{0, 0} : PlayRandomMove(board[mover], rng, toMove);
-            if (m == Move{0, 0}) qxj::PlayMove(board[mover], view, 0, 0, toMove);
+            const Point m = n >= 2 * c.stones ? Point{0, 0} : PlayRandomMove(board[mover], rng, toMove);
+            if (m == Point{0, 0}) qxj::PlayMove(board[mover], view, 0, 0, toMove);
             record[mover].push_back(m);
             const auto sent = SteadyClock::now();
             ASSERT_EQ(from->sendxy(m.first, m.second), 1);
@@ -93,7 +96,7 @@ protected:
             ASSERT_TRUE(qxj::PlayMove(board[other], view, got->first, got->second, toMove))
                 << "move " << n << " (" << got->first << "," << got->second << ") refused by the rules";
             record[other].push_back(*got);
-            toMove = 3 - toMove;
+            toMove = qxj::Opponent(toMove);
         }
         EXPECT_EQ(record[0], record[1]) << "the two ends hold different games";
         EXPECT_FALSE(one.Receive(1000ms).has_value()) << "a move delivered twice or invented";
@@ -109,7 +112,7 @@ protected:
     void PlayGnuGo(int game, int32_t ourColour) {
         const FaultCase& c = GetParam();
         TempDir dir;
-        Cable cable(dir.path, c.faults, c.seed + game);
+        FaultyCable cable(dir.path, c.faults, c.seed + game);
         ASSERT_TRUE(cable.Ready());
         const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
         const int io = open(cable.b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -117,9 +120,7 @@ protected:
         // GNU Go's end is ours alone, as qxjcom.dll keeps ours: a program of another test run
         // that opens a stale path to this pty number is turned away.
         ASSERT_EQ(flock(io, LOCK_EX | LOCK_NB), 0) << "GNU Go's end is held by another program";
-        Child gnugo({GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi", "5.5", "--outfile", sgf,
-                     "--color", ourColour == 1 ? "white" : "black"},
-                    io, log);
+        Child gnugo(GnuGoGmp(sgf, ourColour == 1 ? "white" : "black"), io, log);
         close(io);
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
         ASSERT_EQ(lib->initcom(1), 1);
@@ -129,13 +130,13 @@ protected:
         qxj::ResetGame(board);
         qxj::NullObserver view;
         std::mt19937 rng(static_cast<uint32_t>(c.seed + game));
-        std::vector<Move> played;
+        std::vector<Point> played;
         int32_t toMove = qxj::Black;
         int passes = 0, ourStones = 0;
         auto sent = SteadyClock::now();
         bool timing = false;
         while (passes < 2 && played.size() < 600) {
-            Move m;
+            Point m;
             if (toMove == ourColour) {
                 if (ourStones < c.stones) {
                     m = PlayRandomMove(board, rng, toMove);
@@ -158,11 +159,11 @@ protected:
             }
             ++board.MovesPlayed;
             played.push_back(m);
-            passes = m == Move{0, 0} ? passes + 1 : 0;
-            toMove = 3 - toMove;
+            passes = m == Point{0, 0} ? passes + 1 : 0;
+            toMove = qxj::Opponent(toMove);
         }
         ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
-        EXPECT_EQ(RecordedMoves(sgf, played.size(), 60000ms), played) << "GNU Go holds a different game";
+        EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 60000ms)), played) << "GNU Go holds a different game";
         EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move delivered twice or invented";
         EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
         lib->closecom();

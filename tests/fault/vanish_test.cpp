@@ -6,12 +6,15 @@
 #include <sys/resource.h>
 #include <termios.h>
 
-#include "cable.h"
+#include "faulty_cable.h"
+#include "gnugo.h"
+#include "line.h"
+#include "random_game.h"
+#include "sgf_moves.h"
 
 namespace {
 
 using namespace qxj::test;
-using Move = std::pair<int32_t, int32_t>;
 using SteadyClock = std::chrono::steady_clock;
 
 enum class Vanish { GnuGoKilled, CableUnplugged, SocatEnded };
@@ -44,21 +47,17 @@ protected:
     void StartOpponent(int round) {
         sgf = dir.path + "/round" + std::to_string(round) + ".sgf";
         log = dir.path + "/round" + std::to_string(round) + ".err";
-        const std::vector<std::string> gnugo = {GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi",
-                                                "5.5", "--outfile", sgf, "--color", "white"};
+        const std::vector<std::string> gnugo = GnuGoGmp(sgf, "white");
         if (GetParam().how == Vanish::SocatEnded) {
             // A socat that was killed leaves its link behind, pointing at a pty number that the
             // next pty anywhere on the machine may take.
             std::filesystem::remove(device);
-            std::string exec = "EXEC:";
-            for (const auto& a : gnugo) exec += (exec.size() > 5 ? " " : "") + a;
-            socat = std::make_unique<Child>(
-                std::vector<std::string>{"socat", "PTY,link=" + device + ",raw,echo=0", exec}, -1, log);
+            socat = std::make_unique<Child>(SocatTo(device, gnugo), -1, log);
             ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(device); }, 20000ms));
             return;
         }
         if (!cable) {
-            cable = std::make_unique<Cable>(dir.path, Faults{}, 1);
+            cable = std::make_unique<FaultyCable>(dir.path, Faults{}, 1);
             ASSERT_TRUE(cable->Ready());
             ASSERT_EQ(cable->a, device);
         }
@@ -73,7 +72,7 @@ protected:
     // `n` moves each way, ours first; appends them to `played`.
     void Exchange(int n) {
         for (int i = 0; i < n; ++i) {
-            const Move ours = PlayRandomMove(board, rng, qxj::Black);
+            const Point ours = PlayRandomMove(board, rng, qxj::Black);
             played.push_back(ours);
             ASSERT_EQ(lib->sendxy(ours.first, ours.second), 1);
             const auto theirs = lib.Receive(60000ms);
@@ -95,12 +94,12 @@ protected:
     TempDir dir;
     const std::string device = dir.path + "/com-a";
     std::string sgf, log;
-    std::unique_ptr<Cable> cable;
+    std::unique_ptr<FaultyCable> cable;
     std::unique_ptr<Child> opponent, socat;
     Library lib;
     qxj::GameData board;
     std::mt19937 rng{7};
-    std::vector<Move> played;
+    std::vector<Point> played;
 };
 
 
@@ -111,7 +110,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     ASSERT_NO_FATAL_FAILURE(NewGame());
     ASSERT_NO_FATAL_FAILURE(Exchange(3));
     if (!c.onOurTurn) {
-        const Move ours = PlayRandomMove(board, rng, qxj::Black);
+        const Point ours = PlayRandomMove(board, rng, qxj::Black);
         ASSERT_EQ(lib->sendxy(ours.first, ours.second), 1);
     }
 
@@ -144,7 +143,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     EXPECT_LT(slowest.count(), 100.0) << "receivexy must return at once";
     EXPECT_LT(cpu, 0.5) << "the line thread spins: " << cpu << " s of CPU in 3 s";
     if (c.onOurTurn) {
-        const Move ours = PlayRandomMove(board, rng, qxj::Black);
+        const Point ours = PlayRandomMove(board, rng, qxj::Black);
         int32_t sent = -1;
         const auto took = Timed([&] { sent = lib->sendxy(ours.first, ours.second); });
         EXPECT_LT(took.count(), 100.0) << "sendxy must return at once";
@@ -161,7 +160,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     ASSERT_NO_FATAL_FAILURE(StartOpponent(2));
     ASSERT_NO_FATAL_FAILURE(NewGame());
     ASSERT_NO_FATAL_FAILURE(Exchange(3));
-    EXPECT_EQ(RecordedMoves(sgf, played.size(), 20000ms), played)
+    EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 20000ms)), played)
         << "the new opponent holds a different game";
     lib->closecom();
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "game.h"
-#include "gtp_client.h"
+#include "gnugo.h"
 #include "random_game.h"
 
 using namespace qxj;
@@ -33,14 +33,14 @@ TEST(GnuGoOracle, RandomGamesEndInTheSamePositionAndRefusalsAgree) {
         size_t nextRefused = 0;
         for (size_t i = 0; i <= g.played.size(); ++i) {
             // Each move our rules refused in this position must be illegal for GNU Go too.
-            for (; nextRefused < g.refused.size() && g.refusedAt[nextRefused] == i; ++nextRefused) {
-                const Move& r = g.refused[nextRefused];
+            for (; nextRefused < g.refused.size() && g.refused[nextRefused].before == i; ++nextRefused) {
+                const Move& r = g.refused[nextRefused].move;
                 const std::string legal =
                     gnugo.Ask(std::string("is_legal ") + Name(r.colour) + " " + GtpClient::Vertex(r.x, r.y));
                 ASSERT_EQ(legal, "0") << "GNU Go would allow " << Name(r.colour) << " "
                                       << GtpClient::Vertex(r.x, r.y) << " before move " << i + 1;
                 ++totalRefused;
-                koRefusals += r.atLatestCapture;
+                koRefusals += g.refused[nextRefused].atLatestCapture;
             }
             if (i == g.played.size()) break;
             const Move& m = g.played[i];

@@ -2,6 +2,7 @@
 // folder on a real X server (Xvfb), it shows every tile of the board and plays a short game by
 // real mouse clicks against the far end on a pty; and the Debian package holds the same files,
 // declares what it needs and passes lintian. Run under xvfb-run with the xcb platform.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QGuiApplication>
@@ -14,14 +15,20 @@
 #include <optional>
 #include <string>
 
+#include <QApplication>
+#include <QTest>
+
 #include "board_geometry.h"
-#include "line_harness.h"
-#include "window_rig.h"
+#include "board_picture.h"
+#include "far_end.h"
+#include "moves.h"
+#include "process.h"
+#include "sgf_moves.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 namespace fs = std::filesystem;
 
 const std::string BuildDir = QXJ_BUILD_DIR;
@@ -73,14 +80,10 @@ public:
     // The points whose tile is not the one `game` gives (the latest stone with its marker).
     std::vector<std::string> Wrong(QPoint board, const GameData& game) {
         const QImage shot = Grab();
-        const bool marked = game.RecordLength >= 3 && game.MovesPlayed > 0;
-        const int32_t lastX = marked ? game.MoveRecord[game.RecordLength - 2] : 0;
-        const int32_t lastY = marked ? game.MoveRecord[game.RecordLength - 1] : 0;
         std::vector<std::string> wrong;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y) {
-                const int32_t cell = game.Board[x][y];
-                const Tile tile = x == lastX && y == lastY ? MarkerTile(cell) : PointTile(cell, x, y);
+                const Tile tile = ExpectedTile(game, x, y);
                 if (shot.copy(board.x() + (x - 1) * TileSize, board.y() + (y - 1) * TileSize, TileSize, TileSize) !=
                     tiles_[static_cast<int>(tile)])
                     wrong.push_back(std::to_string(x) + "," + std::to_string(y));
@@ -101,7 +104,7 @@ void ClickAt(QPoint at) {
 TEST(Install, FromAnotherFolderTheBoardShowsEveryTileAndPlays) {
     ASSERT_TRUE(Have("xdotool")) << "xdotool is installed by scripts/deps.sh";
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
-    test::TempDir dir;
+    TempDir dir;
     const std::string prefix = dir.path + "/prefix", elsewhere = dir.path + "/elsewhere", state = dir.path + "/state";
     fs::create_directories(elsewhere);
     const auto [installed, log] = Shell("cmake --install '" + BuildDir + "' --prefix '" + prefix + "'");
@@ -114,19 +117,19 @@ TEST(Install, FromAnotherFolderTheBoardShowsEveryTileAndPlays) {
 
     Screen screen(QString::fromStdString(prefix + "/share/qxjboard"));
     ASSERT_TRUE(screen.TilesLoaded());
-    Cable cable;
+    Ports ports;
     FarEnd end({.seed = 2, .passFrom = 6});
-    cable.Plug(end);
+    ports.Plug(end);
     end.NewGame(White);  // the board plays Black and waits for the far end at Start
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::string previous = fs::current_path();
     fs::current_path(elsewhere);
-    test::Child board({prefix + "/bin/qxjboard"}, -1, dir.path + "/board.err");
+    Child board({prefix + "/bin/qxjboard"}, -1, dir.path + "/board.err");
     fs::current_path(previous);
 
     std::optional<QPoint> found;
-    test::WaitUntil([&] { return (found = screen.FindBoard()).has_value() || !board.Running(); }, test::Ms(20000));
-    ASSERT_TRUE(found) << "no board on the screen: " << test::ReadFile(dir.path + "/board.err");
+    WaitUntil([&] { return (found = screen.FindBoard()).has_value() || !board.Running(); }, Ms(20000));
+    ASSERT_TRUE(found) << "no board on the screen: " << ReadFile(dir.path + "/board.err");
     const QPoint corner = *found;
     GameData game;
     ResetGame(game);
@@ -139,8 +142,8 @@ TEST(Install, FromAnotherFolderTheBoardShowsEveryTileAndPlays) {
     auto keptMoves = [&] {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(kept, error))
-            if (entry.path().extension() == ".sgf") return SgfFileMoves(QString::fromStdString(entry.path().string()));
-        return std::vector<PlayedMove>{};
+            if (entry.path().extension() == ".sgf") return SgfMoves(entry.path().string());
+        return std::vector<Move>{};
     };
     NullObserver none;
     const std::pair<int32_t, int32_t> wanted[] = {{4, 4}, {16, 4}, {4, 16}, {16, 16}, {10, 10}, {3, 3}};
@@ -150,30 +153,30 @@ TEST(Install, FromAnotherFolderTheBoardShowsEveryTileAndPlays) {
         const auto [x, y] = wanted[next];
         ClickAt(surface + QPoint(TileLeft(x) + 8, TileTop(y) + 8));
         // The far end has the stone and answers; the board shows the answer and keeps it.
-        ASSERT_TRUE(test::WaitUntil([&] { return end.Moves().size() == 2u * (turn + 1); }, test::Ms(10000)))
+        ASSERT_TRUE(WaitUntil([&] { return end.Moves().size() == 2u * (turn + 1); }, Ms(10000)))
             << "the click at " << x << "," << y << " played nothing";
-        ASSERT_TRUE(test::WaitUntil([&] { return keptMoves().size() == 2u * (turn + 1); }, test::Ms(10000)));
+        ASSERT_TRUE(WaitUntil([&] { return keptMoves().size() == 2u * (turn + 1); }, Ms(10000)));
         for (size_t i = 2 * turn; i < 2u * (turn + 1); ++i) {
-            const PlayedMove m = end.Moves()[i];
+            const Move m = end.Moves()[i];
             ASSERT_TRUE(PlayMove(game, none, m.x, m.y, m.colour));
             ++game.MovesPlayed;
         }
     }
-    EXPECT_EQ(end.Moves()[0], (PlayedMove{4, 4, Black}));
+    EXPECT_EQ(end.Moves()[0], (Move{4, 4, Black}));
     QTest::qWait(300);  // the paint after the tick
     EXPECT_EQ(screen.Wrong(corner, game), std::vector<std::string>{}) << "the board after six moves";
 
     ClickAt(surface + QPoint(160 + 25, 360 + 12));  // Pass; the far end passes too and the game ends
-    ASSERT_TRUE(test::WaitUntil([&] { return keptMoves().size() == 8u; }, test::Ms(10000)));
+    ASSERT_TRUE(WaitUntil([&] { return keptMoves().size() == 8u; }, Ms(10000)));
     EXPECT_EQ(keptMoves(), end.Moves());
-    EXPECT_EQ(end.Moves().back(), (PlayedMove{0, 0, White}));
+    EXPECT_EQ(end.Moves().back(), (Move{0, 0, White}));
     board.Signal(SIGTERM);
-    EXPECT_TRUE(board.WaitExit(test::Ms(5000)));
+    EXPECT_TRUE(board.WaitExit(Ms(5000)));
 }
 
 TEST(Install, TheDebianPackageHoldsTheFilesDeclaresItsNeedsAndPassesLintian) {
     if (!Have("dpkg-deb") || !Have("cpack")) GTEST_SKIP() << "no dpkg-deb or cpack";
-    test::TempDir dir;
+    TempDir dir;
     const auto [built, log] = Shell("cpack -G DEB --config '" + BuildDir + "/CPackConfig.cmake' -B '" + dir.path + "'");
     ASSERT_TRUE(built) << log;
     std::string deb;

@@ -4,15 +4,14 @@
 #include <limits>
 #include <thread>
 
-#include "harness.h"
+#include "match_rig.h"
 
 using namespace qxj;
 using namespace qxj::test;
 
 namespace {
 
-enum class Act { Start, Press, Pass, Tick, Reset };
-using Point = std::pair<int32_t, int32_t>;
+using Act = Event;
 
 struct ClockStep {
     double advance;  // seconds on the fake clock before the action
@@ -69,13 +68,7 @@ TEST_P(Clocks, ChargeAndShow) {
         rig.log.clear();
         Script::Get().sends = {step.send};
         Script::Get().received = {step.receives ? std::optional<Point>(step.point) : std::nullopt};
-        switch (step.act) {
-            case Act::Start: rig.match.Start1Click(); break;
-            case Act::Press: rig.match.LocalStone(step.point.first, step.point.second); break;
-            case Act::Pass: rig.match.PassBtnClick(); break;
-            case Act::Tick: rig.match.Timer1Timer(); break;
-            case Act::Reset: rig.match.Reset1Click(); break;
-        }
+        rig.Do(step.act, step.point);
         EXPECT_NEAR(rig.game.UsedTime[Black] * SecondsPerDay, step.black, 1e-6);
         EXPECT_NEAR(rig.game.UsedTime[White] * SecondsPerDay, step.white, 1e-6);
         std::vector<std::string> readouts;

@@ -3,7 +3,7 @@
 // Reset; never a move that was taken back.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "match_rig.h"
 
 using namespace qxj;
 using namespace qxj::test;
@@ -51,9 +51,8 @@ TEST(RecordEvents, StartEveryMoveOnTheBoardTheEndAndReset) {
     std::vector<std::string> told;
     rig.window.onRecord = [&](RecordEvent e) {
         std::string line = Name(e) + " " + std::to_string(rig.game.MovesPlayed);
-        if (e == RecordEvent::Changed || e == RecordEvent::Ended)
-            line += " " + std::to_string(rig.game.MoveRecord[rig.game.RecordLength - 2]) + "," +
-                    std::to_string(rig.game.MoveRecord[rig.game.RecordLength - 1]);
+        if (const auto last = LastMove(rig.game); last && (e == RecordEvent::Changed || e == RecordEvent::Ended))
+            line += " " + std::to_string(last->x) + "," + std::to_string(last->y);
         told.push_back(line);
     };
     for (const Step& step : steps) {

@@ -2,14 +2,12 @@
 // what they were, and the same move can then be sent again.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "match_rig.h"
 
 using namespace qxj;
 using namespace qxj::test;
 
 namespace {
-
-using Point = std::pair<int32_t, int32_t>;
 
 struct TakeBackCase {
     const char* name;
@@ -33,12 +31,8 @@ const TakeBackCase kTakeBackCases[] = {
 
 class TakeBack : public testing::TestWithParam<TakeBackCase> {};
 
-void Move(Rig& rig, Point p) {
-    if (p == Point{0, 0})
-        rig.match.PassBtnClick();
-    else
-        rig.match.LocalStone(p.first, p.second);
-}
+// The local move: Pass for (0, 0), else a press on the point.
+void PlayLocal(Rig& rig, Point p) { rig.Do(p == Point{0, 0} ? Event::Pass : Event::Press, p); }
 
 TEST_P(TakeBack, RestoresEverythingAndAllowsTheRetry) {
     const TakeBackCase& c = GetParam();
@@ -46,7 +40,7 @@ TEST_P(TakeBack, RestoresEverythingAndAllowsTheRetry) {
     Rig reference(c.myColor);
     reference.Replay(c.before);
     reference.game.GameState = MyTurn;
-    Move(reference, c.move);
+    PlayLocal(reference, c.move);
 
     Rig rig(c.myColor);
     rig.Replay(c.before);
@@ -63,7 +57,7 @@ TEST_P(TakeBack, RestoresEverythingAndAllowsTheRetry) {
     };
     Script::Get().sends = {0};
 
-    Move(rig, c.move);
+    PlayLocal(rig, c.move);
 
     EXPECT_TRUE(restoredBeforeMessage);
     EXPECT_EQ(rig.view.screen, screenBefore);
@@ -83,7 +77,7 @@ TEST_P(TakeBack, RestoresEverythingAndAllowsTheRetry) {
 
     // Sent again, the move leaves the game and the picture exactly as a first successful send does.
     rig.view.calls.clear();
-    Move(rig, c.move);
+    PlayLocal(rig, c.move);
     EXPECT_EQ(rig.view.calls, reference.view.calls);
     EXPECT_EQ(rig.view.screen, reference.view.screen);
     EXPECT_EQ(rig.game.Board, reference.game.Board);

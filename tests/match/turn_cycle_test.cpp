@@ -2,22 +2,20 @@
 // every call to the link and the window, in order.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "match_rig.h"
 
 using namespace qxj;
 using namespace qxj::test;
 
 namespace {
 
-enum class Event { Start, Press, Pass, Tick, Reset };
-using Point = std::pair<int32_t, int32_t>;
 using Received = std::optional<Point>;
 
 struct TurnCase {
     const char* name;
     // Before: the local colour, moves already played (alternating from Black), the state.
     int32_t myColor;
-    std::vector<Point> before;
+    std::vector<Point> before = {};
     int32_t state;
     // The event and the link's answers.
     Event event;
@@ -39,78 +37,114 @@ const std::vector<std::string> kResetCalls = {
 
 const TurnCase kTurnCases[] = {
     // Start.
-    {"StartInitcomFails", Black, {}, Idle, Event::Start, {}, 0, 1, 1, {}, Idle,
-     {"initcom 1", "message initcom error!!", "closecom"}},
-    {"StartNewgameFailsDuringGame", Black, {{4, 4}}, OpponentTurn, Event::Start, {}, 1, 0, 1, {}, OpponentTurn,
-     {"initcom 1", "sleep 100", "newgame 1", "message newgame error!!", "closecom"}},
-    {"StartAsBlack", Black, {}, Idle, Event::Start, {}, 1, 1, 1, {}, MyTurn,
-     {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=1", "timer on",
-      "status GAME STARTED!!   My Turn"}},
-    {"StartAsWhite", White, {}, Idle, Event::Start, {}, 1, 1, 1, {}, OpponentTurn,
-     {"initcom 1", "sleep 100", "newgame 2", "beep", "Moves Moves=1", "timer on",
-      "status GAME STARTED!!   Waiting..."}},
-    {"RestartAsWhiteWithWhiteToMove", White, {{4, 4}}, OpponentTurn, Event::Start, {}, 1, 1, 1, {}, MyTurn,
-     {"initcom 1", "sleep 100", "newgame 2", "beep", "Moves Moves=2", "timer on",
-      "status GAME STARTED!!   My Turn"}},
-    {"RestartAsBlackWithWhiteToMove", Black, {{4, 4}}, MyTurn, Event::Start, {}, 1, 1, 1, {}, OpponentTurn,
-     {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=2", "timer on",
-      "status GAME STARTED!!   Waiting..."}},
-    {"StartWithoutColour", 0, {}, Idle, Event::Start, {}, 1, 1, 1, {}, Idle,
-     {"message Choose COM1 or COM2 and your colour before starting"}},
+    {.name = "StartInitcomFails", .myColor = Black, .state = Idle, .event = Event::Start, .initcom = 0,
+     .nextState = Idle, .calls = {"initcom 1", "message initcom error!!", "closecom"}},
+    {.name = "StartNewgameFailsDuringGame", .myColor = Black, .before = {{4, 4}}, .state = OpponentTurn,
+     .event = Event::Start, .newgame = 0, .nextState = OpponentTurn,
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "message newgame error!!", "closecom"}},
+    {.name = "StartAsBlack", .myColor = Black, .state = Idle, .event = Event::Start, .nextState = MyTurn,
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=1", "timer on",
+               "status GAME STARTED!!   My Turn"}},
+    {.name = "StartAsWhite", .myColor = White, .state = Idle, .event = Event::Start, .nextState = OpponentTurn,
+     .calls = {"initcom 1", "sleep 100", "newgame 2", "beep", "Moves Moves=1", "timer on",
+               "status GAME STARTED!!   Waiting..."}},
+    {.name = "RestartAsWhiteWithWhiteToMove", .myColor = White, .before = {{4, 4}}, .state = OpponentTurn,
+     .event = Event::Start, .nextState = MyTurn,
+     .calls = {"initcom 1", "sleep 100", "newgame 2", "beep", "Moves Moves=2", "timer on",
+               "status GAME STARTED!!   My Turn"}},
+    {.name = "RestartAsBlackWithWhiteToMove", .myColor = Black, .before = {{4, 4}}, .state = MyTurn,
+     .event = Event::Start, .nextState = OpponentTurn,
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=2", "timer on",
+               "status GAME STARTED!!   Waiting..."}},
+    {.name = "StartWithoutColour", .myColor = 0, .state = Idle, .event = Event::Start, .nextState = Idle,
+     .calls = {"message Choose COM1 or COM2 and your colour before starting"}},
     // Local stone.
-    {"PressSent", Black, {}, MyTurn, Event::Press, {4, 4}, 1, 1, 1, {}, OpponentTurn,
-     {"sendxy 4,4", "BlackPosition X,Y=4,4", "BlackHama Hama=0", "Moves Turn 2", "status Waiting..."}, 1, 0},
-    {"PressAsWhiteAfterPassSent", White, {{0, 0}}, MyTurn, Event::Press, {19, 1}, 1, 1, 1, {}, OpponentTurn,
-     {"sendxy 19,1", "WhitePosition X,Y=19,1", "WhiteHama Hama=0", "Moves Turn 3", "status Waiting..."}, 2, 0},
-    {"PressCapturing", Black, {{2, 1}, {1, 1}}, MyTurn, Event::Press, {1, 2}, 1, 1, 1, {}, OpponentTurn,
-     {"sendxy 1,2", "BlackPosition X,Y=1,2", "BlackHama Hama=1", "Moves Turn 4", "status Waiting..."}, 3, 0},
-    {"PressOccupied", Black, {{4, 4}, {5, 5}}, MyTurn, Event::Press, {5, 5}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressLeftOfBoard", Black, {}, MyTurn, Event::Press, {0, 5}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressAboveBoard", Black, {}, MyTurn, Event::Press, {5, 0}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressRightOfBoard", Black, {}, MyTurn, Event::Press, {20, 19}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressBelowBoard", Black, {}, MyTurn, Event::Press, {19, 20}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressNegative", Black, {}, MyTurn, Event::Press, {-1, -1}, 1, 1, 1, {}, MyTurn, kNothing},
-    {"PressSendFails", Black, {}, MyTurn, Event::Press, {4, 4}, 1, 1, 0, {}, MyTurn,
-     {"sendxy 4,4", "message sendxy error!!"}, 0, 0},
-    {"PressIdle", Black, {}, Idle, Event::Press, {4, 4}, 1, 1, 1, {}, Idle, kNothing},
-    {"PressOpponentTurn", White, {}, OpponentTurn, Event::Press, {4, 4}, 1, 1, 1, {}, OpponentTurn, kNothing},
+    {.name = "PressSent", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {4, 4},
+     .nextState = OpponentTurn,
+     .calls = {"sendxy 4,4", "BlackPosition X,Y=4,4", "BlackHama Hama=0", "Moves Turn 2", "status Waiting..."},
+     .movesAfter = 1, .passesAfter = 0},
+    {.name = "PressAsWhiteAfterPassSent", .myColor = White, .before = {{0, 0}}, .state = MyTurn,
+     .event = Event::Press, .press = {19, 1}, .nextState = OpponentTurn,
+     .calls = {"sendxy 19,1", "WhitePosition X,Y=19,1", "WhiteHama Hama=0", "Moves Turn 3", "status Waiting..."},
+     .movesAfter = 2, .passesAfter = 0},
+    {.name = "PressCapturing", .myColor = Black, .before = {{2, 1}, {1, 1}}, .state = MyTurn, .event = Event::Press,
+     .press = {1, 2}, .nextState = OpponentTurn,
+     .calls = {"sendxy 1,2", "BlackPosition X,Y=1,2", "BlackHama Hama=1", "Moves Turn 4", "status Waiting..."},
+     .movesAfter = 3, .passesAfter = 0},
+    {.name = "PressOccupied", .myColor = Black, .before = {{4, 4}, {5, 5}}, .state = MyTurn, .event = Event::Press,
+     .press = {5, 5}, .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressLeftOfBoard", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {0, 5},
+     .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressAboveBoard", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {5, 0},
+     .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressRightOfBoard", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {20, 19},
+     .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressBelowBoard", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {19, 20},
+     .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressNegative", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {-1, -1},
+     .nextState = MyTurn, .calls = kNothing},
+    {.name = "PressSendFails", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {4, 4}, .send = 0,
+     .nextState = MyTurn, .calls = {"sendxy 4,4", "message sendxy error!!"}, .movesAfter = 0, .passesAfter = 0},
+    {.name = "PressIdle", .myColor = Black, .state = Idle, .event = Event::Press, .press = {4, 4}, .nextState = Idle,
+     .calls = kNothing},
+    {.name = "PressOpponentTurn", .myColor = White, .state = OpponentTurn, .event = Event::Press, .press = {4, 4},
+     .nextState = OpponentTurn, .calls = kNothing},
     // Local pass.
-    {"PassSent", Black, {}, MyTurn, Event::Pass, {}, 1, 1, 1, {}, OpponentTurn,
-     {"sendxy 0,0", "BlackPosition PASS", "Moves Turn 2", "status Waiting"}, 1, 1},
-    {"SecondPassEndsGame", White, {{4, 4}, {5, 5}, {0, 0}}, MyTurn, Event::Pass, {}, 1, 1, 1, {}, OpponentTurn,
-     {"sendxy 0,0", "WhitePosition PASS", "Moves Turn 5", "timer off", "beep", "message 2 Passes!! Game Over!!",
-      "save"}, 4, 2},
-    {"PassAfterStoneDoesNotEnd", White, {{0, 0}, {0, 0}, {4, 4}}, MyTurn, Event::Pass, {}, 1, 1, 1, {},
-     OpponentTurn, {"sendxy 0,0", "WhitePosition PASS", "Moves Turn 5", "status Waiting"}, 4, 1},
-    {"PassSendFails", Black, {{4, 4}, {0, 0}}, MyTurn, Event::Pass, {}, 1, 1, 0, {}, MyTurn,
-     {"sendxy 0,0", "message sendxy error!!"}, 2, 1},
-    {"PassIdle", Black, {}, Idle, Event::Pass, {}, 1, 1, 1, {}, Idle, kNothing},
-    {"PassOpponentTurn", White, {}, OpponentTurn, Event::Pass, {}, 1, 1, 1, {}, OpponentTurn, kNothing},
+    {.name = "PassSent", .myColor = Black, .state = MyTurn, .event = Event::Pass, .nextState = OpponentTurn,
+     .calls = {"sendxy 0,0", "BlackPosition PASS", "Moves Turn 2", "status Waiting"}, .movesAfter = 1,
+     .passesAfter = 1},
+    {.name = "SecondPassEndsGame", .myColor = White, .before = {{4, 4}, {5, 5}, {0, 0}}, .state = MyTurn,
+     .event = Event::Pass, .nextState = OpponentTurn,
+     .calls = {"sendxy 0,0", "WhitePosition PASS", "Moves Turn 5", "timer off", "beep",
+               "message 2 Passes!! Game Over!!", "save"},
+     .movesAfter = 4, .passesAfter = 2},
+    {.name = "PassAfterStoneDoesNotEnd", .myColor = White, .before = {{0, 0}, {0, 0}, {4, 4}}, .state = MyTurn,
+     .event = Event::Pass, .nextState = OpponentTurn,
+     .calls = {"sendxy 0,0", "WhitePosition PASS", "Moves Turn 5", "status Waiting"}, .movesAfter = 4,
+     .passesAfter = 1},
+    {.name = "PassSendFails", .myColor = Black, .before = {{4, 4}, {0, 0}}, .state = MyTurn, .event = Event::Pass,
+     .send = 0, .nextState = MyTurn, .calls = {"sendxy 0,0", "message sendxy error!!"}, .movesAfter = 2,
+     .passesAfter = 1},
+    {.name = "PassIdle", .myColor = Black, .state = Idle, .event = Event::Pass, .nextState = Idle, .calls = kNothing},
+    {.name = "PassOpponentTurn", .myColor = White, .state = OpponentTurn, .event = Event::Pass,
+     .nextState = OpponentTurn, .calls = kNothing},
     // Timer tick.
-    {"TickMyTurnShowsClock", Black, {{4, 4}, {5, 5}}, MyTurn, Event::Tick, {}, 1, 1, 1, {}, MyTurn,
-     {"BlackTime 0ms"}},
-    {"TickIdleShowsClock", Black, {{4, 4}}, Idle, Event::Tick, {}, 1, 1, 1, {}, Idle, {"WhiteTime 0ms"}},
-    {"TickNothingReceived", White, {}, OpponentTurn, Event::Tick, {}, 1, 1, 1, {}, OpponentTurn,
-     {"receivexy", "BlackTime 0ms"}},
-    {"TickStoneReceived", Black, {{4, 4}}, OpponentTurn, Event::Tick, {}, 1, 1, 1, Point{16, 4}, MyTurn,
-     {"receivexy", "WhitePosition X,Y=16,4", "WhiteHama Hama=0", "Moves Turn 3", "status My Turn",
-      "BlackTime 0ms"}, 2, 0},
-    {"TickCaptureReceived", White, {{10, 10}, {1, 1}, {2, 1}, {15, 15}}, OpponentTurn, Event::Tick, {}, 1, 1, 1,
-     Point{1, 2}, MyTurn, {"receivexy", "BlackPosition X,Y=1,2", "BlackHama Hama=1", "Moves Turn 6",
-                           "status My Turn", "WhiteTime 0ms"}, 5, 0},
-    {"TickPassReceived", Black, {{4, 4}}, OpponentTurn, Event::Tick, {}, 1, 1, 1, Point{0, 0}, MyTurn,
-     {"receivexy", "WhitePosition PASS", "Moves Turn 3", "status My Turn", "BlackTime 0ms"}, 2, 1},
-    {"TickSecondPassReceivedEndsGame", White, {{4, 4}, {0, 0}}, OpponentTurn, Event::Tick, {}, 1, 1, 1, Point{0, 0},
-     OpponentTurn, {"receivexy", "BlackPosition PASS", "Moves Turn 4", "timer off", "beep",
-                    "message 2 Passes!! Game Over!!", "save"}, 3, 2},
-    {"TickOccupiedReceived", Black, {{4, 4}, {16, 16}, {0, 0}}, OpponentTurn, Event::Tick, {}, 1, 1, 1,
-     Point{4, 4}, OpponentTurn,
-     {"receivexy", "timer off", "message Irregal Move (X,Y)=4,4 recieved!!  Game Over!!", "save"}, 3, 1},
+    {.name = "TickMyTurnShowsClock", .myColor = Black, .before = {{4, 4}, {5, 5}}, .state = MyTurn,
+     .event = Event::Tick, .nextState = MyTurn, .calls = {"BlackTime 0ms"}},
+    {.name = "TickIdleShowsClock", .myColor = Black, .before = {{4, 4}}, .state = Idle, .event = Event::Tick,
+     .nextState = Idle, .calls = {"WhiteTime 0ms"}},
+    {.name = "TickNothingReceived", .myColor = White, .state = OpponentTurn, .event = Event::Tick,
+     .nextState = OpponentTurn, .calls = {"receivexy", "BlackTime 0ms"}},
+    {.name = "TickStoneReceived", .myColor = Black, .before = {{4, 4}}, .state = OpponentTurn, .event = Event::Tick,
+     .received = Point{16, 4}, .nextState = MyTurn,
+     .calls = {"receivexy", "WhitePosition X,Y=16,4", "WhiteHama Hama=0", "Moves Turn 3", "status My Turn",
+               "BlackTime 0ms"},
+     .movesAfter = 2, .passesAfter = 0},
+    {.name = "TickCaptureReceived", .myColor = White, .before = {{10, 10}, {1, 1}, {2, 1}, {15, 15}},
+     .state = OpponentTurn, .event = Event::Tick, .received = Point{1, 2}, .nextState = MyTurn,
+     .calls = {"receivexy", "BlackPosition X,Y=1,2", "BlackHama Hama=1", "Moves Turn 6", "status My Turn",
+               "WhiteTime 0ms"},
+     .movesAfter = 5, .passesAfter = 0},
+    {.name = "TickPassReceived", .myColor = Black, .before = {{4, 4}}, .state = OpponentTurn, .event = Event::Tick,
+     .received = Point{0, 0}, .nextState = MyTurn,
+     .calls = {"receivexy", "WhitePosition PASS", "Moves Turn 3", "status My Turn", "BlackTime 0ms"}, .movesAfter = 2,
+     .passesAfter = 1},
+    {.name = "TickSecondPassReceivedEndsGame", .myColor = White, .before = {{4, 4}, {0, 0}}, .state = OpponentTurn,
+     .event = Event::Tick, .received = Point{0, 0}, .nextState = OpponentTurn,
+     .calls = {"receivexy", "BlackPosition PASS", "Moves Turn 4", "timer off", "beep",
+               "message 2 Passes!! Game Over!!", "save"},
+     .movesAfter = 3, .passesAfter = 2},
+    {.name = "TickOccupiedReceived", .myColor = Black, .before = {{4, 4}, {16, 16}, {0, 0}}, .state = OpponentTurn,
+     .event = Event::Tick, .received = Point{4, 4}, .nextState = OpponentTurn,
+     .calls = {"receivexy", "timer off", "message Irregal Move (X,Y)=4,4 recieved!!  Game Over!!", "save"},
+     .movesAfter = 3, .passesAfter = 1},
     // Reset.
-    {"ResetIdle", Black, {}, Idle, Event::Reset, {}, 1, 1, 1, {}, Idle, kResetCalls, 0, 0},
-    {"ResetMyTurn", Black, {{4, 4}, {0, 0}}, MyTurn, Event::Reset, {}, 1, 1, 1, {}, Idle, kResetCalls, 0, 0},
-    {"ResetAfterEnd", White, {{4, 4}, {0, 0}, {0, 0}}, OpponentTurn, Event::Reset, {}, 1, 1, 1, {}, Idle,
-     kResetCalls, 0, 0},
+    {.name = "ResetIdle", .myColor = Black, .state = Idle, .event = Event::Reset, .nextState = Idle,
+     .calls = kResetCalls, .movesAfter = 0, .passesAfter = 0},
+    {.name = "ResetMyTurn", .myColor = Black, .before = {{4, 4}, {0, 0}}, .state = MyTurn, .event = Event::Reset,
+     .nextState = Idle, .calls = kResetCalls, .movesAfter = 0, .passesAfter = 0},
+    {.name = "ResetAfterEnd", .myColor = White, .before = {{4, 4}, {0, 0}, {0, 0}}, .state = OpponentTurn,
+     .event = Event::Reset, .nextState = Idle, .calls = kResetCalls, .movesAfter = 0, .passesAfter = 0},
 };
 
 class TurnCycle : public testing::TestWithParam<TurnCase> {};
@@ -127,13 +161,7 @@ TEST_P(TurnCycle, NextStateAndCalls) {
     Script::Get().received = {c.received};
     const GameData before = rig.game;
 
-    switch (c.event) {
-        case Event::Start: rig.match.Start1Click(); break;
-        case Event::Press: rig.match.LocalStone(c.press.first, c.press.second); break;
-        case Event::Pass: rig.match.PassBtnClick(); break;
-        case Event::Tick: rig.match.Timer1Timer(); break;
-        case Event::Reset: rig.match.Reset1Click(); break;
-    }
+    rig.Do(c.event, c.press);
 
     EXPECT_EQ(rig.game.GameState, c.nextState);
     EXPECT_EQ(rig.log, c.calls);

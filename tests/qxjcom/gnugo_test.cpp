@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "line_harness.h"
+#include "gnugo.h"
+#include "line.h"
+#include "random_game.h"
+#include "sgf_moves.h"
 
 namespace {
 
 using namespace qxj::test;
-using Move = std::pair<int32_t, int32_t>;
 
 enum class Cable { OpenPty, Socat };
 
@@ -35,12 +37,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     const GnuGoCase& c = GetParam();
     TempDir dir;
     const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
-    std::vector<std::string> gnugo = {GnuGoProgram(), "--mode", "gmp", "--level", "1", "--komi", "5.5",
-                                      "--outfile", sgf};
-    if (c.gnugoColour) {
-        gnugo.push_back("--color");
-        gnugo.push_back(c.gnugoColour);
-    }
+    const std::vector<std::string> gnugo = GnuGoGmp(sgf, c.gnugoColour);
 
     Pty pty;
     std::unique_ptr<Child> peer;
@@ -51,10 +48,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
             return;
         }
         device = dir.path + "/com1";
-        std::string exec = "EXEC:";
-        for (const auto& a : gnugo) exec += (exec.size() > 5 ? " " : "") + a;
-        peer = std::make_unique<Child>(
-            std::vector<std::string>{"socat", "PTY,link=" + device + ",raw,echo=0", exec}, -1, log);
+        peer = std::make_unique<Child>(SocatTo(device, gnugo), -1, log);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(device); }, 20000ms));
     };
 
@@ -83,11 +77,11 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     qxj::ResetGame(game);
     qxj::NullObserver view;
     std::mt19937 rng(static_cast<uint32_t>(c.ourColour * 7 + c.gnugoFirst));
-    std::vector<Move> played;
+    std::vector<Point> played;
     int32_t toMove = qxj::Black;
     int passes = 0, ourStones = 0;
     while (passes < 2 && static_cast<int>(played.size()) < MoveLimit) {
-        Move m;
+        Point m;
         if (toMove == c.ourColour) {
             if (ourStones < OurStones) {
                 m = PlayRandomMove(game, rng, toMove);
@@ -107,14 +101,14 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
         }
         ++game.MovesPlayed;
         played.push_back(m);
-        passes = (m == Move{0, 0}) ? passes + 1 : 0;
-        toMove = 3 - toMove;
+        passes = (m == Point{0, 0}) ? passes + 1 : 0;
+        toMove = qxj::Opponent(toMove);
     }
     ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
     EXPECT_GE(played.size(), 60u);
 
     // GNU Go agrees: its record holds our game, move for move (an extra pass of its own may follow).
-    EXPECT_EQ(RecordedMoves(sgf, played.size(), 20000ms), played) << ReadFile(log);
+    EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 20000ms)), played) << ReadFile(log);
     EXPECT_FALSE(lib.Receive(500ms).has_value()) << "nothing is delivered after the end";
     EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
 }

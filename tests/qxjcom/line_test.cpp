@@ -6,12 +6,13 @@
 #include <fstream>
 #include <future>
 
-#include "line_harness.h"
+#include "line.h"
 
 namespace {
 
 using namespace qxj::test;
 using qxj::gmp::Command;
+using qxj::gmp::MoveWhiteBit;
 using qxj::gmp::Packet;
 
 // Checks the library's next packet; `val` < 0 accepts any value.
@@ -84,23 +85,23 @@ protected:
 TEST_F(LineTest, BlackMovesAndPassesEachWay) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    TheirMove(0x200 | 61, 4, 16);
+    TheirMove(MoveWhiteBit | 61, 4, 16);
     OurMove(0, 0, 0);
-    TheirMove(0x200, 0, 0);
+    TheirMove(MoveWhiteBit, 0, 0);
 }
 
 TEST_F(LineTest, WhiteMovesAndPassesEachWay) {
     StartAsWhite();
     TheirMove(301, 16, 4);
-    OurMove(4, 16, 0x200 | 61);
+    OurMove(4, 16, MoveWhiteBit | 61);
     TheirMove(0, 0, 0);
-    OurMove(0, 0, 0x200);
+    OurMove(0, 0, MoveWhiteBit);
 }
 
 TEST_F(LineTest, RepeatedMoveIsDeliveredOnce) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    const Packet move = peer.Command(Command::Move, 0x200 | 61);
+    const Packet move = peer.Command(Command::Move, MoveWhiteBit | 61);
     peer.Send(move);
     peer.Send(move);  // as if our OK had been lost
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
@@ -112,7 +113,7 @@ TEST_F(LineTest, RepeatedMoveIsDeliveredOnce) {
 TEST_F(LineTest, CorruptedMoveIsTakenFromTheRetransmission) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    const Packet move = peer.Command(Command::Move, 0x200 | 61);
+    const Packet move = peer.Command(Command::Move, MoveWhiteBit | 61);
     auto garbled = qxj::gmp::Encode(move);
     garbled[3] ^= 0x04;
     peer.SendBytes(garbled);
@@ -137,24 +138,24 @@ TEST_F(LineTest, UnacknowledgedMoveIsSentAgain) {
     EXPECT_EQ(again, first) << "a resend repeats the same bytes";
     EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 200ms);
     peer.Send(peer.Ok());
-    TheirMove(0x200 | 61, 4, 16);
+    TheirMove(MoveWhiteBit | 61, 4, 16);
 }
 
 TEST_F(LineTest, MovesOffTheBoardOrOfOurColourNeverReachTheBoard) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    for (uint16_t bad : {uint16_t{61}, uint16_t{0x200 | 362}, uint16_t{0x200 | 511}, uint16_t{0}}) {
+    for (uint16_t bad : {uint16_t{61}, uint16_t{MoveWhiteBit | 362}, uint16_t{MoveWhiteBit | 511}, uint16_t{0}}) {
         peer.Send(peer.Command(Command::Move, bad));
         EXPECT_PACKET(peer.Next(), Command::Ok, -1);  // acknowledged, so the peer does not insist
     }
     EXPECT_FALSE(lib.Receive(300ms).has_value());
-    TheirMove(0x200 | 361, 19, 1);
+    TheirMove(MoveWhiteBit | 361, 19, 1);
 }
 
 TEST_F(LineTest, StartAgainDuringTheGameCarriesOn) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    peer.Send(peer.Command(Command::Move, 0x200 | 61));
+    peer.Send(peer.Command(Command::Move, MoveWhiteBit | 61));
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     // Start pressed again before the move was polled: the same port and colour.
     EXPECT_EQ(lib->initcom(1), 1);
@@ -162,13 +163,13 @@ TEST_F(LineTest, StartAgainDuringTheGameCarriesOn) {
     EXPECT_FALSE(peer.Next(500ms).has_value()) << "no NEWGAME in mid-game";
     EXPECT_EQ(lib.Receive(), std::make_pair(4, 16)) << "the waiting move survives";
     OurMove(16, 4, 301);
-    TheirMove(0x200, 0, 0);
+    TheirMove(MoveWhiteBit, 0, 0);
 }
 
 TEST_F(LineTest, AfterCloseTheNextGameStartsAfresh) {
     StartAsBlack();
     OurMove(13, 12, 146);
-    peer.Send(peer.Command(Command::Move, 0x200 | 61));
+    peer.Send(peer.Command(Command::Move, MoveWhiteBit | 61));
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_EQ(lib->closecom(), 1);
     EXPECT_EQ(lib->closecom(), 1);

@@ -8,6 +8,7 @@
 namespace {
 
 using qxj::gmp::Command;
+using qxj::gmp::MoveWhiteBit;
 using qxj::gmp::Packet;
 using qxj::gmp::PacketBytes;
 
@@ -32,10 +33,10 @@ const Wire GnuGoPackets[] = {
     {{0x02, 0x82, 0x80, 0x80}, {false, true, Command::Ok, 0}},
     {{0x03, 0x83, 0x80, 0x80}, {true, true, Command::Ok, 0}},
     {{0x00, 0xe3, 0xd1, 0x92}, {false, false, Command::Move, 146}},
-    {{0x01, 0x92, 0xd4, 0xbd}, {true, false, Command::Move, 0x200 | 61}},
+    {{0x01, 0x92, 0xd4, 0xbd}, {true, false, Command::Move, MoveWhiteBit | 61}},
     {{0x00, 0xff, 0xd2, 0xad}, {false, false, Command::Move, 301}},
     {{0x03, 0xd3, 0xd0, 0x80}, {true, true, Command::Move, 0}},
-    {{0x02, 0xd6, 0xd4, 0x80}, {false, true, Command::Move, 0x200}},
+    {{0x02, 0xd6, 0xd4, 0x80}, {false, true, Command::Move, MoveWhiteBit}},
     {{0x02, 0x88, 0xd1, 0xb5}, {false, true, Command::Move, 181}},
 };
 

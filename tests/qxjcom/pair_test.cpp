@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <future>
 
-#include "line_harness.h"
+#include "line.h"
+#include "random_game.h"
 
 namespace {
 
 using namespace qxj::test;
-using Move = std::pair<int32_t, int32_t>;
 
 constexpr int StonesEach = 40;
 
@@ -63,14 +63,14 @@ TEST_F(PairTest, PlaysAGameEachWay) {
         int32_t toMove = qxj::Black;
         for (int n = 0; n < 2 * StonesEach + 2; ++n) {
             const bool end = n >= 2 * StonesEach;
-            const Move m = end ? Move{0, 0} : PlayRandomMove(game, rng, toMove);
+            const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
             const Library& mover = toMove == qxj::Black ? black : white;
             const Library& other = toMove == qxj::Black ? white : black;
             ASSERT_EQ(mover->sendxy(m.first, m.second), 1);
             const auto got = other.Receive(20000ms);
             ASSERT_TRUE(got.has_value()) << "move " << n << " did not arrive";
             ASSERT_EQ(*got, m) << "move " << n;
-            toMove = 3 - toMove;
+            toMove = qxj::Opponent(toMove);
         }
         EXPECT_FALSE(one.Receive(300ms).has_value());
         EXPECT_FALSE(two.Receive(10ms).has_value());

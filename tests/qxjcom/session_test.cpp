@@ -58,7 +58,7 @@ PacketBytes ParsePacket(std::istringstream& in) {
     in >> s >> a >> value;
     uint16_t v = 0;
     if (value[0] == 'B' || value[0] == 'W')
-        v = static_cast<uint16_t>((value[0] == 'W' ? 0x200 : 0) | std::stoi(value.substr(1)));
+        v = static_cast<uint16_t>((value[0] == 'W' ? qxj::gmp::MoveWhiteBit : 0) | std::stoi(value.substr(1)));
     else
         v = static_cast<uint16_t>(std::stoi(value));
     return qxj::gmp::Encode(Packet{s != 0, a != 0, names.at(first), v});

@@ -14,7 +14,8 @@
 #include <sstream>
 
 #include "game.h"
-#include "gtp_client.h"
+#include "gnugo.h"
+#include "sabaki_sgf.h"
 #include "random_game.h"
 #include "sgf.h"
 
@@ -121,15 +122,11 @@ TEST_F(SgfReaders, GnuGoReplaysTheSameGame) {
 }
 
 TEST_F(SgfReaders, SabakiParsesTheSameMovesAndNames) {
-    std::string command = "node '" QXJ_ORACLES_DIR "/read_sgf.js'";
-    for (const auto& g : games_) command += " '" + g->file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    std::vector<std::string> files;
+    for (const auto& g : games_) files.push_back(g->file.string());
+    bool ok = false;
+    const std::string output = ReadBySabaki(files, &ok);
+    ASSERT_TRUE(ok)
         << "the reader failed (is tests/oracles/node_modules installed? scripts/deps.sh does it)\n" << output;
 
     std::map<std::string, std::vector<std::string>> facts;  // file -> its lines after FILE

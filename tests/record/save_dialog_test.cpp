@@ -16,7 +16,9 @@
 #include <csignal>
 #include <deque>
 
+#include "answerer.h"
 #include "board_diagram.h"
+#include "files.h"
 #include "game.h"
 #include "random_game.h"
 #include "save_record.h"
@@ -26,66 +28,6 @@ using namespace qxj;
 using namespace qxj::test;
 
 namespace {
-
-// Watches for the save dialog and message boxes and answers them. Each showing of the dialog
-// takes the next answer: a path to choose, or an empty string to cancel.
-class Person {
-public:
-    std::deque<QString> answers;
-    std::function<void()> whileOpen;  // runs with the dialog open, before the answer
-    QStringList fieldAtOpen;          // what the name field offered at each showing
-    QStringList boxTitles, boxTexts;
-    int dialogsShown = 0;
-
-    Person() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(10);
-    }
-
-private:
-    void Tick() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                boxTitles << box->windowTitle();
-                boxTexts << box->text();
-                box->accept();
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                // A person clicks into the name field before typing: the field has the focus.
-                QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!dialog->isActiveWindow()) {
-                    dialog->activateWindow();
-                    continue;
-                }
-                edit->setFocus(Qt::MouseFocusReason);
-                if (!edit->hasFocus()) continue;
-                ++dialogsShown;
-                fieldAtOpen << (edit->text().isEmpty() ? QString() : dialog->directory().absoluteFilePath(edit->text()));
-                if (whileOpen) std::exchange(whileOpen, nullptr)();
-                const QString answer = answers.empty() ? QString() : answers.front();
-                if (!answers.empty()) answers.pop_front();
-                if (answer.isEmpty()) {
-                    dialog->reject();
-                } else {
-                    edit->setText(answer);  // typed over whatever the field offered
-                    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
-                }
-            }
-        }
-    }
-    QTimer timer_;
-};
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -111,7 +53,7 @@ protected:
     GameData game;
     QString black = QStringLiteral("BName"), white = QStringLiteral("WName");
     QTemporaryDir dir;
-    Person person;
+    Answerer person;
 };
 
 }  // namespace
@@ -121,19 +63,19 @@ TEST_F(SaveCommand, OffersTheLastSavedNameAndCancelWritesNothing) {
     PlayFew(1, 30);
     const QString first = dir.filePath(QStringLiteral("first.sgf"));
     const QString other = dir.filePath(QStringLiteral("other.sgf"));
-    person.answers = {first, QString(), other, QString()};
+    person.names = {first, QString(), other, QString()};
 
     Save();  // first showing: the field is empty
-    ASSERT_EQ(Read(first), Expected());
+    ASSERT_EQ(ReadBytes(first), Expected());
     black = QStringLiteral("changed");
     Save();  // cancelled: nothing new, the first file as it was
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("first.sgf")});
-    EXPECT_NE(Read(first), Expected());
+    EXPECT_NE(ReadBytes(first), Expected());
     Save();  // the cancel kept the remembered name
     Save();  // the save to `other` moved it
     EXPECT_EQ(person.fieldAtOpen, (QStringList{QString(), first, first, other}));
-    EXPECT_EQ(Read(other), Expected());
-    EXPECT_TRUE(person.boxTexts.isEmpty());
+    EXPECT_EQ(ReadBytes(other), Expected());
+    EXPECT_TRUE(person.seen.empty());
 }
 
 TEST_F(SaveCommand, ReplacesWithoutAskingAndKeepsTheNameAsTyped) {
@@ -152,16 +94,16 @@ TEST_F(SaveCommand, ReplacesWithoutAskingAndKeepsTheNameAsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromUtf8(c.name));
-        if (c.before) Write(path, c.before);
-        person.answers = {path};
+        if (c.before) WriteBytes(path, c.before);
+        person.names = {path};
         Save();
-        EXPECT_EQ(Read(path), Expected());
+        EXPECT_EQ(ReadBytes(path), Expected());
         expectedEntries << QString::fromUtf8(c.name);
         expectedEntries.sort();
         EXPECT_EQ(Entries(dir.path()), expectedEntries) << "no suffix added, no temporary file left";
     }
-    EXPECT_EQ(person.dialogsShown, static_cast<int>(std::size(cases)));
-    EXPECT_TRUE(person.boxTexts.isEmpty()) << "no question before replacing";
+    EXPECT_EQ(person.dialogsAnswered, static_cast<int>(std::size(cases)));
+    EXPECT_TRUE(person.seen.empty()) << "no question before replacing";
 }
 
 TEST_F(SaveCommand, AFailureSaysWhatFailedAndKeepsTheGameAndTheEarlierFile) {
@@ -185,9 +127,9 @@ TEST_F(SaveCommand, AFailureSaysWhatFailedAndKeepsTheGameAndTheEarlierFile) {
     };
     black = QStringLiteral("黒");
     PlayFew(3, 3);
-    person.answers = {good};
+    person.names = {good};
     Save();
-    const QByteArray goodBytes = Read(good);
+    const QByteArray goodBytes = ReadBytes(good);
     ASSERT_EQ(goodBytes, Expected());
 
     PlayFew(3, 120);  // a record too long for the file size limit below
@@ -195,9 +137,8 @@ TEST_F(SaveCommand, AFailureSaysWhatFailedAndKeepsTheGameAndTheEarlierFile) {
     const QStringList entriesBefore = Entries(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        person.boxTexts.clear();
-        person.boxTitles.clear();
-        person.answers = {c.path};
+        person.seen.clear();
+        person.names = {c.path};
         rlimit saved{};
         if (c.limitFileSize) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -209,11 +150,11 @@ TEST_F(SaveCommand, AFailureSaysWhatFailedAndKeepsTheGameAndTheEarlierFile) {
         Save();
         if (c.limitFileSize) setrlimit(RLIMIT_FSIZE, &saved);
 
-        ASSERT_EQ(person.boxTexts.size(), 1);
-        EXPECT_EQ(person.boxTitles.first(), QStringLiteral("QXJBOARD"));
-        EXPECT_TRUE(person.boxTexts.first().contains(QDir::toNativeSeparators(c.path))) << person.boxTexts.first().toStdString();
-        EXPECT_TRUE(person.boxTexts.first().contains(QString::fromUtf8(c.reason))) << person.boxTexts.first().toStdString();
-        EXPECT_EQ(Read(good), goodBytes);
+        ASSERT_EQ(person.seen.size(), 1u);
+        EXPECT_EQ(person.seen[0].title, QStringLiteral("QXJBOARD"));
+        EXPECT_TRUE(person.seen[0].text.contains(QDir::toNativeSeparators(c.path))) << person.seen[0].text.toStdString();
+        EXPECT_TRUE(person.seen[0].text.contains(QString::fromUtf8(c.reason))) << person.seen[0].text.toStdString();
+        EXPECT_EQ(ReadBytes(good), goodBytes);
         EXPECT_EQ(Entries(dir.path()), entriesBefore) << "no temporary file left behind";
         EXPECT_EQ(game.MoveRecord, before.MoveRecord);
         EXPECT_EQ(game.Board, before.Board);
@@ -224,7 +165,7 @@ TEST_F(SaveCommand, AFailureSaysWhatFailedAndKeepsTheGameAndTheEarlierFile) {
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device must stay a device";
 
     // Failed saves do not change the name offered next.
-    person.answers = {QString()};
+    person.names = {QString()};
     Save();
     EXPECT_EQ(person.fieldAtOpen.last(), good);
 }
@@ -234,7 +175,7 @@ TEST_F(SaveCommand, ASaveAskedForUnderTheOpenDialogWritesTheGameAsItEnds) {
     ASSERT_TRUE(Play(game, view, 4, 4, Black));
     const QString path = dir.filePath(QStringLiteral("end.sgf"));
     bool nestedReturned = false;
-    person.answers = {path};
+    person.names = {path};
     person.whileOpen = [&] {
         // The game ends while the dialog is open: the opponent's move, two passes, and the end of
         // the game asks for its own save.
@@ -247,14 +188,7 @@ TEST_F(SaveCommand, ASaveAskedForUnderTheOpenDialogWritesTheGameAsItEnds) {
     };
     Save();
     EXPECT_TRUE(nestedReturned);
-    EXPECT_EQ(person.dialogsShown, 1);
-    EXPECT_EQ(Read(path), QByteArray("(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[renamed]\r\n"
+    EXPECT_EQ(person.dialogsAnswered, 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[renamed]\r\n"
                                      ";B[dd]\r\n;W[pd]\r\n;B[tt]\r\n;W[tt]\r\n)\r\n"));
-}
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -8,7 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "window_rig.h"
+#include "answerer.h"
+#include "window.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
@@ -19,9 +20,11 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
     const auto seed = static_cast<uint32_t>(std::atoi(argv[1]));
 
-    qxj::robust::Window w;
-    qxj::robust::Hand hand(*w.form, {.seed = seed, .cancelRate = 1.0, .saveDir = {}});
-    qxj::robust::LocalPlayer player(w, seed, std::atoi(argv[2]));
+    qxj::test::Window w;
+    qxj::test::AnswererOptions options;
+    options.seed = seed;
+    qxj::test::Answerer hand(options);  // no names: the save dialog is cancelled
+    qxj::test::LocalPlayer player(w, seed, std::atoi(argv[2]));
     w.Click(w.Centre(w->StartBtn));
     if (w->Game().GameState != qxj::MyTurn) return 1;
     player.Move();

@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <set>
 
-#include "line_harness.h"
-#include "sabaki.h"
+#include "answerer.h"
+#include "far_end.h"
+#include "files.h"
+#include "moves.h"
+#include "process.h"
+#include "sabaki_sgf.h"
 #include "sgf.h"
-#include "window_rig.h"
+#include "sgf_moves.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 namespace fs = std::filesystem;
 
 // The game files in `folder`, oldest name first.
@@ -32,18 +37,15 @@ std::vector<fs::path> GameFiles(const fs::path& folder) {
 }
 
 // The record that playing `moves` gives, as our writer writes it with the names untouched.
-std::string RecordText(const std::vector<PlayedMove>& moves) {
+std::string RecordText(const std::vector<Move>& moves) {
     GameData game;
     ResetGame(game);
     NullObserver none;
-    for (const PlayedMove& m : moves)
+    for (const Move& m : moves)
         if (PlayMove(game, none, m.x, m.y, m.colour)) ++game.MovesPlayed;
     return SgfText(game, "BName", "WName");
 }
 
-std::string SabakiMove(const PlayedMove& m) {
-    return std::string(m.colour == Black ? "B " : "W ") + SgfPoint(m.x, m.y);
-}
 
 class StateFolder {
 public:
@@ -68,13 +70,15 @@ private:
 
 TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     StateFolder state;
-    Cable cable;
+    Ports ports;
     FarEnd end({.seed = 3, .passFrom = 12});
-    cable.Plug(end);
+    ports.Plug(end);
     Window w;
-    FollowingLink link(*w.form, &end);
+    FollowingLink link(w->Link().table, &end);
     QTemporaryDir saves;
-    Hand hand(*w.form, {.saveDir = saves.path()});
+    AnswererOptions options;
+    options.saveDir = saves.path();
+    Answerer hand(options);
     Watchdog watchdog(std::chrono::seconds(40));
     LocalPlayer player(w, 3, 12);
     // Whenever the board is to move, the far end's move has reached it: the file holds the game.
@@ -85,7 +89,7 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
             EXPECT_TRUE(file.empty()) << "a file before any move";
             return;
         }
-        EXPECT_EQ(ReadFile(QString::fromStdString(file.string())).toStdString(),
+        EXPECT_EQ(ReadFile(file.string()),
                   SgfText(w->Game(), w->BName->text().toStdString(), w->WName->text().toStdString()));
         ++checked;
     };
@@ -97,12 +101,12 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     EXPECT_GT(checked, 5);
     const std::vector<fs::path> first = GameFiles(state.folder);
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(ReadFile(QString::fromStdString(first[0].string())), ReadFile(hand.saved[0].path))
+    EXPECT_EQ(ReadFile(first[0].string()), ReadFile(hand.saved[0].path.toStdString()))
         << "the kept copy is what Save wrote";
-    EXPECT_EQ(SgfFileMoves(QString::fromStdString(first[0].string())), RecordMoves(w->Game()));
+    EXPECT_EQ(SgfMoves(first[0].string()), RecordMoves(w->Game()));
 
     // A new game after Reset goes to a file of its own; the finished one stays as it was.
-    const QByteArray finished = ReadFile(QString::fromStdString(first[0].string()));
+    const std::string finished = ReadFile(first[0].string());
     w.Click(w.Centre(w->ResetBtn));
     QTest::qWait(1100);  // a new second, so the new name is the new game's time
     player.pauseAt = 4;
@@ -112,9 +116,9 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     const std::vector<fs::path> both = GameFiles(state.folder);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0], first[0]);
-    EXPECT_EQ(ReadFile(QString::fromStdString(both[0].string())), finished);
-    EXPECT_EQ(SgfFileMoves(QString::fromStdString(both[1].string())), RecordMoves(w->Game()));
-    EXPECT_EQ(hand.texts, QStringList{QStringLiteral("2 Passes!! Game Over!!")}) << "no other box";
+    EXPECT_EQ(ReadFile(both[0].string()), finished);
+    EXPECT_EQ(SgfMoves(both[1].string()), RecordMoves(w->Game()));
+    EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("2 Passes!! Game Over!!")}) << "no other box";
 }
 
 TEST(Autosave, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
@@ -124,13 +128,16 @@ TEST(Autosave, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
         QFile blocker(QString::fromStdString(state.folder.string()));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    Cable cable;
+    Ports ports;
     FarEnd end({.seed = 4, .passFrom = 10});
-    cable.Plug(end);
+    ports.Plug(end);
     Window w;
-    FollowingLink link(*w.form, &end);
+    FollowingLink link(w->Link().table, &end);
     QTemporaryDir saves;
-    Hand hand(*w.form, {.maxWaitMs = 300, .saveDir = saves.path()});
+    AnswererOptions options;
+    options.maxWaitMs = 300;
+    options.saveDir = saves.path();
+    Answerer hand(options);
     Watchdog watchdog(std::chrono::seconds(40));
     LocalPlayer player(w, 4, 10);
 
@@ -141,25 +148,27 @@ TEST(Autosave, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
         // The box opens as the first move is played; the far end answers once it is answered.
         end.Hold(true);
         player.enabled = false;
-        const auto boxes = hand.texts.size();
+        const auto boxes = hand.seen.size();
         w.Click(w.Centre(w->StartBtn));
         w.ClickPoint(4, 4);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hand.texts.size() > boxes && !QApplication::activeModalWidget(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hand.seen.size() > boxes && !QApplication::activeModalWidget(); }, 10000));
         end.Hold(false);
         player.enabled = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return hand.saved.size() > savedBefore && !QApplication::activeModalWidget(); },
                                     60000));
         EXPECT_EQ(w->Game().MovesPlayed, 12) << "the game went on to its end";
-        EXPECT_EQ(SgfFileMoves(hand.saved.back().path), RecordMoves(w->Game())) << "Save still saves";
+        EXPECT_EQ(SgfMoves(hand.saved.back().path.toStdString()), RecordMoves(w->Game())) << "Save still saves";
     }
     // One box for each game's first failure, with the path and the cause.
-    ASSERT_EQ(hand.texts.size(), 4);
+    const QStringList texts = hand.Texts();
+    ASSERT_EQ(texts.size(), 4);
     for (int i : {0, 2}) {
-        EXPECT_TRUE(hand.texts[i].startsWith(QStringLiteral("The game so far could not be kept in\n") +
+        EXPECT_EQ(hand.seen[i].title, QStringLiteral("QXJBOARD"));
+        EXPECT_TRUE(texts[i].startsWith(QStringLiteral("The game so far could not be kept in\n") +
                                              QString::fromStdString(state.folder.string()) + QStringLiteral("/")))
-            << hand.texts[i].toStdString();
-        EXPECT_TRUE(hand.texts[i].contains(QStringLiteral("Cannot make the folder: Not a directory")));
-        EXPECT_EQ(hand.texts[i + 1], QStringLiteral("2 Passes!! Game Over!!"));
+            << texts[i].toStdString();
+        EXPECT_TRUE(texts[i].contains(QStringLiteral("Cannot make the folder: Not a directory")));
+        EXPECT_EQ(texts[i + 1], QStringLiteral("2 Passes!! Game Over!!"));
     }
 }
 
@@ -187,21 +196,21 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
 
     struct Kept {
         std::string copy;
-        std::vector<PlayedMove> moves;
+        std::vector<Move> moves;
     };
     std::vector<Kept> kept;
     for (int run = 0; run < kills; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::vector<fs::path> before = GameFiles(state.folder);
-        Cable cable;
+        Ports ports;
         FarEnd end({.seed = static_cast<uint32_t>(run + 1), .passFrom = passFrom});
-        cable.Plug(end);
+        ports.Plug(end);
         end.NewGame(White);
         char buffer[4096];
         while (read(watch, buffer, sizeof buffer) > 0) {
         }
-        test::TempDir scratch;
-        test::Child board({QXJ_AUTOSAVE_BOARD, std::to_string(run + 1), std::to_string(passFrom)}, -1,
+        TempDir scratch;
+        Child board({QXJ_AUTOSAVE_BOARD, std::to_string(run + 1), std::to_string(passFrom)}, -1,
                           scratch.path + "/board.err");
         const bool onChange = run % 2 == 1;
         if (onChange) {
@@ -219,8 +228,8 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
             QTest::qWait(std::uniform_int_distribution<int>(200, 5000)(rng));
         }
         board.Signal(SIGKILL);
-        ASSERT_TRUE(board.WaitExit(test::Ms(5000)));
-        const std::vector<PlayedMove> far = end.Moves();
+        ASSERT_TRUE(board.WaitExit(Ms(5000)));
+        const std::vector<Move> far = end.Moves();
 
         std::vector<fs::path> now = GameFiles(state.folder), made;
         std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(made));
@@ -237,9 +246,9 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
             continue;
         }
         ++withFile;
-        const QString file = QString::fromStdString(made[0].string());
-        const std::vector<PlayedMove> moves = SgfFileMoves(file);
-        EXPECT_EQ(ReadFile(file).toStdString(), RecordText(moves)) << "not a whole record as Save writes it";
+        const std::string file = made[0].string();
+        const std::vector<Move> moves = SgfMoves(file);
+        EXPECT_EQ(ReadFile(file), RecordText(moves)) << "not a whole record as Save writes it";
         EXPECT_GE(moves.size() + 1, onBoard) << "more than the move in flight is missing";
         EXPECT_LE(moves.size(), far.size() + 1) << "moves the far end never saw";
         const size_t common = std::min(moves.size(), far.size());
@@ -254,18 +263,20 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
     // The independent reader reads each file whole, with the same moves.
     std::vector<std::string> paths;
     for (const Kept& k : kept) paths.push_back(k.copy);
-    std::string output;
-    const auto reads = test::ReadBySabaki(paths, output);
+    bool ran = false;
+    const std::string facts = ReadBySabaki(paths, &ran);
+    EXPECT_TRUE(ran) << facts.substr(0, 2000);
     for (const Kept& k : kept) {
         SCOPED_TRACE(k.copy);
-        ASSERT_TRUE(reads.count(k.copy)) << output.substr(0, 2000);
-        const test::SabakiRead& read = reads.at(k.copy);
-        EXPECT_TRUE(read.whole);
-        EXPECT_EQ(read.trees, "1");
-        EXPECT_TRUE(read.extras.empty());
-        std::vector<std::string> expected;
-        for (const PlayedMove& m : k.moves) expected.push_back(SabakiMove(m));
-        EXPECT_EQ(read.moves, expected);
+        // This file's facts: from its FILE line to its END.
+        const auto from = facts.find("FILE " + k.copy + "\n");
+        ASSERT_NE(from, std::string::npos) << facts.substr(0, 2000);
+        const auto end = facts.find("\nEND\n", from);
+        ASSERT_NE(end, std::string::npos) << "not read to its end";
+        const std::string read = facts.substr(from, end - from);
+        EXPECT_NE(read.find("\nTREES 1\n"), std::string::npos) << read;
+        EXPECT_EQ(read.find("EXTRA"), std::string::npos) << read;
+        EXPECT_EQ(SabakiMoves(read), k.moves);
     }
 
     // The newest games stay, no more than the folder keeps.

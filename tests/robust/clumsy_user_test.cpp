@@ -9,12 +9,15 @@
 #include <climits>
 #include <map>
 
-#include "window_rig.h"
+#include "answerer.h"
+#include "far_end.h"
+#include "sgf_moves.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 
 enum Act : int { BoardPoint, Anywhere, Pass, Start, Reset, Port, Colour, Picture, Save, About, Typing, Keys, MenuBrowse, ActCount };
 const char* const ActNames[ActCount] = {"board point", "anywhere", "Pass",  "Start",  "Reset",
@@ -35,7 +38,7 @@ const int Weights[SituationCount][ActCount] = {
 
 class ClumsyUser {
 public:
-    ClumsyUser(Window& window, Hand& hand, uint32_t seed) : w_(window), hand_(hand), rng_(seed) {}
+    ClumsyUser(Window& window, Answerer& hand, uint32_t seed) : w_(window), hand_(hand), rng_(seed) {}
 
     int events = 0, heldClicks = 0, menuItems = 0;
     std::array<std::array<int, ActCount>, SituationCount> counts{};
@@ -94,9 +97,9 @@ public:
 
     void CheckSavedFiles() {
         for (; savedChecked_ < hand_.saved.size(); ++savedChecked_) {
-            const Hand::Saved& s = hand_.saved[savedChecked_];
+            const Answerer::Saved& s = hand_.saved[savedChecked_];
             if (!QFile::exists(s.path)) return;  // the dialog has closed, the write is still to come
-            const std::vector<PlayedMove> file = SgfFileMoves(s.path);
+            const std::vector<Move> file = SgfMoves(s.path.toStdString());
             // Moves may arrive between the answer and the write, and a Reset may come in between.
             const bool prefix = s.atAccept.size() <= file.size() && std::equal(s.atAccept.begin(), s.atAccept.end(), file.begin());
             EXPECT_TRUE(prefix || file.empty()) << s.path.toStdString() << " holds" << Describe(file) << "... for"
@@ -236,7 +239,7 @@ private:
     }
 
     Window& w_;
-    Hand& hand_;
+    Answerer& hand_;
     std::mt19937 rng_;
     bool failed_ = false;
     size_t savedChecked_ = 0;
@@ -245,13 +248,19 @@ private:
 TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
     const auto seed = static_cast<uint32_t>(EnvInt("QXJ_CLUMSY_SEED", 7));
     const int events = EnvInt("QXJ_CLUMSY_EVENTS", 2000);
-    Cable cable;
+    Ports ports;
     FarEnd end({.seed = seed, .passRate = 0.2, .illegalRate = 0.02, .passFrom = INT_MAX, .maxDelayMs = 60});
-    cable.Plug(end);
+    ports.Plug(end);
     QTemporaryDir saves;
     Window window;
-    FollowingLink link(*window.form, &end);
-    Hand hand(*window.form, {.seed = seed, .maxWaitMs = 100, .cancelRate = 0.4, .failRate = 0.1, .saveDir = saves.path()});
+    FollowingLink link(window->Link().table, &end);
+    Answerer hand({.seed = seed,
+                   .maxWaitMs = 100,
+                   .cancelRate = 0.4,
+                   .failRate = 0.1,
+                   .saveDir = saves.path(),
+                   .game = &window.game()});
+    hand.strict = true;
     Watchdog watchdog(std::chrono::seconds(40));
     ClumsyUser user(window, hand, seed);
     hand.whileWaiting = [&](QWidget*) { user.ClickHeldWindow(); };
@@ -288,7 +297,7 @@ TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
     EXPECT_EQ(user.SavedFilesChecked(), hand.saved.size()) << "a saved file is missing";
 
     std::map<std::string, int> boxes;
-    for (const QString& text : hand.texts) boxes[text.left(20).toStdString()]++;
+    for (const QString& text : hand.Texts()) boxes[text.left(20).toStdString()]++;
     std::printf("Clumsy user, seed %u: %d events in %.0f s, %d clicks on a held window, %d menu items, %d fresh games "
                 "at the far end (%.0f s in newgame), %zu files saved, %d save dialogs cancelled, %d saves failed as asked\n",
                 seed, user.events, seconds, user.heldClicks, user.menuItems, link.freshGames, link.newgameSeconds, hand.saved.size(),

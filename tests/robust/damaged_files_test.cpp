@@ -5,50 +5,25 @@
 
 #include <QTemporaryDir>
 
-#include "window_rig.h"
+#include "answerer.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Every box of start-up, answered with OK as it opens.
-struct Boxes {
-    Boxes() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen.push_back({box->text(), box->icon()});
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start(10);
-    }
-    std::vector<std::pair<QString, QMessageBox::Icon>> seen;
-    QTimer timer;
-};
-
-// Builds the window with `cwd` as the working directory (the tiles) and `programDir` as the
-// library's folder, and shows it unless start-up asked the program to end.
+// The window built with `cwd` as the working directory (the tiles) and `programDir` as the
+// library's folder, fully repainted with whatever tiles there are.
 std::unique_ptr<TForm1> Open(const QString& cwd, const QString& programDir) {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(cwd);
-    auto form = std::make_unique<TForm1>(programDir.toStdString());
-    if (!form->EndRequested()) {
-        form->show();
-        form->grab();  // a full repaint with whatever tiles there are
-    }
-    QDir::setCurrent(previous);
+    CurrentDir keep;
+    auto form = OpenForm(cwd, programDir);
+    if (!form->EndRequested()) form->grab();
     return form;
 }
 
 TEST(DamagedFiles, BlackTileCutShortOrGarbage) {
-    const QByteArray tile = ReadFile(RunDir + "/Black.Bmp");
+    const QByteArray tile = ReadBytes(RunDir + "/Black.Bmp");
     ASSERT_GT(tile.size(), 54);
     const struct {
         const char* name;
@@ -67,8 +42,8 @@ TEST(DamagedFiles, BlackTileCutShortOrGarbage) {
         QTemporaryDir dir;
         for (const char* file : TileFiles) QFile::copy(RunDir + "/" + file, dir.filePath(QString::fromLatin1(file)));
         QFile::remove(dir.filePath(QStringLiteral("Black.Bmp")));
-        Write(dir.filePath(QStringLiteral("Black.Bmp")), c.bytes);
-        Boxes boxes;
+        WriteBytes(dir.filePath(QStringLiteral("Black.Bmp")), c.bytes);
+        Answerer boxes;
         const auto form = Open(dir.path(), RunDir);
         EXPECT_FALSE(form->EndRequested());
         if (c.bytes == tile) {
@@ -77,9 +52,9 @@ TEST(DamagedFiles, BlackTileCutShortOrGarbage) {
             continue;
         }
         ASSERT_EQ(boxes.seen.size(), 1u);
-        EXPECT_TRUE(boxes.seen[0].first.startsWith(QStringLiteral("Cannot load \"Black.Bmp\": ")))
-            << boxes.seen[0].first.toStdString();
-        EXPECT_EQ(boxes.seen[0].second, QMessageBox::Critical);
+        EXPECT_TRUE(boxes.seen[0].text.startsWith(QStringLiteral("Cannot load \"Black.Bmp\": ")))
+            << boxes.seen[0].text.toStdString();
+        EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
         EXPECT_TRUE(form->View().BoardImages[0]->isNull()) << "a damaged tile must not be drawn";
         EXPECT_EQ(form->View().BoardImages[1], nullptr);
     }
@@ -98,7 +73,7 @@ qint64 LoadableEnd(const QByteArray& library) {
 }
 
 TEST(DamagedFiles, LibraryThatIsNotOne) {
-    const QByteArray library = ReadFile(RunDir + "/qxjcom.dll");
+    const QByteArray library = ReadBytes(RunDir + "/qxjcom.dll");
     ASSERT_TRUE(library.startsWith("\x7f" "ELF"));
     const qint64 end = LoadableEnd(library);
     ASSERT_GT(end, 4096);
@@ -117,8 +92,8 @@ TEST(DamagedFiles, LibraryThatIsNotOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        Write(dir.filePath(QStringLiteral("qxjcom.dll")), c.bytes);
-        Boxes boxes;
+        WriteBytes(dir.filePath(QStringLiteral("qxjcom.dll")), c.bytes);
+        Answerer boxes;
         const auto form = Open(RunDir, dir.path());
         if (c.loads) {
             EXPECT_TRUE(boxes.seen.empty());
@@ -127,7 +102,7 @@ TEST(DamagedFiles, LibraryThatIsNotOne) {
             continue;
         }
         ASSERT_EQ(boxes.seen.size(), 1u) << "only the first failure waits for the user";
-        EXPECT_EQ(boxes.seen[0].first, QStringLiteral("DLL can not open"));
+        EXPECT_EQ(boxes.seen[0].text, QStringLiteral("DLL can not open"));
         EXPECT_TRUE(form->EndRequested());
         EXPECT_EQ(form->Link().handle, nullptr);
     }

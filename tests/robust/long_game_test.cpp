@@ -6,43 +6,28 @@
 #include <cstdio>
 #include <sstream>
 
-#include "window_rig.h"
+#include "answerer.h"
+#include "far_end.h"
+#include "sabaki_sgf.h"
+#include "sgf_moves.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
-
-// The main line of an SGF file as @sabaki/sgf reads it (tests/oracles/read_sgf.js).
-std::vector<PlayedMove> ReadBySabaki(const QString& path, std::string& output) {
-    const std::string command =
-        "node '" QXJ_ORACLES_DIR "/read_sgf.js' '" + path.toStdString() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-    std::vector<PlayedMove> moves;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("M ", 0) != 0 || line.size() != 6) continue;
-        const int32_t x = line[4] - 'a' + 1, y = line[5] - 'a' + 1;
-        const int32_t colour = line[2] == 'B' ? Black : White;
-        moves.push_back(x == 20 ? PlayedMove{0, 0, colour} : PlayedMove{x, y, colour});
-    }
-    return moves;
-}
+using namespace qxj::test;
 
 TEST(LongGame, EveryMoveKeptAndMemoryFlat) {
     const int length = EnvInt("QXJ_LONG_GAME_MOVES", 600);
     const int warmUp = 100;
-    Cable cable;
+    Ports ports;
     FarEnd end({.seed = 11, .passFrom = length});
-    cable.Plug(end);
+    ports.Plug(end);
     QTemporaryDir dir;
     Window w;
-    FollowingLink link(*w.form, &end);
-    Hand hand(*w.form, {.saveDir = dir.path()});
+    FollowingLink link(w->Link().table, &end);
+    Answerer hand({.saveDir = dir.path(), .game = &w.game()});
+    hand.strict = true;
     Watchdog watchdog(std::chrono::seconds(40));
     LocalPlayer player(w, 11, length);
     int64_t warm = 0, late = 0;
@@ -62,15 +47,15 @@ TEST(LongGame, EveryMoveKeptAndMemoryFlat) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     const GameData& game = w->Game();
-    EXPECT_EQ(hand.texts, QStringList{QStringLiteral("2 Passes!! Game Over!!")});
+    EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("2 Passes!! Game Over!!")});
     EXPECT_EQ(game.MovesPlayed, length + 2);
     EXPECT_TRUE(Consistent(*w.form));
-    const std::vector<PlayedMove> record = RecordMoves(game);
+    const std::vector<Move> record = RecordMoves(game);
     EXPECT_EQ(record, end.Moves()) << "the far end saw another game";
     const QString file = hand.saved.front().path;
-    EXPECT_EQ(SgfFileMoves(file), record);
-    std::string output;
-    const std::vector<PlayedMove> read = ReadBySabaki(file, output);
+    EXPECT_EQ(SgfMoves(file.toStdString()), record);
+    const std::string output = ReadBySabaki({file.toStdString()});
+    const std::vector<Move> read = SabakiMoves(output);
     EXPECT_EQ(read, record) << output.substr(0, 2000);
     for (size_t i = 0; i < read.size(); ++i)
         ASSERT_EQ(read[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;

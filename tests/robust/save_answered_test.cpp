@@ -3,12 +3,15 @@
 // The name the user typed must be the file written, and an earlier save must stay as it was.
 #include <QTemporaryDir>
 
-#include "window_rig.h"
+#include "answerer.h"
+#include "far_end.h"
+#include "sgf_moves.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 
 TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
     const struct {
@@ -17,42 +20,20 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
     } cases[] = {{"save", true}, {"cancel", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        Cable cable;
+        Ports ports;
         FarEnd end({.passFrom = 0});  // passes whenever it is to move
-        cable.Plug(end);
+        ports.Plug(end);
         QTemporaryDir dir;
         const QString first = dir.filePath(QStringLiteral("first.sgf")), second = dir.filePath(QStringLiteral("second.sgf"));
         Window w;
-        FollowingLink link(*w.form, &end);
+        FollowingLink link(w->Link().table, &end);
         Watchdog watchdog(std::chrono::seconds(40));
 
-        // The dialog and the boxes have a timer each: a box opens while the dialog's answer runs.
-        std::function<void(QFileDialog*)> answer;
-        QTimer dialogHand;
-        QObject::connect(&dialogHand, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !answer) return;
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            edit->setFocus(Qt::MouseFocusReason);
-            if (edit->hasFocus()) std::exchange(answer, nullptr)(dialog);
-        });
-        dialogHand.start(10);
-        QStringList boxes;
-        QTimer boxHand;
-        QObject::connect(&boxHand, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        boxHand.start(10);
-
-        answer = [&](QFileDialog* dialog) {
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(first);
-            static_cast<QDialog*>(dialog)->accept();
-        };
+        // A box opens while the dialog's answer runs: the hand answers it too.
+        Answerer hand;
+        hand.names = {first};
         w.ChooseItem(w->SaveS1);
-        const QByteArray firstBytes = ReadFile(first);
+        const QByteArray firstBytes = ReadBytes(first);
         ASSERT_FALSE(firstBytes.isEmpty());
 
         end.Hold(true);
@@ -61,20 +42,20 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
         w.Click(w.Centre(w->PassBtn));
         ASSERT_EQ(w->Game().GameState, OpponentTurn);
 
-        answer = [&](QFileDialog* dialog) {
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(second);
-            if (c.save) static_cast<QDialog*>(dialog)->accept();
-            else dialog->reject();
+        hand.answerOnce = [&](QFileDialog& dialog, QLineEdit& field) {
+            field.setText(second);
+            if (c.save) static_cast<QDialog&>(dialog).accept();
+            else dialog.reject();
             // The far end's pass comes in and a tick ends the game before this dialog returns.
             end.Hold(false);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }, 10000));
         };
         w.ChooseItem(w->SaveS1);
 
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("2 Passes!! Game Over!!")});
-        EXPECT_EQ(ReadFile(first), firstBytes) << "the earlier save was overwritten";
+        EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("2 Passes!! Game Over!!")});
+        EXPECT_EQ(ReadBytes(first), firstBytes) << "the earlier save was overwritten";
         if (c.save) {
-            EXPECT_EQ(SgfFileMoves(second), (std::vector<PlayedMove>{{0, 0, Black}, {0, 0, White}}));
+            EXPECT_EQ(SgfMoves(second.toStdString()), (std::vector<Move>{{0, 0, Black}, {0, 0, White}}));
         } else {
             EXPECT_FALSE(QFile::exists(second));
         }

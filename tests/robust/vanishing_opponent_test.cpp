@@ -2,12 +2,14 @@
 // dies or the cable is pulled, or nobody answers at Start. The window goes on: the timer ticks, the
 // clock runs, boxes open and close; Reset and Start then begin a new game against a new far end
 // on the same link path.
-#include "window_rig.h"
+#include "answerer.h"
+#include "far_end.h"
+#include "window.h"
 
 namespace {
 
 using namespace qxj;
-using namespace qxj::robust;
+using namespace qxj::test;
 
 enum class Gone { AtStart, WhileWeWait, WhileItWaits };
 
@@ -22,12 +24,13 @@ class VanishingOpponent : public ::testing::TestWithParam<Case> {};
 
 TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
     const Case& c = GetParam();
-    Cable cable;
+    Ports ports;
     auto first = std::make_unique<FarEnd>(Style{.seed = 3});
-    cable.Plug(*first);
+    ports.Plug(*first);
     Window w;
-    FollowingLink link(*w.form, first.get());
-    Hand hand(*w.form, {});
+    FollowingLink link(w->Link().table, first.get());
+    Answerer hand;
+    hand.strict = true;
     Watchdog watchdog(std::chrono::seconds(30));
     LocalPlayer player(w, 3);
     GameData& game = w->Game();
@@ -35,7 +38,7 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
     if (c.gone == Gone::AtStart) {
         link.Follow(nullptr);  // the cable leads to a program that never answers
         w.Click(w.Centre(w->StartBtn));
-        EXPECT_EQ(hand.texts, QStringList{QStringLiteral("newgame error!!")});
+        EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("newgame error!!")});
         EXPECT_EQ(game.GameState, Idle);
         EXPECT_FALSE(w->Timer1->isActive());
     } else {
@@ -59,9 +62,9 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
             // hang-up, refuses it, and the pass is taken back.
             w.Click(w.Centre(w->PassBtn));
             if (game.GameState == MyTurn) {
-                EXPECT_EQ(hand.texts, QStringList{QStringLiteral("sendxy error!!")});
+                EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("sendxy error!!")});
                 EXPECT_EQ(game.MovesPlayed, 10);
-                hand.texts.clear();
+                hand.seen.clear();
             }
         }
         ASSERT_NE(game.GameState, Idle);
@@ -78,7 +81,7 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
         w.ChooseItem(w->VersionA1);
         EXPECT_GE(ticks, 5);
         EXPECT_NE(running->text(), clock) << "the clock of the side to move stopped";
-        EXPECT_EQ(hand.texts, QStringList{QStringLiteral("QXJ Game Board Ver.1.1")});
+        EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("QXJ Game Board Ver.1.1")});
         EXPECT_EQ(game.GameState, state);
         EXPECT_EQ(game.MovesPlayed, moves);
         EXPECT_TRUE(Consistent(*w.form));
@@ -92,7 +95,7 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
 
     // A new far end on the same link path, and a new game.
     FarEnd second({.seed = 4});
-    cable.Plug(second);
+    ports.Plug(second);
     link.Follow(&second);
     w.Click(w.Centre(w->StartBtn));
     ASSERT_EQ(game.GameState, MyTurn);

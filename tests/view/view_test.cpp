@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "board_diagram.h"
+#include "board_picture.h"
 #include "board_view.h"
 #include "random_game.h"
 
@@ -97,30 +98,10 @@ const QImage& TileImage(Tile tile) {
     return image;
 }
 
-// The board area as the state calls for it: each point's tile, the latest recorded move marked.
-QImage StatePicture(const GameData& game) {
-    QImage picture(BoardPixels, BoardPixels, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    auto put = [&](Tile tile, int32_t x, int32_t y) {
-        painter.drawImage((x - 1) * TileSize, (y - 1) * TileSize, TileImage(tile));
-    };
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y) put(PointTile(game.Board[x][y], x, y), x, y);
-    if (game.RecordLength > 2) {
-        const int32_t x = game.MoveRecord[game.RecordLength - 2], y = game.MoveRecord[game.RecordLength - 1];
-        if (x != 0 || y != 0) put(MarkerTile(game.Board[x][y]), x, y);
-    }
-    return picture;
-}
+// The board area as the state calls for it, from the committed tiles.
+QImage StatePicture(const GameData& game) { return test::ExpectedPicture(game, TileImage); }
 
-// The first point whose pixels differ, as text, or "" when the pictures agree.
-std::string FirstDifference(const QImage& actual, const QImage& expected) {
-    for (int py = 0; py < BoardPixels; ++py)
-        for (int px = 0; px < BoardPixels; ++px)
-            if (actual.pixel(px, py) != expected.pixel(px, py))
-                return "point " + std::to_string(px / TileSize + 1) + "," + std::to_string(py / TileSize + 1);
-    return "";
-}
+using test::FirstDifference;
 
 class Surface final : public QWidget {
 public:
@@ -258,10 +239,3 @@ TEST_F(BoardViewTest, ImageWithoutPictureDrawsNothingAndKeepsWhatWasThere) {
 
 }  // namespace
 }  // namespace qxj
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,5 @@
-// A scripted table of entry points and a recording window for driving the turn cycle without a
-// window or a line. Link calls and window calls go to one log, so their order can be checked.
+// The turn cycle without a window or a line: a scripted table of entry points, a recording
+// window, a recording board view and a clock moved by hand. Link calls and window calls go to one log, so their order can be checked.
 #pragma once
 
 #include <cmath>
@@ -13,6 +13,7 @@
 
 #include "board_diagram.h"
 #include "match.h"
+#include "moves.h"
 
 namespace qxj::test {
 
@@ -142,8 +143,7 @@ public:
     void Repaint() {
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y) DrawPoint(x, y);
-        if (game_.RecordLength > 2)
-            DrawLastMove(game_.MoveRecord[game_.RecordLength - 2], game_.MoveRecord[game_.RecordLength - 1]);
+        if (const auto last = LastMove(game_)) DrawLastMove(last->x, last->y);
         calls.clear();
     }
 
@@ -160,6 +160,9 @@ struct FakeClock {
         return [this] { return days; };
     }
 };
+
+// What a person or the timer does to the turn cycle.
+enum class Event { Start, Press, Pass, Tick, Reset };
 
 // One match over the scripted link, the recording window and a recording board view.
 struct Rig {
@@ -181,8 +184,19 @@ struct Rig {
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
+    // `event` reaches the match; `press` is the point pressed on the board.
+    void Do(Event event, Point press = {0, 0}) {
+        switch (event) {
+            case Event::Start: match.Start1Click(); break;
+            case Event::Press: match.LocalStone(press.first, press.second); break;
+            case Event::Pass: match.PassBtnClick(); break;
+            case Event::Tick: match.Timer1Timer(); break;
+            case Event::Reset: match.Reset1Click(); break;
+        }
+    }
+
     // Moves as if played earlier in the game: colours alternate from Black, (0, 0) passes.
-    void Replay(const std::vector<std::pair<int32_t, int32_t>>& moves) {
+    void Replay(const std::vector<Point>& moves) {
         for (const auto& [x, y] : moves) {
             const int32_t colour = game.MovesPlayed % 2 == 0 ? Black : White;
             if (!Play(game, view, x, y, colour)) throw std::logic_error("replay refused");

@@ -1,12 +1,11 @@
 // The far end of the cable for window tests: a GMP player on the master side of a pseudo-terminal,
-// on a thread of its own, playing random legal moves when it is its turn; and the link path that
-// the board's COM1 names, which can be re-pointed at a new far end as socat's link= is.
+// on a thread of its own, playing random legal moves when it is its turn; the link paths that the
+// board's COM1 and COM2 name, which can be re-pointed at a new far end as socat's link= is; and the
+// board's link, with the far end following each fresh game.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,14 +25,12 @@
 
 #include "game.h"
 #include "gmp_session.h"
+#include "link_table.h"
+#include "line.h"
+#include "moves.h"
 #include "random_game.h"
 
-namespace qxj::robust {
-
-struct PlayedMove {
-    int32_t x, y, colour;
-    friend bool operator==(const PlayedMove&, const PlayedMove&) = default;
-};
+namespace qxj::test {
 
 // How the far end plays.
 struct Style {
@@ -46,15 +43,8 @@ struct Style {
 
 class FarEnd {
 public:
-    explicit FarEnd(Style style) : style_(style), rng_(style.seed) {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256];
-        if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
-        path_ = name;
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(slave_, F_SETFD, FD_CLOEXEC);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    explicit FarEnd(Style style) : style_(style), rng_(style.seed), path_(pty_.path) {
+        fcntl(pty_.master, F_SETFL, fcntl(pty_.master, F_GETFL) | O_NONBLOCK);
         thread_ = std::thread([this] { Run(); });
     }
     ~FarEnd() {
@@ -87,16 +77,14 @@ public:
     // The cable is pulled: the master side closes, as when the process behind it dies.
     void Unplug() {
         std::lock_guard lock(mutex_);
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
-        master_ = slave_ = -1;
+        pty_.Close();
     }
 
     // While held, the far end answers the line but does not move.
     void Hold(bool held) { held_ = held; }
 
     // Every move and pass of the current game, both sides, in the order played.
-    std::vector<PlayedMove> Moves() const {
+    std::vector<Move> Moves() const {
         std::lock_guard lock(mutex_);
         return moves_;
     }
@@ -120,7 +108,7 @@ private:
             int fd;
             {
                 std::lock_guard lock(mutex_);
-                fd = master_;
+                fd = pty_.master;
             }
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -129,11 +117,11 @@ private:
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 10);
             std::lock_guard lock(mutex_);
-            if (master_ < 0) continue;
+            if (pty_.master < 0) continue;
             uint8_t buffer[256];
             ssize_t n;
             const auto now = gmp::Clock::now();
-            while ((n = read(master_, buffer, sizeof buffer)) > 0)
+            while ((n = read(pty_.master, buffer, sizeof buffer)) > 0)
                 if (session_) session_->Receive(buffer, static_cast<size_t>(n), now);
             if (!session_) continue;
             session_->Tick(now);
@@ -144,13 +132,13 @@ private:
             const std::vector<uint8_t> out = session_->TakeOutput();
             // A full or dead line loses bytes here; the session sends again what matters.
             if (!out.empty()) {
-                [[maybe_unused]] const ssize_t written = write(master_, out.data(), out.size());
+                [[maybe_unused]] const ssize_t written = write(pty_.master, out.data(), out.size());
             }
         }
     }
 
     void Take(int32_t x, int32_t y, gmp::Clock::time_point now) {
-        const int32_t colour = 3 - colour_;
+        const int32_t colour = Opponent(colour_);
         moves_.push_back({x, y, colour});
         NullObserver none;
         // A board that went on from a game we never saw: stop playing rather than guess.
@@ -163,17 +151,18 @@ private:
 
     void Play(gmp::Clock::time_point now) {
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        std::pair<int32_t, int32_t> move{0, 0};
+        Point move{0, 0};
         NullObserver none;
         if (static_cast<int>(moves_.size()) >= style_.passFrom || unit(rng_) < style_.passRate) {
             PlayMove(board_, none, 0, 0, colour_);
-        } else if (unit(rng_) < style_.illegalRate && board_.RecordLength > 3) {
-            move = {board_.MoveRecord[board_.RecordLength - 2], board_.MoveRecord[board_.RecordLength - 1]};
+        } else if (unit(rng_) < style_.illegalRate && board_.MovesPlayed > 1) {
+            const RecordedMove last = *LastMove(board_);
+            move = {last.x, last.y};
             // After a pass there is no stone to hit; otherwise the board ends the game here.
-            if (move.first == 0) move = test::PlayRandomMove(board_, rng_, colour_);
+            if (last.IsPass()) move = PlayRandomMove(board_, rng_, colour_);
             else confused_ = true;
         } else {
-            move = test::PlayRandomMove(board_, rng_, colour_);
+            move = PlayRandomMove(board_, rng_, colour_);
         }
         if (!session_->QueueMove(move.first, move.second, now)) return;
         moves_.push_back({move.first, move.second, colour_});
@@ -184,13 +173,13 @@ private:
 
     const Style style_;
     std::mt19937 rng_;
-    int master_ = -1, slave_ = -1;
-    std::string path_;
+    Pty pty_;
+    const std::string path_;
     mutable std::mutex mutex_;
     std::optional<gmp::Session> session_;
     int32_t colour_ = 0;
     GameData board_;
-    std::vector<PlayedMove> moves_;
+    std::vector<Move> moves_;
     bool myTurn_ = false, confused_ = false;
     int passesInRow_ = 0;
     gmp::Clock::time_point replyAt_{};
@@ -202,19 +191,14 @@ private:
 
 // COM1 names a link in a private folder; Plug points it at a far end's device. COM2 names a device
 // that does not exist, so that choosing it fails as a port without a cable does.
-class Cable {
+class Ports {
 public:
-    Cable() {
-        char pattern[] = "/tmp/qxj-robust-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        link_ = dir_ + "/com1";
+    Ports() : link_(dir_.path + "/com1") {
         setenv("QXJCOM_COM1", link_.c_str(), 1);
-        setenv("QXJCOM_COM2", (dir_ + "/no-cable").c_str(), 1);
+        setenv("QXJCOM_COM2", (dir_.path + "/no-cable").c_str(), 1);
     }
-    ~Cable() { std::filesystem::remove_all(dir_); }
-    Cable(const Cable&) = delete;
-    Cable& operator=(const Cable&) = delete;
+    Ports(const Ports&) = delete;
+    Ports& operator=(const Ports&) = delete;
 
     void Plug(const FarEnd& end) {
         std::filesystem::remove(link_);
@@ -222,7 +206,77 @@ public:
     }
 
 private:
-    std::string dir_, link_;
+    TempDir dir_;
+    std::string link_;
 };
 
-}  // namespace qxj::robust
+// ---- The link, followed by the far end ----
+
+// The real library with a pass-through in front that has the far end start a fresh game whenever
+// the board starts one (after Reset, a failed Start, or another colour), as the person at the
+// other board does when asked. Every call goes on to the library unchanged.
+class FollowingLink {
+public:
+    // `table` is the board's, filled by the loader.
+    FollowingLink(LinkTable& table, FarEnd* end) : table_(table), end_(end), real_(table) {
+        current() = this;
+        table = {Initcom, Newgame, Sendxy, Receivexy, Closecom};
+    }
+    ~FollowingLink() {
+        if (table_.initcom == Initcom) table_ = real_;
+        current() = nullptr;
+    }
+    FollowingLink(const FollowingLink&) = delete;
+    FollowingLink& operator=(const FollowingLink&) = delete;
+
+    // A new far end at the other end of the cable, or none.
+    void Follow(FarEnd* end) { end_ = end; }
+
+    int freshGames = 0;
+    double newgameSeconds = 0.0;  // spent waiting in newgame
+
+private:
+    static FollowingLink*& current() {
+        static FollowingLink* link = nullptr;
+        return link;
+    }
+    static int32_t Initcom(int32_t port) {
+        FollowingLink& l = *current();
+        if (l.openPort_ != port) l.fresh_ = true;
+        const int32_t ok = l.real_.initcom(port);
+        l.openPort_ = ok ? port : 0;
+        return ok;
+    }
+    static int32_t Newgame(int32_t colour) {
+        FollowingLink& l = *current();
+        if (colour != l.colour_) l.fresh_ = true;
+        const bool fresh = l.fresh_ && l.openPort_ == 1;
+        // Black's newgame waits for the far end, so it must be listening first; White's returns at
+        // once and then waits for the far end's offer.
+        if (fresh && colour == Black && l.end_) l.end_->NewGame(White);
+        const auto began = std::chrono::steady_clock::now();
+        const int32_t ok = l.real_.newgame(colour);
+        l.newgameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (fresh && colour == White && l.end_) l.end_->NewGame(Black);
+        if (fresh) ++l.freshGames;
+        l.fresh_ = !ok;
+        l.colour_ = colour;
+        return ok;
+    }
+    static int32_t Sendxy(int32_t x, int32_t y) { return current()->real_.sendxy(x, y); }
+    static int32_t Receivexy(int32_t* x, int32_t* y) { return current()->real_.receivexy(x, y); }
+    static int32_t Closecom() {
+        FollowingLink& l = *current();
+        l.openPort_ = 0;
+        l.fresh_ = true;
+        return l.real_.closecom();
+    }
+
+    LinkTable& table_;
+    FarEnd* end_;
+    const LinkTable real_;
+    int32_t openPort_ = 0, colour_ = 0;
+    bool fresh_ = true;
+};
+
+}  // namespace qxj::test

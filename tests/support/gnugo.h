@@ -1,12 +1,16 @@
-// A GNU Go process spoken to over GTP on pipes: the oracle that rule and record tests check against.
+// GNU Go, the independent Go program of the tests: spoken to over GTP on pipes as the oracle that
+// rule and record tests check against, and started in GMP mode as the opponent at the far end of
+// a line.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "game.h"
+#include "process.h"
 
 namespace qxj::test {
 
@@ -23,6 +28,24 @@ inline std::string GnuGoPath() {
     for (const char* candidate : {"/usr/games/gnugo", "/usr/bin/gnugo", "/usr/local/bin/gnugo"})
         if (access(candidate, X_OK) == 0) return candidate;
     return "gnugo";
+}
+
+// GNU Go in GMP mode at level 1, writing its record of the game to `sgf`; it plays `colour`
+// ("black" or "white") or, when null, the colour the other end does not.
+inline std::vector<std::string> GnuGoGmp(const std::string& sgf, const char* colour) {
+    std::vector<std::string> argv = {GnuGoPath(), "--mode", "gmp", "--level", "1", "--komi", "5.5", "--outfile", sgf};
+    if (colour) {
+        argv.push_back("--color");
+        argv.push_back(colour);
+    }
+    return argv;
+}
+
+// socat laying a raw pty at `device` (a link) with the program `argv` at its other end.
+inline std::vector<std::string> SocatTo(const std::string& device, const std::vector<std::string>& argv) {
+    std::string exec = "EXEC:";
+    for (const auto& a : argv) exec += (exec.size() > 5 ? " " : "") + a;
+    return {"socat", "PTY,link=" + device + ",raw,echo=0", exec};
 }
 
 class GtpClient {
@@ -135,6 +158,49 @@ private:
     pid_t pid_ = -1;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
+};
+
+// GNU Go at `level` behind the cable of scripts/opponent.sh at `dir`/com1, named to the library as
+// COM1; a fresh GNU Go for every game the board opens, as ./run lays it. What GNU Go says goes to
+// `dir`/gnugo.log.
+class GnuGoOpponent {
+public:
+    explicit GnuGoOpponent(const std::string& dir, const std::string& level = "1")
+        : link_(dir + "/com1"),
+          log_(dir + "/gnugo.log"),
+          process_({ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_}, -1,
+                   dir + "/opponent.err") {
+        setenv("QXJCOM_COM1", link_.c_str(), 1);
+    }
+    // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
+    ~GnuGoOpponent() {
+        process_.Signal(SIGTERM);
+        process_.WaitExit(Ms(10000));
+    }
+    GnuGoOpponent(const GnuGoOpponent&) = delete;
+    GnuGoOpponent& operator=(const GnuGoOpponent&) = delete;
+
+    // True once a cable other than `old` waits at the link.
+    bool Ready(std::optional<timespec> old = std::nullopt) const {
+        return WaitUntil(
+            [&] {
+                const auto now = Cable();
+                return now && (!old || now->tv_sec != old->tv_sec || now->tv_nsec != old->tv_nsec);
+            },
+            Ms(20000));
+    }
+    // When the cable at the link was laid (a new one is a new link), or nothing when there is none.
+    std::optional<timespec> Cable() const {
+        struct stat st {};
+        if (lstat(link_.c_str(), &st) != 0) return std::nullopt;
+        return st.st_mtim;
+    }
+    // What GNU Go said, for failure messages.
+    std::string Log() const { return ReadFile(log_); }
+
+private:
+    std::string link_, log_;
+    Child process_;
 };
 
 }  // namespace qxj::test

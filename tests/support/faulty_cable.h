@@ -1,5 +1,5 @@
-// The faulty null-modem cable of the reliability tests: the line_fault program between two
-// pseudo-terminals, our end at `a`, the peer's at `b`.
+// The faulty null-modem cable of the reliability tests: the line_fault program (LINE_FAULT) between
+// two pseudo-terminals, our end at `a`, the peer's at `b`.
 #pragma once
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "line_harness.h"
+#include "process.h"
 
 namespace qxj::test {
 
@@ -33,9 +33,9 @@ struct CableStats {
 };
 
 // Starts line_fault in `dir` with the given rates and seed; Stop ends it.
-class Cable {
+class FaultyCable {
 public:
-    Cable(const std::string& dir, const Faults& f, uint64_t seed) : stats_(dir + "/cable.stats") {
+    FaultyCable(const std::string& dir, const Faults& f, uint64_t seed) : stats_(dir + "/cable.stats") {
         a = dir + "/com-a";
         b = dir + "/com-b";
         std::vector<std::string> argv = {LINE_FAULT, "--a", a, "--b", b, "--seed", std::to_string(seed),
@@ -59,11 +59,11 @@ public:
         ready_ = WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms);
     }
 
-    ~Cable() {
+    ~FaultyCable() {
         if (!stopped_) Stop();
     }
-    Cable(const Cable&) = delete;
-    Cable& operator=(const Cable&) = delete;
+    FaultyCable(const FaultyCable&) = delete;
+    FaultyCable& operator=(const FaultyCable&) = delete;
 
     bool Ready() const { return ready_; }
 
