@@ -51,8 +51,10 @@ boards=()
 
 cleanup() {
   trap - EXIT TERM INT HUP
-  for pid in "${boards[@]}" "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${boards[@]}" "${helpers[@]}"; do wait "$pid" 2>/dev/null; done
+  # jobs -p as well: a signal between starting a process and noting its pid leaves it unlisted.
+  local all=("${boards[@]}" "${helpers[@]}" $(jobs -p))
+  for pid in "${all[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${all[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
 trap cleanup EXIT
