@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,12 +22,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <clocale>
+#include <ctime>
 #include <thread>
 
 #include "form_fonts.h"
 #include "save_record.h"
+#include "sgf.h"
 #include "stone_pictures.h"
 #include "time_text.h"
 
@@ -108,6 +114,13 @@ QAction* MakeItem(QMenu* menu, const char* name, const QString& caption) {
 }
 
 }  // namespace
+
+bool WorkingFolderTakesGames(const std::string& programDir) {
+    const QString here = QDir::currentPath();
+    if (access(QFile::encodeName(here).constData(), W_OK) != 0) return false;
+    const QFileInfo tiles(QDir(QString::fromStdString(programDir)).filePath(QStringLiteral(QXJ_TILES_FROM_PROGRAM)));
+    return !tiles.exists() || tiles.canonicalFilePath() != QFileInfo(here).canonicalFilePath();
+}
 
 void SetCaption(QLabel* label, const QString& text) {
     label->setText(text);
@@ -415,6 +428,9 @@ QFileDialog& TForm1::SaveDialog() {
         SaveDialog1 = new QFileDialog(this);
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         qxj::ConfigureSaveDialog(*SaveDialog1);
+        // Started from the menu, the working directory is the installed tiles' folder: no place
+        // for games. The first save offers the home folder then; the last saved name wins later.
+        SaveDialog1->setDirectory(WorkingFolderTakesGames(programDir_) ? QDir::currentPath() : QDir::homePath());
     }
     return *SaveDialog1;
 }
@@ -422,6 +438,31 @@ QFileDialog& TForm1::SaveDialog() {
 void TForm1::SaveGameRecord() {
     qxj::SaveGameRecord(
         SaveDialog(), this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
+}
+
+void TForm1::RecordChanged(qxj::RecordEvent event) {
+    switch (event) {
+    case qxj::RecordEvent::Started:
+        if (!autosave_.Begun()) autosave_.Begin(std::time(nullptr));
+        return;
+    case qxj::RecordEvent::Cleared:
+        autosave_.Forget();
+        return;
+    case qxj::RecordEvent::Changed:
+    case qxj::RecordEvent::Ended:
+        break;
+    }
+    const std::string why =
+        autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+    if (why.empty()) return;
+    // Shown once the turn cycle's handler is done, so that the box's event loop never runs in
+    // the middle of a move; the game goes on under it.
+    QTimer::singleShot(0, this, [this, why] {
+        QMessageBox::warning(this, Title,
+                             QStringLiteral("The game so far could not be kept in\n%1\n\nPlay goes on; later "
+                                            "failures of this game are reported on standard error only.")
+                                 .arg(QString::fromStdString(why)));
+    });
 }
 
 void PrepareApplication() {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "autosave.h"
 #include "board_view.h"
 #include "form_widgets.h"
 #include "game.h"
@@ -111,6 +112,7 @@ public:
     void Sleep(int milliseconds) override;
     void DrawBoard() override;
     void SaveGameRecord() override;
+    void RecordChanged(qxj::RecordEvent event) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
     // and most runs never save. It then lives, with what it remembers, as long as the window.
@@ -119,6 +121,7 @@ public:
     qxj::GameData& Game() { return game_; }
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
+    const qxj::Autosave& KeptRecord() const { return autosave_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,8 +145,13 @@ private:
     QWidget* surface_ = nullptr;
     std::unique_ptr<qxj::BoardView> view_;
     std::unique_ptr<qxj::Match> match_;
+    qxj::Autosave autosave_{qxj::AutosaveFolder()};
     bool endRequested_ = false;
 };
+
+// False when the working directory is no place to offer for saving games: it takes no new files,
+// or it is the tiles' folder of the installed program in `programDir`.
+bool WorkingFolderTakesGames(const std::string& programDir);
 
 // Sets a label's caption and sizes the label to it, keeping its top-left corner.
 void SetCaption(QLabel* label, const QString& text);

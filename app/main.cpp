@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ std::vector<char*> WindowSystemArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Under a file-size limit a write is to fail and be reported, not to end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<char*> arguments = WindowSystemArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     std::thread fonts = ReadFontConfiguration();

@@ -1,5 +1,7 @@
 // Draws the fourteen 17 x 17 board tiles as 24-bit BMP files into the directory given as the only
 // argument. The committed tiles in assets/ come from this program; a test keeps the two in step.
+// With --icon FILE.png it draws the program's 64 x 64 icon instead: a corner of the board, from
+// the same tiles.
 //
 // Each tile is one grid point: the lines run through pixel column 8 and pixel row 8, so they meet the
 // tile edges in the same place on every tile and 361 tiles join into one unbroken grid. The border
@@ -15,6 +17,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -182,11 +186,59 @@ bool WriteBmp(const std::string& path, const Picture& p) {
     return static_cast<bool>(f);
 }
 
+// An 8-bit RGB PNG of `rgb` (rows top-down, 3 bytes a pixel).
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> raw;
+    for (int r = 0; r < height; ++r) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), rgb.begin() + r * width * 3, rgb.begin() + (r + 1) * width * 3);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        const auto be32 = [&](uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+        };
+        be32(static_cast<uint32_t>(data.size()));
+        const size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        be32(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    };
+    const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    chunk("IHDR", {static_cast<uint8_t>(w >> 24), static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
+                   static_cast<uint8_t>(w), static_cast<uint8_t>(h >> 24), static_cast<uint8_t>(h >> 16),
+                   static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h), 8, 2, 0, 0, 0});
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(f);
+}
+
+// A 4 x 4 corner of the board with a few stones, the last one marked, cut to 64 x 64.
+bool WriteIcon(const std::string& path, const std::vector<std::vector<Picture>>& corner) {
+    constexpr int Icon = 64, Cut = 2;
+    std::vector<uint8_t> rgb;
+    auto byte = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    for (int y = Cut; y < Cut + Icon; ++y)
+        for (int x = Cut; x < Cut + Icon; ++x) {
+            const Rgb& px = corner[y / Size][x / Size][y % Size][x % Size];
+            rgb.insert(rgb.end(), {byte(px.r), byte(px.g), byte(px.b)});
+        }
+    return WritePng(path, Icon, Icon, rgb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-DIRECTORY\n", argv[0]);
+    const bool icon = argc == 3 && std::string(argv[1]) == "--icon";
+    if (argc != 2 && !icon) {
+        std::fprintf(stderr, "usage: %s OUTPUT-DIRECTORY\n       %s --icon OUTPUT.png\n", argv[0], argv[0]);
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
@@ -205,6 +257,15 @@ int main(int argc, char** argv) {
     Lines rBottom{.hFrom = 0, .hTo = 9, .vFrom = 0, .vTo = 9, .hExtraRow = 9, .vExtraColumn = 9};
 
     const Picture black = BlackStone(), white = WhiteStone();
+    if (icon) {
+        const Picture c = Grid(cross), l = Grid(left), t = Grid(top);
+        return WriteIcon(argv[2], {{Grid(lTop), t, t, t},
+                                   {l, black, white, c},
+                                   {l, c, Marked(black), white},
+                                   {l, c, c, Grid(star)}})
+                   ? 0
+                   : 1;
+    }
     const std::pair<const char*, Picture> tiles[] = {
         {"Black.Bmp", black},       {"White.Bmp", white},           {"Star.Bmp", Grid(star)},
         {"Cross.Bmp", Grid(cross)}, {"Left.Bmp", Grid(left)},       {"Right.Bmp", Grid(right)},

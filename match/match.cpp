@@ -68,6 +68,7 @@ void Match::Start1Click() {
         game_.GameState = OpponentTurn;
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
+    window_.RecordChanged(RecordEvent::Started);
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
@@ -81,6 +82,7 @@ void Match::LocalStone(int32_t x, int32_t y) {
     ShowMoveNumber();
     game_.GameState = OpponentTurn;
     window_.SetStatus("Waiting...");
+    window_.RecordChanged(RecordEvent::Changed);
 }
 
 void Match::PassBtnClick() {
@@ -91,6 +93,7 @@ void Match::PassBtnClick() {
     ++game_.MovesPlayed;
     ShowMoveNumber();
     ++game_.PassCount;
+    window_.RecordChanged(RecordEvent::Changed);
     if (game_.PassCount == 2) {
         EndByPasses();
         return;
@@ -121,6 +124,7 @@ void Match::Timer1Timer() {
             }
             ++game_.MovesPlayed;
             ShowMoveNumber();
+            window_.RecordChanged(RecordEvent::Changed);
             if (game_.PassCount == 2) {
                 EndByPasses();
                 return;
@@ -137,6 +141,7 @@ void Match::Reset1Click() {
     window_.SetTimer(false);
     Call(&LinkTable::closecom);
     ResetGame(game_);
+    window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
     window_.SetStatus("Game Waiting to Start");
     window_.SetReadout(Readout::Moves, "Turn");
@@ -219,6 +224,7 @@ void Match::ShowMoveNumber() { window_.SetReadout(Readout::Moves, "Turn " + Num(
 void Match::EndByPasses() {
     window_.SetTimer(false);
     game_.GameState = OpponentTurn;
+    window_.RecordChanged(RecordEvent::Ended);
     window_.Beep();
     window_.ShowMessage("2 Passes!! Game Over!!");
     window_.SaveGameRecord();
@@ -226,6 +232,7 @@ void Match::EndByPasses() {
 
 void Match::EndByRefusedMove(int32_t x, int32_t y) {
     window_.SetTimer(false);
+    window_.RecordChanged(RecordEvent::Ended);
     window_.ShowMessage("Irregal Move (X,Y)=" + Num(x) + "," + Num(y) + " recieved!!  Game Over!!");
     window_.SaveGameRecord();
 }

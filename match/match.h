@@ -16,6 +16,14 @@ namespace qxj {
 // The read-outs that the turn cycle writes as text.
 enum class Readout { Moves, BlackPosition, BlackHama, WhitePosition, WhiteHama };
 
+// What happened to the game record, for a window that keeps a copy of it on disk.
+enum class RecordEvent {
+    Started,  // a Start that opened the line and the game
+    Changed,  // a move or pass reached the board
+    Ended,    // the game is over, before its message
+    Cleared,  // Reset: the next game is a new one
+};
+
 // What the turn cycle needs of the window.
 class MatchWindow {
 public:
@@ -30,6 +38,7 @@ public:
     virtual void Sleep(int milliseconds) = 0;               // holds the thread, handles nothing
     virtual void DrawBoard() = 0;                           // all 361 points
     virtual void SaveGameRecord() = 0;                      // dialog, then write
+    virtual void RecordChanged(RecordEvent) {}              // nothing unless the window keeps a copy
 };
 
 // Current time in days from a monotonic source.

@@ -21,6 +21,10 @@ std::string DeviceForPort(int32_t port) {
 std::optional<speed_t> LineSpeed() {
     const char* text = std::getenv("QXJCOM_BAUD");
     if (!text || !*text) return B9600;
+    return SpeedForRate(text);
+}
+
+std::optional<speed_t> SpeedForRate(const char* text) {
     static constexpr struct {
         long rate;
         speed_t speed;
@@ -29,7 +33,7 @@ std::optional<speed_t> LineSpeed() {
                  {230400, B230400}, {460800, B460800}, {921600, B921600}};
     char* end = nullptr;
     const long rate = std::strtol(text, &end, 10);
-    if (*end != '\0') return std::nullopt;
+    if (end == text || *end != '\0') return std::nullopt;
     for (const auto& r : rates)
         if (r.rate == rate) return r.speed;
     return std::nullopt;

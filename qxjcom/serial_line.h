@@ -14,6 +14,8 @@ std::string DeviceForPort(int32_t port);
 
 // QXJCOM_BAUD when set, else 9600; nullopt for a rate the terminal interface does not have.
 std::optional<speed_t> LineSpeed();
+// The terminal speed for a rate given as text ("9600"); nullopt for any other text.
+std::optional<speed_t> SpeedForRate(const char* text);
 
 // Opens a terminal device raw, 8N1, without flow control, non-blocking, with pending input
 // discarded, and locks it for this program alone. Returns -1 and says why in `error` for a missing

@@ -8,8 +8,11 @@ packages=(
   cmake ninja-build g++ pkg-config            # build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   qt6-base-dev libgl-dev libfontconfig-dev     # the window
+  zlib1g-dev                                   # the icon, drawn as a PNG by assets/draw_tiles
+  dpkg-dev lintian desktop-file-utils xdotool  # the Debian package, its checks, clicks on the installed board
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
+  leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
   xvfb xauth x11-utils                         # screenshots of the real window
   clang libclang-rt-14-dev                     # the protocol fuzzer
   valgrind procps psmisc

@@ -2,6 +2,10 @@
 # GNU Go at the far end of a virtual null-modem cable, a fresh GNU Go for every game.
 #
 #   scripts/opponent.sh [--level N] [--owner PID] [--log FILE] LINK
+#   scripts/opponent.sh --engine "CMD ARGS" [--bridge PATH] [--owner PID] [--log FILE] LINK
+#
+# With --engine, a GTP engine plays instead, through the bridge gtp2gmp (PATH, default ./gtp2gmp),
+# which starts CMD itself, without a shell; a fresh bridge and engine for every game.
 #
 # LINK becomes the board's end of the cable, a pseudo-terminal (give it to the board as QXJCOM_COM1).
 # GNU Go starts when the board opens the line (Start) and ends when the board closes it (Reset, Exit,
@@ -14,16 +18,20 @@ set -uo pipefail
 level=10
 owner=
 keep=
+engine=
+bridge=./gtp2gmp
 while [ $# -gt 1 ]; do
   case $1 in
     --level) level=$2; shift 2 ;;
+    --engine) engine=$2; shift 2 ;;
+    --bridge) bridge=$2; shift 2 ;;
     --owner) owner=$2; shift 2 ;;
     --log) keep=$2; shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -ne 1 ]; then
-  echo "usage: $0 [--level N] [--owner PID] [--log FILE] LINK" >&2
+  echo "usage: $0 [--level N | --engine \"CMD ARGS\" [--bridge PATH]] [--owner PID] [--log FILE] LINK" >&2
   exit 2
 fi
 link=$1
@@ -40,6 +48,62 @@ if ! [[ $owner =~ ^[0-9]*$ ]]; then
   echo "opponent: --owner needs a process id" >&2
   exit 2
 fi
+if [ -n "$engine" ]; then
+  [ -x "$bridge" ] || { echo "opponent: no bridge program at $bridge" >&2; exit 1; }
+  command -v socat >/dev/null || { echo "opponent: socat is not installed" >&2; exit 1; }
+  # Debian keeps GNU Go and other games here, off root's PATH.
+  case ":$PATH:" in *:/usr/games:*) ;; *) PATH=$PATH:/usr/games ;; esac
+  end=$(mktemp -d "${TMPDIR:-/tmp}/qxj-bridge.XXXXXX") || exit 1
+  cable=
+  relay=
+  watchdog=
+  stop_bridge() {
+    trap - EXIT TERM INT HUP
+    [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
+    for pid in $cable $relay; do kill "$pid" 2>/dev/null; done
+    for pid in $cable $relay; do wait "$pid" 2>/dev/null; done
+    rm -rf "$end"
+    exit 0
+  }
+  trap stop_bridge EXIT TERM INT HUP
+  if [ -n "$owner" ]; then
+    (
+      nap=
+      trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null && wait "$nap"; exit 0' TERM
+      while kill -0 "$owner" 2>/dev/null; do
+        sleep 1 &
+        nap=$!
+        wait "$nap"
+      done
+      kill -TERM $$ 2>/dev/null
+    ) &
+    watchdog=$!
+  fi
+  while :; do
+    # The board's end first: the bridge's end appears once the board opens the line (Start), and
+    # when either side lets go of its end (Reset, Exit, or a bridge that stops the game), socat
+    # ends and the other side sees the line hang up.
+    socat PTY,link="$link",raw,echo=0,wait-slave,pty-interval=0.05 \
+          PTY,link="$end/line",raw,echo=0,wait-slave,pty-interval=0.05 2>>"${keep:-/dev/null}" &
+    cable=$!
+    while [ ! -e "$end/line" ] && kill -0 "$cable" 2>/dev/null; do sleep 0.05; done
+    if [ -e "$end/line" ]; then
+      "$bridge" --engine "$engine" "$end/line" 2> >(tee -a "${keep:-/dev/null}" >&2) &
+      relay=$!
+      wait "$cable"
+      cable=
+      # The bridge sees the hang-up and ends, and its engine with it.
+      wait "$relay"
+      relay=
+    else
+      wait "$cable"
+      cable=
+      echo "opponent: the cable failed" >&2
+      sleep 1
+    fi
+  done
+fi
+
 gnugo=$(command -v gnugo || true)
 [ -n "$gnugo" ] || [ ! -x /usr/games/gnugo ] || gnugo=/usr/games/gnugo
 if [ -z "$gnugo" ]; then

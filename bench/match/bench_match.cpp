@@ -8,7 +8,8 @@
 // the board answers with a press and the peer acknowledges it.
 //   total_*   write -> paint done            (what a person sees)
 //   wait_*    write -> start of the tick that takes the move
-//   ours_*    that tick's start -> paint done (receivexy, clocks, rules, read-outs, the paint)
+//   ours_*    that tick's start -> paint done (receivexy, clocks, rules, read-outs, the synced
+//             write of the game so far to its file, the paint)
 //   paint_*   the paint alone (the stone's tiles shown from the kept picture of the board)
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -187,10 +189,18 @@ BENCHMARK(BM_OpponentStoneOnWindow)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The board keeps every game on disk as it goes, part of "ours"; here in a scratch folder on
+    // the file system of the real one, so that the cost is the real one.
+    const std::filesystem::path parent = qxj::AutosaveFolder().parent_path();
+    std::filesystem::create_directories(parent);
+    std::string scratch = (parent / "qxjboard-bench-XXXXXX").string();
+    if (!mkdtemp(scratch.data())) return 1;
+    setenv("XDG_STATE_HOME", scratch.c_str(), 1);
     QApplication application(argc, argv);
     PrepareApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(scratch);
     return 0;
 }

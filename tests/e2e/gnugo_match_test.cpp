@@ -29,7 +29,11 @@ struct GameCase {
     const char* name;
     int32_t colour;
     uint32_t seed;
+    bool gtp = false;  // GNU Go in GTP mode behind the bridge, rather than in GMP mode
 };
+
+// GNU Go as a GTP engine, the command line a person gives ./run --engine.
+std::string GtpEngine() { return GnuGoPath() + " --mode gtp --level 1"; }
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -38,7 +42,7 @@ class GameAgainstGnuGo : public ::testing::TestWithParam<GameCase> {};
 TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     const GameCase& c = GetParam();
     TempDir dir;
-    GnuGoOpponent gnugo(dir.path);
+    GnuGoOpponent gnugo(dir.path, "1", c.gtp ? GtpEngine() : "");
     ASSERT_TRUE(gnugo.Ready());
     const QString file = QString::fromStdString(dir.path + "/game.sgf");
 
@@ -92,14 +96,18 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Match, GameAgainstGnuGo,
-                         ::testing::Values(GameCase{"BoardBlack", Black, 11}, GameCase{"BoardWhite", White, 12}),
+                         ::testing::Values(GameCase{"BoardBlack", Black, 11}, GameCase{"BoardWhite", White, 12},
+                                           GameCase{"BoardWhiteAgainstGtpBridge", White, 13, true}),
                          [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
 
 // Reset, then Start, again and again with the colour changed in between: each game is a new one
-// with a new GNU Go, which takes the colour the board leaves it.
-TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
+// with a new GNU Go, which takes the colour the board leaves it; in GMP mode, and in GTP mode behind
+// the bridge.
+class NewGames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NewGames, ResetThenStartGivesANewGameEachTime) {
     TempDir dir;
-    GnuGoOpponent gnugo(dir.path);
+    GnuGoOpponent gnugo(dir.path, "1", GetParam() ? GtpEngine() : "");
     ASSERT_TRUE(gnugo.Ready());
     Window board;
     Answerer person;
@@ -126,5 +134,8 @@ TEST(NewGames, ResetThenStartGivesANewGameEachTime) {
     }
     EXPECT_TRUE(person.Texts().isEmpty()) << person.Texts().join("; ").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Opponent, NewGames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "GtpBridge" : "GnuGoGmp"; });
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Two copies of qxjcom.dll, each with its own state and thread, joined by a socat null-modem
-// cable: a game each way, and the colour conflict of two Blacks.
+// cable: a game each way, and the colour conflict of two Blacks; and the same two over TCP on
+// loopback, through the cable of scripts/tcp_cable.sh that ./run --listen / --connect lay.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "line.h"
 #include "random_game.h"
@@ -14,6 +19,25 @@ namespace {
 using namespace qxj::test;
 
 constexpr int StonesEach = 40;
+
+// Random stones from both ends, then two passes; each move must arrive as sent.
+void PlayGame(const Library& black, const Library& white, uint32_t seed) {
+    qxj::GameData game;
+    qxj::ResetGame(game);
+    std::mt19937 rng(seed);
+    int32_t toMove = qxj::Black;
+    for (int n = 0; n < 2 * StonesEach + 2; ++n) {
+        const bool end = n >= 2 * StonesEach;
+        const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
+        const Library& mover = toMove == qxj::Black ? black : white;
+        const Library& other = toMove == qxj::Black ? white : black;
+        ASSERT_EQ(mover->sendxy(m.first, m.second), 1);
+        const auto got = other.Receive(20000ms);
+        ASSERT_TRUE(got.has_value()) << "move " << n << " did not arrive";
+        ASSERT_EQ(*got, m) << "move " << n;
+        toMove = qxj::Opponent(toMove);
+    }
+}
 
 class PairTest : public ::testing::Test {
 protected:
@@ -57,21 +81,7 @@ TEST_F(PairTest, PlaysAGameEachWay) {
             ASSERT_EQ(black->newgame(1), 1);
         }
 
-        qxj::GameData game;
-        qxj::ResetGame(game);
-        std::mt19937 rng(static_cast<uint32_t>(c.oneColour));
-        int32_t toMove = qxj::Black;
-        for (int n = 0; n < 2 * StonesEach + 2; ++n) {
-            const bool end = n >= 2 * StonesEach;
-            const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
-            const Library& mover = toMove == qxj::Black ? black : white;
-            const Library& other = toMove == qxj::Black ? white : black;
-            ASSERT_EQ(mover->sendxy(m.first, m.second), 1);
-            const auto got = other.Receive(20000ms);
-            ASSERT_TRUE(got.has_value()) << "move " << n << " did not arrive";
-            ASSERT_EQ(*got, m) << "move " << n;
-            toMove = qxj::Opponent(toMove);
-        }
+        ASSERT_NO_FATAL_FAILURE(PlayGame(black, white, static_cast<uint32_t>(c.oneColour)));
         EXPECT_FALSE(one.Receive(300ms).has_value());
         EXPECT_FALSE(two.Receive(10ms).has_value());
         one->closecom();
@@ -86,6 +96,77 @@ TEST_F(PairTest, TwoBlacksBothFail) {
     auto second = std::async(std::launch::async, [&] { return two->newgame(1); });
     EXPECT_EQ(first.get(), 0);
     EXPECT_EQ(second.get(), 0);
+}
+
+// A free TCP port on loopback, as the kernel hands one out.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), size);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Connects(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+// One board listens, the other connects; a game each way over the one connection, a third party
+// turned away, and the connection dropped: the listening side's line hangs up.
+TEST(TcpCable, TwoBoardsPlayOverLoopbackOneConnectionOnly) {
+    TempDir dir;
+    const std::string port = std::to_string(FreePort());
+    const std::string a = dir.path + "/listen", b = dir.path + "/connect";
+    Child listener({QXJ_SCRIPTS_DIR "/tcp_cable.sh", "--listen", "127.0.0.1:" + port, a}, -1, dir.path + "/listen.err");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms));
+    // socat listens a moment after the link appears; the connector gives up on a refusal.
+    std::this_thread::sleep_for(300ms);
+    auto connector = std::make_unique<Child>(
+        std::vector<std::string>{QXJ_SCRIPTS_DIR "/tcp_cable.sh", "--connect", "127.0.0.1:" + port, b}, -1,
+        dir.path + "/connect.err");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms)) << ReadFile(dir.path + "/connect.err");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(dir.path + "/listen.err").find("connected from 127.0.0.1:") != std::string::npos; },
+                          20000ms))
+        << ReadFile(dir.path + "/listen.err");
+    EXPECT_FALSE(Connects(std::stoi(port))) << "the listener takes a second connection";
+
+    Library one{true}, two{true};
+    setenv("QXJCOM_COM1", a.c_str(), 1);
+    setenv("QXJCOM_COM2", b.c_str(), 1);
+    for (const int32_t oneColour : {1, 2}) {
+        SCOPED_TRACE("the listener plays " + std::to_string(oneColour));
+        ASSERT_EQ(one->initcom(1), 1);
+        ASSERT_EQ(two->initcom(2), 1);
+        const Library& black = oneColour == 1 ? one : two;
+        const Library& white = oneColour == 1 ? two : one;
+        ASSERT_EQ(white->newgame(2), 1);
+        ASSERT_EQ(black->newgame(1), 1);
+        ASSERT_NO_FATAL_FAILURE(PlayGame(black, white, static_cast<uint32_t>(oneColour + 10)));
+        // Reset on both boards: the connection outlives the closed ports.
+        one->closecom();
+        two->closecom();
+    }
+
+    ASSERT_EQ(one->initcom(1), 1);
+    ASSERT_EQ(two->initcom(2), 1);
+    ASSERT_EQ(one->newgame(2), 1);
+    ASSERT_EQ(two->newgame(1), 1);
+    connector.reset();  // the far machine goes away
+    EXPECT_TRUE(listener.WaitExit(10000ms));
+    EXPECT_NE(ReadFile(dir.path + "/listen.err").find("the opponent is gone"), std::string::npos);
+    std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
+    EXPECT_EQ(one->sendxy(4, 4), 0) << "the listening board does not see its opponent gone";
 }
 
 }  // namespace

@@ -161,15 +161,15 @@ private:
 };
 
 // GNU Go at `level` behind the cable of scripts/opponent.sh at `dir`/com1, named to the library as
-// COM1; a fresh GNU Go for every game the board opens, as ./run lays it. What GNU Go says goes to
+// COM1; a fresh GNU Go for every game the board opens, as ./run lays it. With `engine`, that GTP
+// engine behind the bridge gtp2gmp instead, as ./run --engine lays it. What the far end says goes to
 // `dir`/gnugo.log.
 class GnuGoOpponent {
 public:
-    explicit GnuGoOpponent(const std::string& dir, const std::string& level = "1")
+    explicit GnuGoOpponent(const std::string& dir, const std::string& level = "1", const std::string& engine = "")
         : link_(dir + "/com1"),
           log_(dir + "/gnugo.log"),
-          process_({ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_}, -1,
-                   dir + "/opponent.err") {
+          process_(Arguments(level, engine), -1, dir + "/opponent.err") {
         setenv("QXJCOM_COM1", link_.c_str(), 1);
     }
     // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
@@ -199,6 +199,12 @@ public:
     std::string Log() const { return ReadFile(log_); }
 
 private:
+    std::vector<std::string> Arguments(const std::string& level, const std::string& engine) const {
+        if (engine.empty()) return {ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_};
+        return {ScriptsDir + "/opponent.sh", "--engine", engine, "--bridge", QXJ_RUN_DIR "/gtp2gmp",
+                "--log", log_, link_};
+    }
+
     std::string link_, log_;
     Child process_;
 };

@@ -116,6 +116,10 @@ public:
     void Sleep(int milliseconds) override { Log("sleep " + std::to_string(milliseconds)); }
     void DrawBoard() override { Log("DrawBoard"); }
     void SaveGameRecord() override { Log("save"); }
+    std::function<void(RecordEvent)> onRecord;  // kept out of the log
+    void RecordChanged(RecordEvent event) override {
+        if (onRecord) onRecord(event);
+    }
 };
 
 // Records the calls like RecordingObserver and keeps the picture they leave: each tile holds the

@@ -1,0 +1,302 @@
+#include "bridge.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "engine.h"
+
+namespace qxj::gtp {
+
+namespace {
+
+using gmp::BlackColour;
+using gmp::Clock;
+using gmp::Time;
+using gmp::WhiteColour;
+
+// The session's timers want a call at least every 100 ms.
+constexpr int TickMilliseconds = 50;
+// When the board offers no game and we are to be Black, offer again after this long.
+constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
+
+void Say(const std::string& text) { std::fprintf(stderr, "gtp2gmp: %s\n", text.c_str()); }
+
+}  // namespace
+
+Bridge::Bridge(const Options& options, int line, int engineIn, int engineOut, pid_t engine, int stop)
+    : options_(options),
+      line_(line),
+      engineIn_(engineIn),
+      engineOut_(engineOut),
+      stop_(stop),
+      engine_(engine),
+      session_(Clock::now()) {
+    Ask("boardsize 19", Purpose::Setup);
+    Ask("clear_board", Purpose::Setup);
+    Ask("komi 5.5", Purpose::Setup);
+    if (!options_.time.empty()) Ask("time_settings " + options_.time, Purpose::Setup);
+    if (options_.level) Ask("level " + std::to_string(*options_.level), Purpose::Setup);
+    Ask("known_command final_score", Purpose::KnownCommand);
+}
+
+std::string Bridge::Name(int32_t colour) const { return colour == BlackColour ? "black" : "white"; }
+
+int Bridge::Run() {
+    const Time start = Clock::now();
+    if (options_.colour) {
+        colour_ = options_.colour;
+        session_.Begin(colour_, start);
+    }
+    SendNext(start);
+    Time offerFailedAt{};
+    while (!status_) {
+        pollfd fds[4] = {{stop_, POLLIN, 0},
+                         {line_, static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0},
+                         {engineOut_, POLLIN, 0},
+                         {engineIn_, static_cast<short>(toEngine_.empty() ? 0 : POLLOUT), 0}};
+        int wait = TickMilliseconds;
+        if (inFlight_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                sentAt_ + options_.answerLimit - Clock::now());
+            wait = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 0, wait));
+        }
+        poll(fds, 4, wait);
+        if (fds[0].revents) return 0;
+        const Time now = Clock::now();
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(now);
+        if (status_) break;
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadEngine(now);
+        if (status_) break;
+
+        session_.Tick(now);
+        if (session_.phase() == gmp::Phase::Refused) {
+            // A Black whose offer met silence offers again: the board may not have opened its
+            // port yet. A board that answered and still refused wants to be Black too.
+            if (heard_) {
+                Fail("the board did not take the game (it wants the same colour?)");
+                break;
+            }
+            if (offerFailedAt == Time{}) {
+                offerFailedAt = now;
+                session_.TakeNotes();  // silence before the board opens its port is no fault
+            }
+            if (now - offerFailedAt >= OfferAgainAfter) {
+                session_ = gmp::Session(now);
+                session_.Begin(colour_, now);
+                offerFailedAt = Time{};
+            }
+        }
+        Drive(now);
+        SendNext(now);
+        if (fds[3].revents & POLLOUT) FlushEngine();
+        for (const auto& note : session_.TakeNotes()) Say("line: " + note);
+        const auto out = session_.TakeOutput();
+        toLine_.insert(toLine_.end(), out.begin(), out.end());
+        FlushLine();
+        if (inFlight_ && now - sentAt_ >= options_.answerLimit) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.answerLimit).count();
+            Fail("the engine gave no answer to \"" + inFlight_->text + "\" within " + std::to_string(seconds) +
+                 " s; the game stops and the line closes");
+        }
+    }
+    // What the board is owed (the OK of its last move, our last move) goes out before the close.
+    for (int i = 0; i < 20 && !toLine_.empty(); ++i) {
+        pollfd p{line_, POLLOUT, 0};
+        if (poll(&p, 1, 10) > 0 && (p.revents & (POLLHUP | POLLERR))) break;
+        FlushLine();
+    }
+    return *status_;
+}
+
+void Bridge::ReadLine(Time now) {
+    uint8_t buffer[256];
+    for (;;) {
+        const ssize_t n = read(line_, buffer, sizeof buffer);
+        if (n > 0) {
+            session_.Receive(buffer, static_cast<size_t>(n), now);
+            if (!colour_) ChooseColour(buffer, static_cast<size_t>(n), now);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        // A pty whose other end closed reads EIO, or 0 bytes with poll saying HUP.
+        if (n == 0) {
+            pollfd p{line_, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR))) return;
+        }
+        Say(over_ ? "the line hung up after the game" : "the line hung up: the board is gone");
+        status_ = over_ ? 0 : 1;
+        toLine_.clear();
+        return;
+    }
+}
+
+void Bridge::ChooseColour(const uint8_t* data, size_t size, Time now) {
+    bool offered = false;
+    for (size_t i = 0; i < size; ++i) {
+        if (auto p = probe_.Feed(data[i])) {
+            heard_ = true;
+            offered = offered || p->command == gmp::Command::NewGame;
+        }
+    }
+    // The session has noted a NEWGAME of the board's and, as White, takes the game at once. A board
+    // that waits as White OKs the line until someone offers a game.
+    if (offered || heard_) {
+        colour_ = offered ? WhiteColour : BlackColour;
+        session_.Begin(colour_, now);
+    }
+}
+
+void Bridge::ReadEngine(Time now) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(engineOut_, buffer, sizeof buffer);
+        if (n > 0) {
+            answers_.Feed(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        // End of its output: the engine is gone.
+        while (auto a = answers_.Take()) OnAnswer(*a, now);
+        if (status_) return;
+        const auto end = engine_ > 0 ? EndOf(engine_, std::chrono::milliseconds(500)) : std::nullopt;
+        Fail("the engine " + end.value_or("closed its output") + "; the game stops and the line closes");
+        return;
+    }
+    while (auto a = answers_.Take()) {
+        OnAnswer(*a, now);
+        if (status_) return;
+    }
+    SendNext(now);
+}
+
+void Bridge::OnAnswer(const Answer& answer, Time now) {
+    if (!inFlight_) {
+        Fail("the engine answered a command that was not asked: \"" + answer.text + "\"");
+        return;
+    }
+    const Command asked = std::move(*inFlight_);
+    inFlight_.reset();
+    switch (asked.purpose) {
+    case Purpose::Setup:
+        if (!answer.ok) Fail("the engine refused \"" + asked.text + "\": " + answer.text);
+        break;
+    case Purpose::KnownCommand:
+        hasFinalScore_ = answer.ok && answer.text == "true";
+        break;
+    case Purpose::Play:
+        if (!answer.ok)
+            Fail("the engine refused the board's move \"" + asked.text + "\" (" + answer.text +
+                 "); the game stops and the line closes");
+        break;
+    case Purpose::Genmove: {
+        asked_ = false;
+        if (!answer.ok) {
+            Fail("the engine refused \"" + asked.text + "\" (" + answer.text + "); the game stops and the line closes");
+            break;
+        }
+        const ParsedVertex v = ParseVertex(answer.text);
+        switch (v.kind) {
+        case VertexKind::Point:
+        case VertexKind::Pass:
+            PlayOwn(v.point, now);
+            break;
+        case VertexKind::Resign:
+            Say("the engine resigns; GMP cannot say so, so the bridge passes for it until the game ends");
+            resigned_ = true;
+            PlayOwn(0, now);
+            break;
+        case VertexKind::Malformed:
+        case VertexKind::OffBoard:
+            Fail("the engine answered \"" + asked.text + "\" with \"" + answer.text + "\", " +
+                 (v.kind == VertexKind::OffBoard ? "a point off the board" : "which is no move") +
+                 "; nothing is sent for it, the game stops and the line closes");
+            break;
+        }
+        break;
+    }
+    case Purpose::FinalScore:
+        if (answer.ok) {
+            std::printf("gtp2gmp: the engine counts the game: %s\n", answer.text.c_str());
+            std::fflush(stdout);
+        }
+        break;
+    }
+}
+
+void Bridge::Drive(Time now) {
+    if (!colour_ || session_.phase() != gmp::Phase::Playing) return;
+    while (auto m = session_.TakeMove()) OnBoardMove(*m);
+    if (status_ || over_ || toMove_ != colour_) return;
+    if (resigned_) {
+        PlayOwn(0, now);
+    } else if (!asked_) {
+        asked_ = true;
+        Ask("genmove " + Name(colour_), Purpose::Genmove);
+        SendNext(now);
+    }
+}
+
+void Bridge::OnBoardMove(const gmp::ReceivedMove& move) {
+    const int32_t point = gmp::PointFromXY(move.x, move.y);
+    if (!resigned_) Ask("play " + Name(3 - colour_) + " " + VertexOfPoint(point), Purpose::Play);
+    toMove_ = colour_;
+    CountMove(point == 0);
+}
+
+void Bridge::PlayOwn(int32_t point, Time now) {
+    int32_t x = 0, y = 0;
+    gmp::XYFromPoint(point, x, y);
+    if (!session_.QueueMove(x, y, now)) {
+        Fail("the line would not take the engine's move " + VertexOfPoint(point));
+        return;
+    }
+    const auto out = session_.TakeOutput();
+    toLine_.insert(toLine_.end(), out.begin(), out.end());
+    FlushLine();
+    toMove_ = 3 - colour_;
+    CountMove(point == 0);
+}
+
+void Bridge::CountMove(bool pass) {
+    passes_ = pass ? passes_ + 1 : 0;
+    if (passes_ < 2 || over_) return;
+    over_ = true;
+    Say(resigned_ ? "the game is over: two passes after the engine resigned" : "the game is over: two passes");
+    if (hasFinalScore_ && !resigned_) Ask("final_score", Purpose::FinalScore);
+}
+
+void Bridge::Ask(std::string text, Purpose purpose) { queue_.push_back({std::move(text), purpose}); }
+
+void Bridge::SendNext(Time now) {
+    if (inFlight_ || queue_.empty() || status_) return;
+    inFlight_ = std::move(queue_.front());
+    queue_.pop_front();
+    toEngine_ += inFlight_->text + "\n";
+    sentAt_ = now;
+    FlushEngine();
+}
+
+void Bridge::FlushEngine() {
+    if (toEngine_.empty()) return;
+    const ssize_t n = write(engineIn_, toEngine_.data(), toEngine_.size());
+    if (n > 0) toEngine_.erase(0, static_cast<size_t>(n));
+    // A closed pipe (EPIPE) shows up as the end of the engine's output as well.
+}
+
+void Bridge::FlushLine() {
+    if (toLine_.empty()) return;
+    const ssize_t n = write(line_, toLine_.data(), toLine_.size());
+    if (n > 0) toLine_.erase(toLine_.begin(), toLine_.begin() + n);
+}
+
+void Bridge::Fail(const std::string& message) {
+    if (status_) return;
+    Say(message);
+    status_ = 1;
+}
+
+}  // namespace qxj::gtp

@@ -1,0 +1,143 @@
+// gtp2gmp: a GTP engine as the far end of a GMP line.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "bridge.h"
+#include "engine.h"
+#include "serial_line.h"
+
+namespace {
+
+constexpr const char* Usage = "usage: gtp2gmp [--colour black|white|auto] [--baud N] --engine \"CMD ARGS\" DEVICE";
+
+constexpr const char* Help = R"(usage: gtp2gmp [--colour black|white|auto] [--baud N] --engine "CMD ARGS" DEVICE
+
+Plays a GTP engine against the board at the other end of a serial line, speaking the Go Modem
+Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19, komi 5.5, no handicap.
+
+  DEVICE              the terminal device of the line: a serial port (/dev/ttyS0), a USB adapter
+                      (/dev/ttyUSB0) or a pty link; opened raw, 8N1, no flow control, locked
+  --engine "CMD ARGS" the engine's command line, split into words (quotes and backslashes group
+                      them) and started without a shell, e.g. --engine "gnugo --mode gtp"
+  --colour C          the engine's colour: black, white, or auto (default): White when the board
+                      offers a game, Black when the board waits as White
+  --baud N            line speed, 1200 ... 921600 (default 9600)
+  --time "M B S"      sent as "time_settings M B S" (main time and byo-yomi in seconds, stones
+                      per byo-yomi period)
+  --level N           sent as "level N" (GNU Go's strength, 0-99; lower is weaker)
+  --timeout S         seconds the engine may take over any one answer, genmove included
+                      (default 120); past that the game stops and the line closes
+  --help              this text
+
+After two passes the engine's final_score, if it has one, is printed on standard output. Every
+fault is one line on standard error starting with "gtp2gmp:":
+  - the engine resigns: GMP has no resignation, so the bridge passes for it until the game ends;
+  - the engine refuses the board's move, answers genmove with no move or a point off the board,
+    exits or crashes, or is silent past --timeout: the game stops and the line closes (the board
+    sees its opponent gone); nothing is ever sent that the engine did not play.
+Exit status: 0 after the game or a stop (INT, TERM, HUP), 1 after a fault, 2 for a bad command line.
+)";
+
+[[noreturn]] void BadCommandLine(const std::string& why) {
+    std::fprintf(stderr, "gtp2gmp: %s (%s; --help tells more)\n", why.c_str(), Usage);
+    std::exit(2);
+}
+
+bool ParseNumber(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && out >= low && out <= high;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qxj::gtp::Options options;
+    std::string engineLine, device, baud = "9600";
+    bool haveEngine = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) BadCommandLine(std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Help, stdout);
+            return 0;
+        } else if (arg == "--colour") {
+            const std::string_view c = value();
+            if (c == "black") options.colour = qxj::gmp::BlackColour;
+            else if (c == "white") options.colour = qxj::gmp::WhiteColour;
+            else if (c == "auto") options.colour = 0;
+            else BadCommandLine("--colour takes black, white or auto, not \"" + std::string(c) + "\"");
+        } else if (arg == "--baud") {
+            baud = value();
+        } else if (arg == "--engine") {
+            engineLine = value();
+            haveEngine = true;
+        } else if (arg == "--time") {
+            const std::string t = value();
+            long m, b, s;
+            char extra;
+            char mb[32], bb[32], sb[32];
+            if (std::sscanf(t.c_str(), "%31s %31s %31s %c", mb, bb, sb, &extra) != 3 ||
+                !ParseNumber(mb, 0, 1000000, m) || !ParseNumber(bb, 0, 1000000, b) || !ParseNumber(sb, 0, 1000, s))
+                BadCommandLine("--time takes three numbers: \"MAIN BYOYOMI STONES\"");
+            options.time = std::to_string(m) + " " + std::to_string(b) + " " + std::to_string(s);
+        } else if (arg == "--level") {
+            long level;
+            if (!ParseNumber(value(), 0, 99, level)) BadCommandLine("--level takes a number from 0 to 99");
+            options.level = static_cast<int>(level);
+        } else if (arg == "--timeout") {
+            long seconds;
+            if (!ParseNumber(value(), 1, 86400, seconds)) BadCommandLine("--timeout takes seconds, 1 to 86400");
+            options.answerLimit = std::chrono::seconds(seconds);
+        } else if (arg.starts_with("-") && arg != "-") {
+            BadCommandLine("unknown option " + std::string(arg));
+        } else if (device.empty()) {
+            device = arg;
+        } else {
+            BadCommandLine("one DEVICE only");
+        }
+    }
+    if (!haveEngine) BadCommandLine("--engine is missing");
+    if (device.empty()) BadCommandLine("DEVICE is missing");
+    const auto engineArgs = qxj::gtp::SplitCommandLine(engineLine);
+    if (!engineArgs) BadCommandLine("--engine needs a command (and closed quotes)");
+    const auto speed = qxj::line::SpeedForRate(baud.c_str());
+    if (!speed) BadCommandLine("--baud " + baud + " is not a rate of the line (1200 ... 921600)");
+
+    std::string error;
+    const int line = qxj::line::OpenLine(device, *speed, error);
+    if (line < 0) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
+        return 1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    auto engine = qxj::gtp::StartEngine(*engineArgs, error);
+    if (!engine) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
+        return 1;
+    }
+    // Signals arrive as readable bytes, so that the loop stops between two steps.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    const int stop = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    qxj::gtp::Bridge bridge(options, line, engine->in, engine->out, engine->pid, stop);
+    const int status = bridge.Run();
+    close(line);
+    qxj::gtp::StopEngine(*engine, std::chrono::seconds(2));
+    return status;
+}

@@ -1,0 +1,361 @@
+// gtp2gmp between the real qxjcom.dll and a GTP engine: whole games against GNU Go in GTP mode on a
+// clean and on a faulty cable and against Leela Zero, what each engine fault does to the line, and
+// the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "faulty_cable.h"
+#include "gnugo.h"
+#include "gtp.h"
+#include "line.h"
+#include "process.h"
+#include "random_game.h"
+
+namespace {
+
+using namespace qxj::test;
+
+// GNU Go's GTP vertex of a library point, through the bridge's own conversion.
+std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.first, m.second)); }
+
+// gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
+// count) in `dir`/bridge.out.
+class BridgeProcess {
+public:
+    BridgeProcess(const std::string& dir, const std::string& device, const std::string& engine,
+                  std::vector<std::string> extra = {})
+        : err(dir + "/bridge.err"), out(dir + "/bridge.out") {
+        std::vector<std::string> argv = {GTP2GMP, "--engine", engine};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(device);
+        // The bridge reads nothing on standard input; the file takes its standard output.
+        const int io = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        process = std::make_unique<Child>(argv, io, err);
+        close(io);
+    }
+    std::string Said() const { return ReadFile(err); }
+    std::string err, out;
+    std::unique_ptr<Child> process;
+};
+
+// GNU Go in GTP mode, its own record of the game kept in `record`.
+std::string GnuGoEngine(const std::string& record) {
+    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoPath() + " --mode gtp --level 1";
+}
+
+// The engine's record once it holds `count` moves (its move_history: "white D17" lines, latest
+// first), in playing order.
+std::vector<Point> EngineRecord(const std::string& record, size_t count) {
+    std::vector<Point> moves;
+    WaitUntil(
+        [&] {
+            moves.clear();
+            std::istringstream in(ReadFile(record));
+            for (std::string colour, vertex; in >> colour >> vertex;) {
+                int32_t x = -1, y = -1;
+                qxj::gmp::XYFromPoint(qxj::gtp::ParseVertex(vertex).point, x, y);
+                moves.insert(moves.begin(), {x, y});
+            }
+            return moves.size() >= count;
+        },
+        20000ms);
+    return moves;
+}
+
+// Leela Zero (Debian's leela-zero, on the CPU) with a tiny network of its own format written here:
+// one residual block of 8 filters and seeded random weights, so that it plays at once and badly.
+std::string LeelaZeroEngine(const std::string& dir, const std::string& record, uint32_t seed) {
+    const std::string net = dir + "/tiny-network.txt";
+    std::ofstream out(net);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> weight(-100, 100);
+    auto values = [&](int n, bool random, const char* fixed = "0") {
+        for (int i = 0; i < n; ++i) {
+            if (i) out << ' ';
+            if (random) out << weight(rng) / 1000.0;
+            else out << fixed;
+        }
+        out << '\n';
+    };
+    // A convolution: weights, biases, batch-norm means and variances.
+    auto conv = [&](int in, int outputs, int size) {
+        values(outputs * in * size * size, true);
+        values(outputs, false);
+        values(outputs, false);
+        values(outputs, false, "1");
+    };
+    constexpr int Filters = 8, Points = 361;
+    out << "1\n";  // the format's version
+    conv(18, Filters, 3);
+    conv(Filters, Filters, 3);
+    conv(Filters, Filters, 3);
+    conv(Filters, 2, 1);  // policy head
+    values((Points + 1) * 2 * Points, true);
+    values(Points + 1, false);
+    conv(Filters, 1, 1);  // value head
+    values(256 * Points, true);
+    values(256, false);
+    values(256, true);
+    values(1, false);
+    return std::string(SCRIPTED_ENGINE) + " --record " + record +
+           " -- /usr/games/leelaz --gtp --quiet --noponder --cpu-only --playouts 1 --threads 1 --resignpct 0 -w " + net;
+}
+
+enum class Engine { GnuGo, LeelaZero };
+
+struct GameCase {
+    const char* name;  // "Long..." runs only under the CTest label "long"
+    int32_t libraryColour;
+    Faults faults;
+    uint64_t seed;
+    Engine engine = Engine::GnuGo;
+};
+
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeGameTest : public ::testing::TestWithParam<GameCase> {};
+
+// The library plays random stones, then passes until both sides have passed in a row; the engine.s own
+// record (its move_history) must hold exactly the game the library saw: none lost, doubled or
+// invented.
+TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
+    const GameCase& c = GetParam();
+    TempDir dir;
+    FaultyCable cable(dir.path, c.faults, c.seed);
+    ASSERT_TRUE(cable.Ready());
+    const std::string record = dir.path + "/engine.record";
+    BridgeProcess bridge(dir.path, cable.b,
+                         c.engine == Engine::GnuGo ? GnuGoEngine(record)
+                                                   : LeelaZeroEngine(dir.path, record, static_cast<uint32_t>(c.seed)));
+
+    Library lib;
+    ASSERT_TRUE(lib.Complete());
+    setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(c.libraryColour), 1) << bridge.Said();
+
+    qxj::GameData game;
+    qxj::ResetGame(game);
+    qxj::NullObserver view;
+    std::mt19937 rng(static_cast<uint32_t>(c.seed));
+    std::vector<Point> played;
+    int32_t toMove = qxj::Black;
+    int passes = 0, stones = 0;
+    while (passes < 2 && played.size() < 400) {
+        Point m;
+        if (toMove == c.libraryColour) {
+            m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Point{0, 0};
+            if (m == Point{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
+            ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+        } else {
+            const auto got = lib.Receive(120000ms);
+            ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
+            m = *got;
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.first, m.second, toMove))
+                << "the engine's move " << Vertex(m) << " refused by our rules";
+        }
+        ++game.MovesPlayed;
+        played.push_back(m);
+        passes = m == Point{0, 0} ? passes + 1 : 0;
+        toMove = 3 - toMove;
+    }
+    ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
+    EXPECT_GE(played.size(), 20u);
+    EXPECT_EQ(EngineRecord(record, played.size()), played) << bridge.Said();
+    EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move after the end, or one twice";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(bridge.out).find("counts the game: ") != std::string::npos; },
+                          20000ms))
+        << bridge.Said();
+    cable.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtp, BridgeGameTest,
+                         ::testing::Values(GameCase{"LibraryBlack", 1, {}, 11},
+                                           GameCase{"LongLibraryWhite", 2, {}, 12},
+                                           GameCase{"LongLibraryBlackFaulty5pct", 1, {0.025, 0.025, 0, 0}, 13},
+                                           GameCase{"LibraryBlackAgainstLeelaZero", 1, {}, 15, Engine::LeelaZero},
+                                           GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14}),
+                         [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
+
+// What a misbehaving engine does to the line. The library is Black and plays `ours` in turn; the
+// scripted engine answers genmove with the words of `engineSays`.
+struct FaultCase {
+    const char* name;
+    const char* engineSays;
+    int refusePlay;               // the Nth play the engine refuses; 0 for none
+    std::vector<Point> ours;       // the library's moves, in turn, while the game lasts
+    std::vector<Point> delivered;  // what the library must receive, and nothing else
+    const char* message;          // in the bridge's one line
+    bool lineCloses;              // else the game goes on to two passes
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
+    const FaultCase& c = GetParam();
+    TempDir dir;
+    // socat, so that a line the bridge closes is a line the library sees hang up: it waits for the
+    // bridge to open its end, and ends when the bridge closes it.
+    const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
+    Child cable({"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05", "PTY,link=" + a + ",raw,echo=0"},
+                -1, dir.path + "/socat.err");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms));
+    std::string engine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
+    if (c.refusePlay) engine += " --refuse-play " + std::to_string(c.refusePlay);
+    BridgeProcess bridge(dir.path, b, engine, {"--timeout", "2"});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms));
+
+    Library lib;
+    setenv("QXJCOM_COM1", a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    std::vector<Point> received;
+    for (const Point& m : c.ours) {
+        if (lib->sendxy(m.first, m.second) != 1) break;
+        if (m == Point{0, 0} && !received.empty() && received.back() == Point{0, 0}) break;  // two passes
+        // The engine's answer, or the bridge gone (a move it sent last may still be on its way).
+        std::optional<Point> got;
+        WaitUntil(
+            [&] {
+                int32_t x = -1, y = -1;
+                if (lib->receivexy(&x, &y)) got.emplace(x, y);
+                return got || !bridge.process->Running();
+            },
+            10000ms);
+        if (!got) got = lib.Receive(300ms);
+        if (!got) break;
+        received.push_back(*got);
+    }
+    EXPECT_EQ(received, c.delivered) << bridge.Said();
+    EXPECT_FALSE(lib.Receive(500ms).has_value());
+
+    const std::string said = bridge.Said();
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    if (c.lineCloses) {
+        EXPECT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge stays on the line";
+        EXPECT_TRUE(cable.WaitExit(10000ms)) << "the line stays up";
+        std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
+        EXPECT_EQ(lib->sendxy(4, 4), 0) << "the library does not see its opponent gone";
+        // One line for the fault, none of them twice.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    } else {
+        EXPECT_TRUE(bridge.process->Running());
+    }
+}
+
+// The library's moves are GTP Q4 R4 ... in the lower right; the engine's D16 is (4, 4).
+const Point Q4{16, 16}, R4{17, 16}, S4{18, 16}, Pass{0, 0}, D16{4, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, BridgeFaultTest,
+    ::testing::Values(
+        // After resigning the engine is not asked again; the bridge passes for it, whatever the
+        // board plays, until two passes end the game.
+        FaultCase{"Resigns", "D16 resign", 0, {Q4, R4, S4, Pass}, {D16, Pass, Pass}, "the engine resigns", false},
+        FaultCase{"RefusesTheBoardsMove", "D16", 2, {Q4, R4}, {D16}, "refused the board's move \"play black R4\"", true},
+        FaultCase{"AnswersNoMove", "D16 hello", 0, {Q4, R4}, {D16}, "\"hello\", which is no move", true},
+        FaultCase{"AnswersOffTheBoard", "D16 Z25", 0, {Q4, R4}, {D16}, "\"Z25\", a point off the board", true},
+        FaultCase{"Crashes", "D16 crash", 0, {Q4, R4}, {D16}, "the engine crashed (signal 6", true},
+        FaultCase{"FallsSilent", "D16 silent", 0, {Q4, R4}, {D16}, "no answer to \"genmove white\" within 2 s", true}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Told to play Black, the bridge offers the game until the board listens, however late that is.
+TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
+    TempDir dir;
+    FaultyCable cable(dir.path, {}, 1);
+    ASSERT_TRUE(cable.Ready());
+    BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves D16", {"--colour", "black"});
+    std::this_thread::sleep_for(4500ms);  // past the silence after which one offer gives up
+    Library lib;
+    setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(2), 1);
+    EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
+    ASSERT_EQ(lib->sendxy(16, 16), 1);
+    EXPECT_EQ(lib.Receive(5000ms), (Point{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
+    EXPECT_TRUE(bridge.process->Running());
+    EXPECT_EQ(bridge.Said(), "") << "waiting for the board is no fault";
+}
+
+// The command line: every mistake is one line and a non-zero status, before anything is opened.
+TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
+    TempDir dir;
+    Pty pty;
+    const struct {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--engine gnugo", 2, "DEVICE is missing"},
+        {pty.path, 2, "--engine is missing"},
+        {"--colour red --engine gnugo " + pty.path, 2, "--colour takes black, white or auto"},
+        {"--baud 1234 --engine gnugo " + pty.path, 2, "--baud 1234 is not a rate"},
+        {"--frobnicate --engine gnugo " + pty.path, 2, "unknown option --frobnicate"},
+        {"--engine \"'unclosed\" " + pty.path, 2, "closed quotes"},
+        {"--engine /nonexistent/engine " + pty.path, 1, "cannot start the engine /nonexistent/engine"},
+        {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = dir.path + "/err";
+        const int rc = std::system((std::string(GTP2GMP) + " " + c.args + " 2>" + err + " </dev/null").c_str());
+        const std::string said = ReadFile(err);
+        EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.args << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.args << ": " << said;
+    }
+    const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    const std::string help = ReadFile(dir.path + "/help");
+    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "DEVICE"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// Vertices and points meet in one place: it agrees with the GTP client the rule tests check GNU Go
+// with, and reads back what it writes.
+TEST(BridgeVertices, AgreeWithGnuGo) {
+    using qxj::gtp::ParseVertex;
+    using qxj::gtp::VertexKind;
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(1), "A1");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(19), "T1");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(343), "A19");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(361), "T19");
+    EXPECT_EQ(qxj::gtp::VertexOfPoint(0), "pass");
+    for (int32_t p = 0; p <= 361; ++p) {
+        int32_t x = 0, y = 0;
+        qxj::gmp::XYFromPoint(p, x, y);
+        EXPECT_EQ(qxj::gtp::VertexOfPoint(p), qxj::test::GtpClient::Vertex(x, y)) << p;
+        const auto back = ParseVertex(qxj::gtp::VertexOfPoint(p));
+        EXPECT_EQ(back.point, p);
+    }
+    EXPECT_EQ(ParseVertex("j10").point, ParseVertex("J10").point);
+    for (const char* off : {"I5", "U1", "A0", "A20", "Z99"}) EXPECT_EQ(ParseVertex(off).kind, VertexKind::OffBoard) << off;
+    for (const char* bad : {"", "hello", "5A", "A", "A1x", "= D4"}) EXPECT_EQ(ParseVertex(bad).kind, VertexKind::Malformed) << bad;
+    EXPECT_EQ(ParseVertex("Resign").kind, VertexKind::Resign);
+    EXPECT_EQ(ParseVertex("PASS").kind, VertexKind::Pass);
+}
+
+// Engines' answers as they come: in pieces, with carriage returns, an echoed id, several lines,
+// chatter outside any answer.
+TEST(BridgeAnswers, AreCutFromTheEnginesOutput) {
+    qxj::gtp::AnswerReader reader;
+    const std::string output = "= \n\nGNU Go says hello\n=12 D4\r\n\r\n?  illegal move\n\n= white D4\nblack Q16\n\n";
+    for (char c : output) reader.Feed(&c, 1);
+    const std::vector<std::pair<bool, std::string>> expected = {
+        {true, ""}, {true, "D4"}, {false, "illegal move"}, {true, "white D4\nblack Q16"}};
+    for (const auto& [ok, text] : expected) {
+        const auto a = reader.Take();
+        ASSERT_TRUE(a.has_value()) << text;
+        EXPECT_EQ(a->ok, ok) << text;
+        EXPECT_EQ(a->text, text);
+    }
+    EXPECT_FALSE(reader.Take().has_value());
+    reader.Feed("= D", 3);
+    EXPECT_FALSE(reader.Take().has_value()) << "half an answer";
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The copy of the game kept on disk: where it goes, its name, what replaces it, how many games
+// stay, and what the user is told when it cannot be written.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "autosave.h"
+#include "forked.h"
+
+namespace {
+
+using namespace qxj;
+namespace fs = std::filesystem;
+
+constexpr std::time_t Started = 1797343950;  // 2026-12-15 14:12:30 UTC
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Record(int moves) {
+    std::string text = "(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[WName]\r\n";
+    for (int i = 0; i < moves; ++i) text += i % 2 ? ";W[pd]\r\n" : ";B[dd]\r\n";
+    return text + ")\r\n";
+}
+
+class AutosaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        char pattern[] = "/tmp/qxj-autosave-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        chmod(root.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(root, error)) chmod(entry.path().c_str(), 0755);
+        fs::remove_all(root, error);
+    }
+    fs::path root;
+};
+
+TEST_F(AutosaveTest, FolderFollowsXdgStateHome) {
+    const struct {
+        const char* state;  // nullptr: unset
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/var/x", "/home/kaori", "/var/x/qxjboard"},
+        {nullptr, "/home/kaori", "/home/kaori/.local/state/qxjboard"},
+        {"", "/home/kaori", "/home/kaori/.local/state/qxjboard"},
+        {"relative/state", "/home/kaori", "/home/kaori/.local/state/qxjboard"},  // ignored, as the rule says
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const auto& c : cases) {
+        if (c.state) setenv("XDG_STATE_HOME", c.state, 1);
+        else unsetenv("XDG_STATE_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(AutosaveFolder(), fs::path(c.folder)) << (c.state ? c.state : "(unset)");
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(AutosaveTest, OneFilePerGameNamedByItsStartReplacedWhole) {
+    const fs::path folder = root / "state" / "qxjboard";  // neither exists yet
+    Autosave keeper(folder);
+    keeper.Begin(Started);
+    EXPECT_TRUE(keeper.File().empty()) << "nothing is written before the first move";
+    EXPECT_FALSE(fs::exists(folder));
+
+    EXPECT_EQ(keeper.Write(Record(1)), "");
+    EXPECT_EQ(keeper.File(), folder / "2026-12-15_14-12-30.sgf");
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << "made private";
+    EXPECT_EQ(fs::status(root / "state").permissions(), fs::perms::owner_all);
+    for (int moves : {2, 3, 1}) {
+        EXPECT_EQ(keeper.Write(Record(moves)), "");
+        EXPECT_EQ(Read(keeper.File()), Record(moves));
+    }
+    // Unchanged text is not written again: the file is the very one of the last write.
+    const auto inode = [&] {
+        struct stat st {};
+        stat(keeper.File().c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    EXPECT_EQ(keeper.Write(Record(1)), "");
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"2026-12-15_14-12-30.sgf"}) << "no temporary file left";
+
+    // Reset, and a game started in the same second on another board: each has a file of its own.
+    keeper.Forget();
+    EXPECT_EQ(keeper.Write(Record(5)), "") << "a write after Reset starts a game of its own";
+    EXPECT_NE(keeper.File(), folder / "2026-12-15_14-12-30.sgf");
+    Autosave other(folder);
+    other.Begin(Started);
+    EXPECT_EQ(other.Write(Record(4)), "");
+    EXPECT_EQ(other.File(), folder / "2026-12-15_14-12-30-2.sgf");
+    EXPECT_EQ(Read(folder / "2026-12-15_14-12-30.sgf"), Record(1));
+    EXPECT_EQ(Read(other.File()), Record(4));
+}
+
+TEST_F(AutosaveTest, KeepsTheLastTwentyGames) {
+    const fs::path folder = root / "qxjboard";
+    fs::create_directories(folder);
+    // Not ours, and a temporary file of a crashed write long ago and of a write in progress now.
+    for (const char* name : {"notes.txt", "mine.sgf", "2026-12-15_14-12-30.sgf.bak"}) std::ofstream(folder / name) << "x";
+    std::ofstream(folder / ".2026-01-01_00-00-00.sgf.AbC123") << "(";
+    fs::last_write_time(folder / ".2026-01-01_00-00-00.sgf.AbC123", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    std::ofstream(folder / ".2026-01-01_00-00-01.sgf.XyZ789") << "(";
+
+    std::vector<fs::path> files;
+    for (int game = 0; game < 25; ++game) {
+        Autosave keeper(folder);
+        keeper.Begin(Started + game * 60);
+        ASSERT_EQ(keeper.Write(Record(game + 1)), "");
+        files.push_back(keeper.File());
+    }
+    std::set<std::string> expected{"notes.txt", "mine.sgf", "2026-12-15_14-12-30.sgf.bak", ".2026-01-01_00-00-01.sgf.XyZ789"};
+    for (int game = 5; game < 25; ++game) expected.insert(files[game].filename().string());
+    EXPECT_EQ(Names(folder), expected);
+}
+
+// Each case runs in a child of its own, so that a lowered limit, another user or a mount go with it.
+TEST_F(AutosaveTest, AFailureIsShownOncePerGameAndAnEarlierFileStays) {
+    const fs::path lockedParent = root / "locked", fileInTheWay = root / "plain", fullDisk = root / "tiny";
+    fs::create_directories(lockedParent);
+    std::ofstream(fileInTheWay) << "a file";
+    fs::create_directories(fullDisk);
+    ASSERT_EQ(chown(lockedParent.c_str(), test::Nobody, test::Nobody), 0);
+    chmod(lockedParent.c_str(), 0555);
+
+    const struct {
+        const char* what;
+        fs::path folder;
+        const char* cause;
+        bool firstWriteFits;    // a small record is written before the failing one
+        bool unprivileged;
+        rlim_t sizeLimit;       // RLIM_INFINITY: none
+        bool tmpfs;
+    } cases[] = {
+        {"read-only parent", lockedParent / "qxjboard", "Cannot make the folder: Permission denied", false, true, RLIM_INFINITY, false},
+        {"a file where the folder should be", fileInTheWay, "Cannot make the folder: Not a directory", false, false, RLIM_INFINITY, false},
+        {"a file where a parent should be", fileInTheWay / "qxjboard", "Cannot make the folder: Not a directory", false, false, RLIM_INFINITY, false},
+        {"file-size limit", root / "limited", "Cannot write the file: File too large", true, false, 4096, false},
+        {"full disk", fullDisk / "qxjboard", "Cannot write the file: No space left on device", true, false, RLIM_INFINITY, true},
+    };
+    std::string big = Record(1);
+    big.insert(big.size() - 3, std::string(64 * 1024, ' '));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = test::InChild([&]() -> std::string {
+            if (c.tmpfs) {
+                if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("tmpfs", fullDisk.c_str(), "tmpfs", 0, "size=32k") != 0)
+                    return "SKIP no tmpfs";
+            }
+            if (c.unprivileged && !test::BecomeNobody()) return "cannot become nobody";
+            if (c.sizeLimit != RLIM_INFINITY) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.sizeLimit, c.sizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::string report;
+            Autosave keeper(c.folder);
+            keeper.Begin(Started);
+            if (c.firstWriteFits) report += "small:" + keeper.Write(Record(1)) + "|";
+            report += "first:" + keeper.Write(big) + "|";
+            report += "second:" + keeper.Write(big + " ") + "|";
+            if (c.firstWriteFits) report += "kept:" + std::string(Read(keeper.File()) == Record(1) ? "yes" : "no") + "|";
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(c.folder, error))
+                if (entry.path() != keeper.File()) report += "left:" + entry.path().filename().string() + "|";
+            keeper.Begin(Started + 60);
+            report += "next game:" + keeper.Write(big);
+            return report;
+        });
+        if (answer == "SKIP no tmpfs") {
+            std::printf("[ SKIPPED  ] %s: no tmpfs can be mounted here\n", c.what);
+            continue;
+        }
+        const std::string path = (c.folder / "2026-12-15_14-12-30.sgf").string();
+        const std::string shown = path + "\n\n" + c.cause;
+        const std::string next = (c.folder / "2026-12-15_14-13-30.sgf").string() + "\n\n" + c.cause;
+        EXPECT_EQ(answer, std::string(c.firstWriteFits ? "small:|" : "") + "first:" + shown + "|second:|" +
+                              (c.firstWriteFits ? "kept:yes|" : "") + "next game:" + next);
+    }
+}
+
+}  // namespace
