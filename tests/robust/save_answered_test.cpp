@@ -68,10 +68,10 @@ TEST(SaveAnswered, GameEndingBeforeTheDialogReturnsKeepsTheTypedName) {
 // game that was on the board when the dialog was answered, and moves of that same game made since.
 TEST(SaveAnswered, ResetOrNewGameBeforeTheDialogReturnsKeepsTheAnsweredGame) {
     const struct {
-        const char* name;
-        bool reset, start;
-        bool stoneAfter;  // a stone at (10, 10) once the rest is done
-        bool sameGame;    // the stone belongs in the file
+        const char* name = "";
+        bool reset = false, start = false;
+        bool stoneAfter = false;  // a stone at (10, 10) once the rest is done
+        bool sameGame = false;    // the stone belongs in the file
     } cases[] = {
         {.name = "a stone of the same game", .stoneAfter = true, .sameGame = true},
         {.name = "Reset", .reset = true},
