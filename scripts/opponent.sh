@@ -48,6 +48,22 @@ if ! [[ $owner =~ ^[0-9]*$ ]]; then
   echo "opponent: --owner needs a process id" >&2
   exit 2
 fi
+# Should the owner die without stopping us, we go too rather than linger.
+follow_owner() {
+  [ -n "$owner" ] || return 0
+  (
+    nap=
+    trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null && wait "$nap"; exit 0' TERM
+    while kill -0 "$owner" 2>/dev/null; do
+      sleep 1 &
+      nap=$!
+      wait "$nap"
+    done
+    kill -TERM $$ 2>/dev/null
+  ) &
+  watchdog=$!
+}
+
 if [ -n "$engine" ]; then
   [ -x "$bridge" ] || { echo "opponent: no bridge program at $bridge" >&2; exit 1; }
   command -v socat >/dev/null || { echo "opponent: socat is not installed" >&2; exit 1; }
@@ -66,19 +82,7 @@ if [ -n "$engine" ]; then
     exit 0
   }
   trap stop_bridge EXIT TERM INT HUP
-  if [ -n "$owner" ]; then
-    (
-      nap=
-      trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null && wait "$nap"; exit 0' TERM
-      while kill -0 "$owner" 2>/dev/null; do
-        sleep 1 &
-        nap=$!
-        wait "$nap"
-      done
-      kill -TERM $$ 2>/dev/null
-    ) &
-    watchdog=$!
-  fi
+  follow_owner
   while :; do
     # The board's end first: the bridge's end appears once the board opens the line (Start), and
     # when either side lets go of its end (Reset, Exit, or a bridge that stops the game), socat
@@ -134,20 +138,7 @@ stop() {
 }
 trap stop EXIT TERM INT HUP
 
-if [ -n "$owner" ]; then
-  # Should the owner die without stopping us, we go too rather than linger.
-  (
-    nap=
-    trap '[ -n "$nap" ] && kill "$nap" 2>/dev/null && wait "$nap"; exit 0' TERM
-    while kill -0 "$owner" 2>/dev/null; do
-      sleep 1 &
-      nap=$!
-      wait "$nap"
-    done
-    kill -TERM $$ 2>/dev/null
-  ) &
-  watchdog=$!
-fi
+follow_owner
 
 while :; do
   # wait-slave: GNU Go is started only once the board opens the line, so its first packets are

@@ -1,9 +1,7 @@
 // Saving a record needs no more rights than writing the file itself would. Run without root's
 // powers: as root, each case runs in a child process that has become "nobody".
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -14,36 +12,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "forked.h"
 #include "save_record.h"
 
 using namespace qxj;
+using namespace qxj::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
 // Runs WriteRecordFile unprivileged; returns its answer ("" for success).
 std::string WriteUnprivileged(const fs::path& path, const QByteArray& bytes) {
     if (geteuid() != 0) return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
-    int out[2];
-    if (pipe(out) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(2);
-        const QByteArray answer = WriteRecordFile(QString::fromStdString(path), bytes).toUtf8();
-        _exit(write(out[1], answer.constData(), static_cast<size_t>(answer.size())) == answer.size() ? 0 : 3);
-    }
-    close(out[1]);
-    std::string answer;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return answer;
+    return InChild([&]() -> std::string {
+        if (!BecomeNobody()) _exit(2);
+        return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+    });
 }
 
 std::string Read(const fs::path& path) {
