@@ -6,12 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "point.h"
+
 namespace qxj {
-
-constexpr int32_t BoardSize = 19;
-
-// Cell values and colours. A running liberty search stores -colour in a visited cell.
-enum : int32_t { Empty = 0, Black = 1, White = 2 };
 
 // Values of GameState.
 enum : int32_t { Idle = 0, MyTurn = 1, OpponentTurn = 2 };
@@ -75,9 +72,6 @@ bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour);
 // Replaces the connected cells holding `from`, starting at (x, y), by `to`, notifying each;
 // counts a prisoner of colour -from for each cell emptied.
 void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to);
-
-// The other colour: White for Black, Black for White.
-constexpr int32_t Opponent(int32_t colour) { return 3 - colour; }
 
 // ---- Reading the move record: the only code outside game.cpp that knows its layout ----
 

@@ -19,7 +19,7 @@ namespace {
 using namespace qxj::test;
 
 // GNU Go's GTP vertex of a library point, through the bridge's own conversion.
-std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.first, m.second)); }
+std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.x, m.y)); }
 
 // gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
 // count) in `dir`/bridge.out.
@@ -149,12 +149,12 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
         if (toMove == c.libraryColour) {
             m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Point{0, 0};
             if (m == Point{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
-            ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
         } else {
             const auto got = lib.Receive(120000ms);
             ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
             m = *got;
-            ASSERT_TRUE(qxj::PlayMove(game, view, m.first, m.second, toMove))
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
                 << "the engine's move " << Vertex(m) << " refused by our rules";
         }
         ++game.MovesPlayed;
@@ -216,7 +216,7 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
     std::vector<Point> received;
     for (const Point& m : c.ours) {
-        if (lib->sendxy(m.first, m.second) != 1) break;
+        if (lib->sendxy(m.x, m.y) != 1) break;
         if (m == Point{0, 0} && !received.empty() && received.back() == Point{0, 0}) break;  // two passes
         // The engine's answer, or the bridge gone (a move it sent last may still be on its way).
         std::optional<Point> got;

@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
         if (board.game().MovesPlayed >= moves) break;
         QTest::qWait(std::uniform_int_distribution<int>(300, 1200)(rng));
         Point move = ChooseMove(board.game(), Black, rng);
-        if (i < opening.size() && board.game().Board[opening[i].first][opening[i].second] == Empty) move = opening[i];
+        if (i < opening.size() && board.game().Board[opening[i].x][opening[i].y] == Empty) move = opening[i];
         board.Press(move, rng);
     }
     if (!turn()) return 1;

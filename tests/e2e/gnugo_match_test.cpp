@@ -67,7 +67,7 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
         const int before = g.MovesPlayed;
         if (move == Point{0, 0}) board.Pass();
         else board.Press(move, rng);
-        ASSERT_EQ(board.game().MovesPlayed, before + 1) << "our move " << move.first << "," << move.second << " was not taken";
+        ASSERT_EQ(board.game().MovesPlayed, before + 1) << "our move " << move.x << "," << move.y << " was not taken";
     }
 
     const GameData& g = board.game();

@@ -104,8 +104,8 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
 
     const GameData& g = board.game();
     EXPECT_EQ(person.Texts(), QStringList{QString("Irregal Move (X,Y)=%1,%2 recieved!!  Game Over!!")
-                                               .arg(refused.first)
-                                               .arg(refused.second)});
+                                               .arg(refused.x)
+                                               .arg(refused.y)});
     EXPECT_FALSE(board->Timer1->isActive());
     EXPECT_EQ(g.GameState, OpponentTurn);
     EXPECT_EQ(g.MovesPlayed, static_cast<int32_t>(kept.size()));
@@ -113,14 +113,14 @@ TEST_P(RefusedMove, EndsTheGameWithItsNumbersAndKeepsTheRecord) {
     // The opponent's read-out still shows its last move that was played, if any.
     QString shown = "X,Y=";
     for (size_t i = 0; i < kept.size(); ++i)
-        if (Mover(i) != c.colour) shown = QString("X,Y=%1,%2").arg(kept[i].first).arg(kept[i].second);
+        if (Mover(i) != c.colour) shown = QString("X,Y=%1,%2").arg(kept[i].x).arg(kept[i].y);
     EXPECT_EQ((c.colour == Black ? board->WhitePosition : board->BlackPosition)->text(), shown);
 
     // The board is the game before the refused move, on the window too, and so is the file.
     GameData replay;
     ResetGame(replay);
     NullObserver none;
-    for (size_t i = 0; i < kept.size(); ++i) ASSERT_TRUE(PlayMove(replay, none, kept[i].first, kept[i].second, Mover(i)));
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_TRUE(PlayMove(replay, none, kept[i].x, kept[i].y, Mover(i)));
     EXPECT_EQ(g.Board, replay.Board);
     EXPECT_EQ(g.Hama, replay.Hama);
     EXPECT_EQ(board.PictureMismatch(), "");

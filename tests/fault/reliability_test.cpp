@@ -89,12 +89,12 @@ protected:
             if (m == Point{0, 0}) qxj::PlayMove(board[mover], view, 0, 0, toMove);
             record[mover].push_back(m);
             const auto sent = SteadyClock::now();
-            ASSERT_EQ(from->sendxy(m.first, m.second), 1);
+            ASSERT_EQ(from->sendxy(m.x, m.y), 1);
             const auto got = to.Receive(120000ms);
             ASSERT_TRUE(got.has_value()) << "move " << n << " lost";
             tally.latencyMs.push_back(MsSince(sent));
-            ASSERT_TRUE(qxj::PlayMove(board[other], view, got->first, got->second, toMove))
-                << "move " << n << " (" << got->first << "," << got->second << ") refused by the rules";
+            ASSERT_TRUE(qxj::PlayMove(board[other], view, got->x, got->y, toMove))
+                << "move " << n << " (" << got->x << "," << got->y << ") refused by the rules";
             record[other].push_back(*got);
             toMove = qxj::Opponent(toMove);
         }
@@ -147,15 +147,15 @@ protected:
                 }
                 sent = SteadyClock::now();
                 timing = true;
-                ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+                ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
             } else {
                 const auto got = lib.Receive(120000ms);
                 ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
                                              << ReadFile(log);
                 if (timing) tally.latencyMs.push_back(MsSince(sent));
                 m = *got;
-                ASSERT_TRUE(qxj::PlayMove(board, view, m.first, m.second, toMove))
-                    << "GNU Go's move " << m.first << "," << m.second << " refused by our rules";
+                ASSERT_TRUE(qxj::PlayMove(board, view, m.x, m.y, toMove))
+                    << "GNU Go's move " << m.x << "," << m.y << " refused by our rules";
             }
             ++board.MovesPlayed;
             played.push_back(m);

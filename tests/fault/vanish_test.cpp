@@ -74,11 +74,11 @@ protected:
         for (int i = 0; i < n; ++i) {
             const Point ours = PlayRandomMove(board, rng, qxj::Black);
             played.push_back(ours);
-            ASSERT_EQ(lib->sendxy(ours.first, ours.second), 1);
+            ASSERT_EQ(lib->sendxy(ours.x, ours.y), 1);
             const auto theirs = lib.Receive(60000ms);
             ASSERT_TRUE(theirs.has_value()) << ReadFile(log);
             qxj::NullObserver view;
-            ASSERT_TRUE(qxj::PlayMove(board, view, theirs->first, theirs->second, qxj::White));
+            ASSERT_TRUE(qxj::PlayMove(board, view, theirs->x, theirs->y, qxj::White));
             played.push_back(*theirs);
         }
     }
@@ -111,7 +111,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     ASSERT_NO_FATAL_FAILURE(Exchange(3));
     if (!c.onOurTurn) {
         const Point ours = PlayRandomMove(board, rng, qxj::Black);
-        ASSERT_EQ(lib->sendxy(ours.first, ours.second), 1);
+        ASSERT_EQ(lib->sendxy(ours.x, ours.y), 1);
     }
 
     switch (c.how) {
@@ -145,7 +145,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     if (c.onOurTurn) {
         const Point ours = PlayRandomMove(board, rng, qxj::Black);
         int32_t sent = -1;
-        const auto took = Timed([&] { sent = lib->sendxy(ours.first, ours.second); });
+        const auto took = Timed([&] { sent = lib->sendxy(ours.x, ours.y); });
         EXPECT_LT(took.count(), 100.0) << "sendxy must return at once";
         // A hung-up line is known for gone; a silent one might still carry the move.
         EXPECT_EQ(sent, c.how == Vanish::GnuGoKilled ? 1 : 0);

@@ -10,7 +10,6 @@ using namespace qxj::test;
 
 namespace {
 
-using Point = std::pair<int32_t, int32_t>;
 
 std::string Name(RecordEvent e) {
     switch (e) {

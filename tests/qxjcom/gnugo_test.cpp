@@ -90,14 +90,14 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
                 m = {0, 0};
                 ASSERT_TRUE(qxj::PlayMove(game, view, 0, 0, toMove));
             }
-            ASSERT_EQ(lib->sendxy(m.first, m.second), 1);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
         } else {
             const auto got = lib.Receive(60000ms);
             ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
                                          << ReadFile(log);
             m = *got;
-            ASSERT_TRUE(qxj::PlayMove(game, view, m.first, m.second, toMove))
-                << "GNU Go's move " << m.first << "," << m.second << " refused by our rules";
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
+                << "GNU Go's move " << m.x << "," << m.y << " refused by our rules";
         }
         ++game.MovesPlayed;
         played.push_back(m);

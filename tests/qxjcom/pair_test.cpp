@@ -31,7 +31,7 @@ void PlayGame(const Library& black, const Library& white, uint32_t seed) {
         const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
         const Library& mover = toMove == qxj::Black ? black : white;
         const Library& other = toMove == qxj::Black ? white : black;
-        ASSERT_EQ(mover->sendxy(m.first, m.second), 1);
+        ASSERT_EQ(mover->sendxy(m.x, m.y), 1);
         const auto got = other.Receive(20000ms);
         ASSERT_TRUE(got.has_value()) << "move " << n << " did not arrive";
         ASSERT_EQ(*got, m) << "move " << n;

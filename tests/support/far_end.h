@@ -164,10 +164,10 @@ private:
         } else {
             move = PlayRandomMove(board_, rng_, colour_);
         }
-        if (!session_->QueueMove(move.first, move.second, now)) return;
-        moves_.push_back({move.first, move.second, colour_});
+        if (!session_->QueueMove(move.x, move.y, now)) return;
+        moves_.push_back({move.x, move.y, colour_});
         ++board_.MovesPlayed;
-        passesInRow_ = (move.first == 0 && move.second == 0) ? passesInRow_ + 1 : 0;
+        passesInRow_ = (move.x == 0 && move.y == 0) ? passesInRow_ + 1 : 0;
         myTurn_ = false;
     }
 

@@ -22,7 +22,7 @@ struct Script {
     int32_t initcom = 1;
     int32_t newgame = 1;
     std::deque<int32_t> sends;  // results of the next sendxy calls; 1 once empty
-    std::deque<std::optional<std::pair<int32_t, int32_t>>> received;  // one per receivexy call
+    std::deque<std::optional<Point>> received;  // one per receivexy call
     std::vector<std::string>* log = nullptr;
 
     static Script& Get() {
@@ -62,8 +62,8 @@ inline int32_t ScriptReceivexy(int32_t* x, int32_t* y) {
     const auto next = received.front();
     received.pop_front();
     if (!next) return 0;
-    *x = next->first;
-    *y = next->second;
+    *x = next->x;
+    *y = next->y;
     return 1;
 }
 inline int32_t ScriptClosecom() {
@@ -188,7 +188,7 @@ struct Rig {
     void Do(Event event, Point press = {0, 0}) {
         switch (event) {
             case Event::Start: match.Start1Click(); break;
-            case Event::Press: match.LocalStone(press.first, press.second); break;
+            case Event::Press: match.LocalStone(press.x, press.y); break;
             case Event::Pass: match.PassBtnClick(); break;
             case Event::Tick: match.Timer1Timer(); break;
             case Event::Reset: match.Reset1Click(); break;

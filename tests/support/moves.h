@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game.h"
 
 namespace qxj::test {
 
-// A point of the board as (x, y); (0, 0) is a pass.
-using Point = std::pair<int32_t, int32_t>;
+// The board's own point: (x, y), (0, 0) a pass.
+using qxj::Point;
+
 
 struct Move {
     int32_t x = 0, y = 0, colour = 0;

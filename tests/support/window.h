@@ -90,7 +90,7 @@ public:
     // point comes from PixelToPoint as for a person's press.
     void Press(Point p, std::mt19937& rng) const {
         std::uniform_int_distribution<int> within(0, TileSize - 1);
-        const QPoint at(TileLeft(p.first) + within(rng), TileTop(p.second) + within(rng));
+        const QPoint at(TileLeft(p.x) + within(rng), TileTop(p.y) + within(rng));
         QTest::mouseClick(form->Surface(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
@@ -157,7 +157,7 @@ public:
         if (beforeMove) beforeMove(game.MovesPlayed);
         const int32_t before = game.MovesPlayed;
         const auto point = game.MovesPlayed >= passFrom_ ? std::nullopt : RandomLegalPoint(game, rng_);
-        if (point) w_.ClickPoint(point->first, point->second);
+        if (point) w_.ClickPoint(point->x, point->y);
         else w_.Click(w_.Centre(w_->PassBtn));
         EXPECT_EQ(w_.game().MovesPlayed, before + 1) << "the click did not play";
     }
