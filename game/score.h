@@ -1,0 +1,53 @@
+// The count at the end of a game: which stones are dead, whose the empty points are, and who won.
+// Pure and deterministic: the same position always gives the same answer, so two boards agree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game.h"
+
+namespace qxj {
+
+// The komi that the game record states.
+inline constexpr double Komi = 5.5;
+
+// A board of cells as GameData::Board holds them (Empty, Black, White), indexed [x][y], 1..19.
+using Cells = decltype(GameData::Board);
+
+// Dead[x][y] is true for a stone that the count takes off as dead.
+using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
+
+// The stones of `board` that are dead at the end of a game, as a player would mark them.
+// `toMove` is the colour whose turn it would be.
+DeadMarks FindDeadStones(const Cells& board, int32_t toMove);
+
+// A press on the stone at p after the end: a living group becomes dead; a dead group comes back to
+// life with the dead stones of its colour in the same region. Nothing for an empty point.
+void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p);
+
+enum class Counting { Territory, Area };
+
+struct Count {
+    // For each point: the colour whose territory it is (a dead stone's point included), or Empty
+    // for a point that counts for nobody (a living stone, dame, seki).
+    Cells owner{};
+    // Indexed by colour.
+    std::array<int32_t, 3> territory{};
+    std::array<int32_t, 3> prisoners{};  // captured during the game plus dead stones taken off
+    std::array<int32_t, 3> stones{};     // living stones on the board
+    std::array<double, 3> total{};
+    double komi = Komi;
+    Counting counting = Counting::Territory;
+
+    // "B+3.5", "W+0.5", or "Draw" when the totals are equal.
+    std::string Result() const;
+};
+
+// Counts `board` with the `dead` stones taken off. `hama` is GameData::Hama: by colour, the
+// stones of that colour captured during the game.
+Count CountPosition(const Cells& board, const std::array<int32_t, 3>& hama, const DeadMarks& dead,
+                    Counting counting = Counting::Territory, double komi = Komi);
+
+}  // namespace qxj
