@@ -1,14 +1,12 @@
-// The script behind ./run: it lays the cable in a private folder, starts the board (or two), and
-// when the boards end, or the script itself is told to stop, nothing it started is left running.
+// The launcher behind ./run and the installed qxjboard: it lays the cable in a private folder,
+// starts the board (or two), and when the boards end, or the script itself is told to stop,
+// nothing it started is left running.
 // Being the subreaper, this test inherits anything the script leaves behind, so it sees strays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include "process.h"
 #include "window.h"
@@ -17,59 +15,6 @@ namespace {
 
 using namespace qxj::test;
 namespace fs = std::filesystem;
-
-struct Process {
-    pid_t pid, parent;
-    std::string name;
-};
-
-std::vector<Process> Processes() {
-    std::vector<Process> all;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // pid (name) state ppid ...; the name may hold spaces and parentheses.
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t parent;
-        rest >> state >> parent;
-        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1)});
-    }
-    return all;
-}
-
-// Everything below `root`, by name.
-std::multimap<std::string, pid_t> Descendants(pid_t root) {
-    const auto all = Processes();
-    std::multimap<std::string, pid_t> found;
-    std::vector<pid_t> todo{root};
-    while (!todo.empty()) {
-        const pid_t p = todo.back();
-        todo.pop_back();
-        for (const auto& q : all)
-            if (q.parent == p) {
-                found.emplace(q.name, q.pid);
-                todo.push_back(q.pid);
-            }
-    }
-    return found;
-}
-
-// True once no process is left that the script orphaned (they come to us); reaps the ended ones.
-bool NoStrays(Ms timeout) {
-    return WaitUntil(
-        [] {
-            while (waitpid(-1, nullptr, WNOHANG) > 0) {
-            }
-            return Descendants(getpid()).empty();
-        },
-        timeout);
-}
 
 enum class End { BoardsClose, ScriptHangsUp };
 
@@ -87,13 +32,13 @@ class PlayScript : public ::testing::TestWithParam<PlayCase> {};
 TEST_P(PlayScript, LeavesNothingBehind) {
     const PlayCase& c = GetParam();
     TempDir temp, logs;
-    const std::string previousTemp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", temp.path.c_str(), 1);
-    std::vector<std::string> argv = {ScriptsDir + "/play.sh", RunDir.toStdString()};
+    std::vector<std::string> argv = {ScriptsDir + "/qxjboard", "--run-dir", RunDir.toStdString()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
-    auto script = std::make_unique<Child>(argv, -1, logs.path + "/play.err");
-    previousTemp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", previousTemp.c_str(), 1);
+    auto script = [&] {
+        ScopedEnv tmp("TMPDIR", temp.path);
+        return std::make_unique<Child>(argv, -1, logs.path + "/play.err");
+    }();
 
     // The boards are up, and the cable lies in a folder of the script's own that no one else may enter.
     pid_t scriptPid = -1;

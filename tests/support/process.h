@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -106,6 +108,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t Pid() const { return pid_; }
+
     // Sends `signal` to the process itself, not its group.
     void Signal(int signal) const { kill(pid_, signal); }
 
@@ -125,6 +129,76 @@ public:
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+};
+
+struct Process {
+    pid_t pid, parent;
+    std::string name;
+};
+
+inline std::vector<Process> Processes() {
+    std::vector<Process> all;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid ...; the name may hold spaces and parentheses.
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent;
+        rest >> state >> parent;
+        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1)});
+    }
+    return all;
+}
+
+// Everything below `root`, by name.
+inline std::multimap<std::string, pid_t> Descendants(pid_t root) {
+    const auto all = Processes();
+    std::multimap<std::string, pid_t> found;
+    std::vector<pid_t> todo{root};
+    while (!todo.empty()) {
+        const pid_t p = todo.back();
+        todo.pop_back();
+        for (const auto& q : all)
+            if (q.parent == p) {
+                found.emplace(q.name, q.pid);
+                todo.push_back(q.pid);
+            }
+    }
+    return found;
+}
+
+// True once no process is left below this one, the subreaper (a Child makes it one): what a child
+// orphaned comes to us. Reaps the ended ones.
+inline bool NoStrays(Ms timeout) {
+    return WaitUntil(
+        [] {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return Descendants(getpid()).empty();
+        },
+        timeout);
+}
+
+// Sets an environment variable for as long as it lives (a Child started meanwhile inherits it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 }  // namespace qxj::test
