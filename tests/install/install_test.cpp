@@ -218,10 +218,15 @@ public:
         : screen_(QString::fromStdString(root + "/usr/share/qxjboard")), program_(root + "/usr/lib/qxjboard/qxjboard") {
         fs::create_directories(Elsewhere());
         fs::create_directories(Temp());
+        // A session has its own runtime folder; without one Qt would make one in TMPDIR.
+        const std::string runtime = dir_.path + "/runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
         // The launcher's name is looked up on the PATH, as the menu does.
         std::string path = root + "/usr/bin:/usr/local/bin:/usr/bin:/bin";
         if (gnugoOnPath) path += ":/usr/games";
-        ScopedEnv paths("PATH", path), temp("TMPDIR", Temp()), state("XDG_STATE_HOME", dir_.path + "/state");
+        ScopedEnv paths("PATH", path), temp("TMPDIR", Temp()), state("XDG_STATE_HOME", dir_.path + "/state"),
+            session("XDG_RUNTIME_DIR", runtime);
         const fs::path previous = fs::current_path();
         fs::current_path(Elsewhere());
         launcher_ = std::make_unique<Child>(argv, -1, dir_.path + "/launcher.err");
@@ -355,7 +360,7 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
         case End::Exit: run.Exit(); break;
         case End::SessionGone:  // the X server drops the board, as when the session ends
             for (const pid_t board : run.Boards()) {
-                const auto [killed, said] = Shell("xdotool search --pid " + std::to_string(board) + " windowkill");
+                const auto [killed, said] = Shell("xkill -id $(xdotool search --pid " + std::to_string(board) + " | head -n1)");
                 EXPECT_TRUE(killed) << said;
             }
             break;
@@ -367,15 +372,19 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
         for (const auto& [name, pid] : Descendants(getpid())) left += name + " ";
         return left;
     }();
-    EXPECT_TRUE(fs::is_empty(run.Temp())) << "the launcher's folder is left";
+    EXPECT_TRUE(fs::is_empty(run.Temp())) << [&] {
+        std::string left = "left in TMPDIR:";
+        for (const auto& entry : fs::recursive_directory_iterator(run.Temp())) left += " " + entry.path().string();
+        return left;
+    }();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Installed, Launched,
     ::testing::Values(
-        LaunchCase{"MenuEntryWithGnuGo", "", {}, true, 1, {"socat", "opponent.sh", "gnugo"}, "joined to GNU Go (level 10)", 3, End::Exit},
+        LaunchCase{"MenuEntryWithGnuGo", "", {}, true, 1, {"socat", "gnugo"}, "joined to GNU Go (level 10)", 3, End::Exit},
         LaunchCase{"EngineThroughThePackagedBridge", "", {"qxjboard", "--engine", "gnugo --mode gtp --level 1"}, true, 1,
-                   {"socat", "opponent.sh", "gtp2gmp", "gnugo"}, "joined to the GTP engine", 2, End::SessionGone},
+                   {"socat", "gtp2gmp", "gnugo"}, "joined to the GTP engine", 2, End::SessionGone},
         LaunchCase{"PairAction", "pair", {}, true, 2, {"socat", "sleep"}, "two boards", 0, End::TermToLauncher},
         LaunchCase{"MenuEntryWithoutGnuGo", "", {}, false, 1, {}, "the board starts on the serial ports", 0, End::TermToLauncher}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
