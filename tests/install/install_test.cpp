@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -264,10 +265,17 @@ public:
     QPoint Surface() const { return corner_ - QPoint(BoardLeft, BoardTop); }
     void Start() { ClickAt(Surface() + QPoint(96 + 25, 360 + 12)); }
     void Pass() { ClickAt(Surface() + QPoint(160 + 25, 360 + 12)); }
+    // File, then its Exit by its key once the menu shows.
     void Exit() {
-        ClickAt(Surface() + QPoint(15, -10));  // the File menu, just above the surface
-        QTest::qWait(300);
-        const auto [ok, output] = Shell("xdotool key x");  // its Exit
+        const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(Boards().at(0));
+        auto shown = [&] {
+            const std::string ids = Shell(windows).second;
+            return std::count(ids.begin(), ids.end(), '\n');
+        };
+        const auto before = shown();
+        ClickAt(Surface() + QPoint(15, -10));  // the menu bar lies just above the surface
+        EXPECT_TRUE(WaitUntil([&] { return shown() > before; }, Ms(10000))) << "the File menu did not open";
+        const auto [ok, output] = Shell("xdotool key x");
         EXPECT_TRUE(ok) << output;
     }
 
@@ -352,6 +360,8 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
     }
     const auto below = Descendants(run.Launcher().Pid());
     for (const char* helper : c.helpers) EXPECT_GT(below.count(helper), 0u) << helper << " is not running";
+    for (auto [it, end] = below.equal_range("gtp2gmp"); it != end; ++it)
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(it->second) + "/exe"), Usr("bin/gtp2gmp")) << "not the packaged bridge";
     if (c.helpers.empty()) {
         EXPECT_EQ(below.count("socat"), 0u) << "a cable for the serial ports";
     }
