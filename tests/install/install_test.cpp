@@ -69,6 +69,7 @@ const std::vector<std::string> PackageFiles = [] {
 class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (dir_) return;
         dir_ = std::make_unique<TempDir>();
         const auto [built, log] = Shell("cpack -G DEB --config '" + BuildDir + "/CPackConfig.cmake' -B '" + dir_->path + "'");
         if (!built) {
@@ -81,7 +82,6 @@ protected:
         const auto [unpacked, why] = Shell("dpkg-deb -x '" + deb_ + "' '" + root_ + "'");
         if (!unpacked) failure_ = "dpkg-deb -x failed: " + why;
     }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
 
     static std::string Usr(const std::string& file) { return root_ + "/usr/" + file; }
