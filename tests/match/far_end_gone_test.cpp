@@ -134,7 +134,7 @@ TEST(FarEndGoneTick, StopsTheClocksBeforeItsBox) {
 }
 
 // The library's texts are cut to the room the board gives them, whatever their length.
-TEST(FarEndGoneTick, LongTextsAreCutNotOverrun) {
+TEST(FarEndGoneTick, TextsPastTheirRoomAreCutNotOverrun) {
     Rig rig(White);
     rig.link.farend = ScriptFarend;
     rig.match.Start1Click();
