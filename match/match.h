@@ -106,20 +106,20 @@ private:
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
-    void ShowMoveNumber();
-    void EndByPasses();
-    void EndByRefusedMove(int32_t x, int32_t y);
     // During a game, asks the library whether the far end is still there; once it has gone, ends
     // the game with the library's reason. True when the game ended here.
     bool EndIfFarEndGone();
     void SwitchTimer(bool on);
+    void ShowMoveNumber();
+    void EndByPasses();
+    void EndByRefusedMove(int32_t x, int32_t y);
 
     GameData& game_;
     const LinkTable* link_;  // null once closed
+    bool timerOn_ = false;  // as last switched: a game is under way from Start to its end
     MatchWindow& window_;
     BoardObserver& view_;
     ClockSource now_;
-    bool timerOn_ = false;  // as last switched: a game is under way from Start to its end
 };
 
 }  // namespace qxj
