@@ -1,4 +1,5 @@
-// The five entry points of the communication library, as one table of function pointers.
+// The entry points of the communication library, as one table of function pointers: the five
+// every library offers, and the optional sixth.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,11 @@ struct LinkTable {
 #define QXJ_LINK_SLOT(name, parameters) int32_t(QXJCOM_CALL* name) parameters = nullptr;
     QXJCOM_ENTRY_POINTS(QXJ_LINK_SLOT)
 #undef QXJ_LINK_SLOT
+
+    // Optional; null in a library that offers only the five. 1 once the far end is gone, with
+    // why in `cause` and its last words in `words` (both cut to their sizes, NUL-terminated);
+    // 0 while it is there or no game is on. Never waits.
+    int32_t(QXJCOM_CALL* farend)(char* cause, int32_t causeSize, char* words, int32_t wordsSize) = nullptr;
 };
 
 }  // namespace qxj

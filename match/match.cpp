@@ -59,7 +59,7 @@ void Match::Start1Click() {
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
-    window_.SetTimer(true);
+    SwitchTimer(true);
     // The side to move follows the moves recorded so far, so a restarted game keeps alternating.
     if (SideToMove(game_) == game_.MyColor) {
         game_.GameState = MyTurn;
@@ -133,12 +133,13 @@ void Match::Timer1Timer() {
             window_.SetStatus("My Turn");
         }
     }
+    if (EndIfFarEndGone()) return;
     ShowRunningClock();
 }
 
 void Match::Reset1Click() {
     if (!link_) return;
-    window_.SetTimer(false);
+    SwitchTimer(false);
     Call(&LinkTable::closecom);
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
@@ -222,7 +223,7 @@ void Match::ShowHama(int32_t colour) {
 void Match::ShowMoveNumber() { window_.SetReadout(Readout::Moves, "Turn " + Num(game_.MovesPlayed + 1)); }
 
 void Match::EndByPasses() {
-    window_.SetTimer(false);
+    SwitchTimer(false);
     game_.GameState = OpponentTurn;
     window_.RecordChanged(RecordEvent::Ended);
     window_.Beep();
@@ -231,10 +232,31 @@ void Match::EndByPasses() {
 }
 
 void Match::EndByRefusedMove(int32_t x, int32_t y) {
-    window_.SetTimer(false);
+    SwitchTimer(false);
     window_.RecordChanged(RecordEvent::Ended);
     window_.ShowMessage("Irregal Move (X,Y)=" + Num(x) + "," + Num(y) + " recieved!!  Game Over!!");
     window_.SaveGameRecord();
+}
+
+bool Match::EndIfFarEndGone() {
+    if (!timerOn_ || (game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
+    // Room for the longest cause and the 200 characters of last words the library hands over.
+    char cause[128] = {}, words[256] = {};
+    if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
+    cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
+    SwitchTimer(false);
+    game_.GameState = OpponentTurn;
+    window_.SetStatus(OpponentGoneStatus);
+    window_.RecordChanged(RecordEvent::Ended);
+    std::string message = std::string("The opponent is gone: ") + cause + ".";
+    if (words[0] != '\0') message += std::string("\n") + words;
+    window_.ShowMessage(message);
+    return true;
+}
+
+void Match::SwitchTimer(bool on) {
+    timerOn_ = on;
+    window_.SetTimer(on);
 }
 
 }  // namespace qxj

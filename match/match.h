@@ -54,6 +54,9 @@ struct ClockReading {
 // Splits a value in days; negative or not-a-number values read as zero.
 ClockReading SplitDays(double days);
 
+// Status panel 1 once the far end has gone during a game.
+inline constexpr const char* OpponentGoneStatus = "Opponent gone";
+
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
 
@@ -103,12 +106,17 @@ private:
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
+    // During a game, asks the library whether the far end is still there; once it has gone, ends
+    // the game with the library's reason. True when the game ended here.
+    bool EndIfFarEndGone();
+    void SwitchTimer(bool on);
     void ShowMoveNumber();
     void EndByPasses();
     void EndByRefusedMove(int32_t x, int32_t y);
 
     GameData& game_;
     const LinkTable* link_;  // null once closed
+    bool timerOn_ = false;  // as last switched: a game is under way from Start to its end
     MatchWindow& window_;
     BoardObserver& view_;
     ClockSource now_;

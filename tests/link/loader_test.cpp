@@ -63,6 +63,7 @@ TEST_P(MissingTest, ReportsEachFailedStepInOrder) {
     qxj::LoadedLink link;
     EXPECT_EQ(Load(dir, link), c.messages);
     EXPECT_FALSE(link.Complete());
+    EXPECT_EQ(link.table.farend, nullptr);  // none of these offers it, and its absence says nothing
     if (link.handle) {
         // The entry points that are there are the library's own.
         int32_t x = 0, y = 0;
@@ -96,6 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MissingCase>& info) {
         return std::string(*info.param.stubDir ? info.param.stubDir : "no_library");
     });
+
+// The optional sixth entry point is taken when offered, beside the five, without a word.
+TEST(LoaderTest, FindsTheOptionalFarendSilently) {
+    qxj::LoadedLink link;
+    EXPECT_TRUE(Load(std::string(STUB_ROOT) + "/with_farend", link).empty());
+    EXPECT_TRUE(link.Complete());
+    ASSERT_NE(link.table.farend, nullptr);
+    EXPECT_EQ(link.table.farend(nullptr, 0, nullptr, 0), 600);
+    qxj::UnloadLink(link);
+    EXPECT_EQ(link.table.farend, nullptr);
+}
 
 // A library in the current directory is never taken, whatever directory the caller names.
 TEST(LoaderTest, IgnoresTheCurrentDirectory) {

@@ -1,5 +1,6 @@
-// A stand-in for qxjcom.dll that can leave out one entry point (STUB_WITHOUT_<name>). Each entry
-// point answers a number of its own, so that a test sees which one it reached.
+// A stand-in for qxjcom.dll that can leave out one entry point (STUB_WITHOUT_<name>) or add the
+// optional farend (STUB_WITH_farend). Each entry point answers a number of its own, so that a test
+// sees which one it reached.
 #include "qxjcom.h"
 
 #ifndef STUB_WITHOUT_initcom
@@ -20,4 +21,7 @@ int32_t QXJCOM_CALL receivexy(int32_t* x, int32_t* y) {
 #endif
 #ifndef STUB_WITHOUT_closecom
 int32_t QXJCOM_CALL closecom(void) { return 500; }
+#endif
+#ifdef STUB_WITH_farend
+extern "C" QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char*, int32_t, char*, int32_t) { return 600; }
 #endif

@@ -1,7 +1,8 @@
 // The opponent vanishes: the far end's side of the cable closes mid-game, as when the program there
-// dies or the cable is pulled, or nobody answers at Start. The window goes on: the timer ticks, the
-// clock runs, boxes open and close; Reset and Start then begin a new game against a new far end
-// on the same link path.
+// dies or the cable is pulled, or nobody answers at Start. The window goes on: boxes open and
+// close; with a library that says when the far end has gone, one box gives the reason and the
+// clocks stop; with one that does not, the timer ticks and the clock runs on. Reset and Start then
+// begin a new game against a new far end on the same link path.
 #include "answerer.h"
 #include "far_end.h"
 #include "window.h"
@@ -69,7 +70,21 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
         }
         ASSERT_NE(game.GameState, Idle);
 
-        // The window goes on: ticks, a running clock, a box that opens and closes.
+        const bool told = w->Link().table.farend != nullptr;
+        if (told) {
+            // A hang-up reaches the board within 2 s; the game then rests as after an end.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive() && !QApplication::activeModalWidget(); }, 5000))
+                << "the board never heard that the far end had gone";
+            const QStringList gone = hand.Texts().filter(QStringLiteral("The opponent is gone"));
+            ASSERT_EQ(gone.size(), 1) << hand.Texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(gone[0].startsWith(QStringLiteral("The opponent is gone: the line hung up."))) << gone[0].toStdString();
+            EXPECT_EQ(w->StatusBar1->PanelText(1), "Opponent gone");
+            EXPECT_EQ(game.GameState, OpponentTurn);
+            hand.seen.clear();
+        }
+
+        // The window goes on: a box that opens and closes; ticks and a running clock, unless the
+        // far end was said to be gone.
         int ticks = 0;
         QObject counter;
         QObject::connect(w->Timer1, &QTimer::timeout, &counter, [&] { ++ticks; });
@@ -79,8 +94,13 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
         const int32_t moves = game.MovesPlayed;
         QTest::qWait(2500);
         w.ChooseItem(w->VersionA1);
-        EXPECT_GE(ticks, 5);
-        EXPECT_NE(running->text(), clock) << "the clock of the side to move stopped";
+        if (told) {
+            EXPECT_EQ(ticks, 0);
+            EXPECT_EQ(running->text(), clock) << "the clock runs on after the far end has gone";
+        } else {
+            EXPECT_GE(ticks, 5);
+            EXPECT_NE(running->text(), clock) << "the clock of the side to move stopped";
+        }
         EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("QXJ Game Board Ver.1.1")});
         EXPECT_EQ(game.GameState, state);
         EXPECT_EQ(game.MovesPlayed, moves);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -23,6 +24,12 @@ struct Script {
     int32_t newgame = 1;
     std::deque<int32_t> sends;  // results of the next sendxy calls; 1 once empty
     std::deque<std::optional<Point>> received;  // one per receivexy call
+    // What farend reports, once the far end has gone: its cause and last words. initcom and
+    // closecom bring it back, as the library's do.
+    struct Gone {
+        std::string cause, words;
+    };
+    std::optional<Gone> gone;
     std::vector<std::string>* log = nullptr;
 
     static Script& Get() {
@@ -41,6 +48,7 @@ inline void Log(const std::string& line) {
 
 inline int32_t ScriptInitcom(int32_t port) {
     Log("initcom " + std::to_string(port));
+    Script::Get().gone.reset();
     return Script::Get().initcom;
 }
 inline int32_t ScriptNewgame(int32_t colour) {
@@ -68,6 +76,16 @@ inline int32_t ScriptReceivexy(int32_t* x, int32_t* y) {
 }
 inline int32_t ScriptClosecom() {
     Log("closecom");
+    Script::Get().gone.reset();
+    return 1;
+}
+// The optional sixth entry point; a test puts it into the table when it wants it.
+inline int32_t ScriptFarend(char* cause, int32_t causeSize, char* words, int32_t wordsSize) {
+    Log("farend");
+    const auto& gone = Script::Get().gone;
+    if (!gone) return 0;
+    if (cause && causeSize > 0) std::snprintf(cause, static_cast<size_t>(causeSize), "%s", gone->cause.c_str());
+    if (words && wordsSize > 0) std::snprintf(words, static_cast<size_t>(wordsSize), "%s", gone->words.c_str());
     return 1;
 }
 
