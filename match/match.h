@@ -79,16 +79,6 @@ public:
     void ShowZeroClocks();
 
 private:
-    // What a local move may change before it is handed over, so that a failed send can undo it.
-    struct Undo {
-        decltype(GameData::Board) board;
-        int32_t recordLength;
-        std::vector<int32_t> tail;  // record entries past recordLength that the move may overwrite
-        std::array<int32_t, 3> hama;
-        int32_t previousX, previousY;
-        bool hasPrevious;
-    };
-
     // Calls an entry point; a missing one (or any after Close) answers 0, as a failed call would.
     template <typename Entry, typename... Args>
     int32_t Call(Entry LinkTable::*entry, Args... args) const {
@@ -97,15 +87,13 @@ private:
     }
 
     // Plays the local move; on a failed send takes it back and says so. True when sent.
-    bool PlayAndSend(int32_t x, int32_t y);
-    Undo Remember() const;
-    void TakeBack(const Undo& undo);
+    bool PlayAndSend(Point p);
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
     void ShowMoveNumber();
     void EndByPasses();
-    void EndByRefusedMove(int32_t x, int32_t y);
+    void EndByRefusedMove(Point p);
 
     GameData& game_;
     const LinkTable* link_;  // null once closed

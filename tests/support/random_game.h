@@ -68,7 +68,7 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
             ++game.MovesPlayed;
             return true;
         }
-        const bool retake = game.Board[x][y] == Empty && LatestCapturePoint(game) == RecordPoint{x, y};
+        const bool retake = game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};
         result.refused.push_back({{x, y, colour}, result.played.size(), retake});
         return false;
     };
@@ -80,7 +80,7 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
             done = attempt(0, 0, colour);
         }
         // The latest move captured: its last capture point is the first place to try.
-        const std::optional<RecordPoint> latest = LatestCapturePoint(game);
+        const std::optional<Point> latest = LatestCapturePoint(game);
         if (!done && latest && unit(rng) < 0.7) {
             capturePoints.emplace_back(latest->x, latest->y);
             done = attempt(latest->x, latest->y, colour);
