@@ -186,6 +186,7 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, Move
 }
 
 void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo) {
+    if (undo.colour != Black && undo.colour != White) return;
     std::vector<Point> changed = undo.captured;
     if (!undo.point.IsPass()) {
         game.Board[undo.point.x][undo.point.y] = Empty;

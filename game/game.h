@@ -80,7 +80,7 @@ inline bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, 
 // board, the prisoners and the record (its entries past the end included) return to what they
 // were. The view hears of every point changed back, column by column, and then the last-move
 // marker returns to the move before, when that was a stone. MovesPlayed and PassCount are the
-// caller's, as in PlayMove.
+// caller's, as in PlayMove. An undo that no move filled takes back nothing.
 void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo);
 
 // ---- Reading the move record: the only code outside game.cpp that knows its layout ----

@@ -204,6 +204,8 @@ void Match::EndByPasses() {
 void Match::EndByRefusedMove(Point p) {
     window_.SetTimer(false);
     window_.RecordChanged(RecordEvent::Ended);
+    // "Irregal", "recieved" and the two spaces are the board's own text, which users and tests know:
+    // not to be corrected.
     window_.ShowMessage("Irregal Move (X,Y)=" + Num(p.x) + "," + Num(p.y) + " recieved!!  Game Over!!");
     window_.SaveGameRecord();
 }

@@ -2,11 +2,9 @@
 // through MatchWindow, the opponent through the link table, time through a clock source.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "game.h"
 #include "link_table.h"

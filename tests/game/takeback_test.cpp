@@ -104,15 +104,20 @@ INSTANTIATE_TEST_SUITE_P(Rules, TakeBackMove, testing::ValuesIn(kCases), [](cons
     return name;
 });
 
-// A refused move leaves what the caller holds for a take-back as it was.
+// A refused move leaves what the caller holds for a take-back as it was, and an undo that no move
+// filled takes nothing back.
 TEST(Rules, RefusedMoveLeavesTheUndoAlone) {
     GameData game;
     SetPosition(game, {"X"});
     NullObserver quiet;
+    ASSERT_TRUE(Play(game, quiet, 2, 2, White));
+    const GameData before = game;
     MoveUndo undo;
-    undo.point = {7, 7};
     EXPECT_FALSE(PlayMove(game, quiet, Point{1, 1}, White, &undo));
-    EXPECT_EQ(undo.point, (Point{7, 7}));
+    RecordingObserver view;
+    TakeBack(game, view, undo);
+    EXPECT_TRUE(view.calls.empty());
+    ExpectSameGame(game, before);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ inline int Liberties(const GameData& g, int32_t x, int32_t y) {
         todo.pop_back();
         for (const auto& d : Directions) {
             const int32_t nx = px + d[0], ny = py + d[1];
-            if (nx < 1 || nx > BoardSize || ny < 1 || ny > BoardSize || seen[nx][ny]) continue;
+            if (!OnBoard({nx, ny}) || seen[nx][ny]) continue;
             if (g.Board[nx][ny] == Empty) {
                 seen[nx][ny] = true;
                 ++liberties;
@@ -143,7 +143,7 @@ inline Point ChooseMove(const GameData& game, int32_t colour, std::mt19937& rng)
             if (score == 0 && Liberties(after, x, y) == 1) score -= 500;
             for (const auto& d : Directions) {
                 const int32_t nx = x + d[0], ny = y + d[1];
-                if (nx < 1 || nx > BoardSize || ny < 1 || ny > BoardSize || after.Board[nx][ny] != other) continue;
+                if (!OnBoard({nx, ny}) || after.Board[nx][ny] != other) continue;
                 score += Liberties(after, nx, ny) == 1 ? 100 : 10;
             }
             score += static_cast<long>(rng() % 10);
