@@ -51,6 +51,8 @@ const TakeBackCase kCases[] = {
      {"P 10,10", "L 16,16"}, {10, 10, Black}, true, true},
 };
 
+void PrintTo(const TakeBackCase& c, std::ostream* out) { *out << c.name; }
+
 class TakeBackMove : public testing::TestWithParam<TakeBackCase> {};
 
 // The game after `before`, its record filled past the end as an earlier, longer game leaves it.
