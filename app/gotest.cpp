@@ -187,6 +187,7 @@ void TForm1::BuildReadouts() {
     BlackTime = MakeLabel(GroupBox1, "BlackTime", 20, 72, QStringLiteral("Time="));
 
     GroupBox2 = MakeGroupBox(surface_, "GroupBox2", QRect(26, 235, 144, 91), QStringLiteral("WHITE"));
+    // The form has always had this one label without a name or a text; it keeps both.
     MakeLabel(GroupBox2, "", 20, 20, QString());
     WhitePosition = MakeLabel(GroupBox2, "WhitePosition", 20, 20, QStringLiteral("X,Y="));
     WhiteHama = MakeLabel(GroupBox2, "WhiteHama", 20, 46, QStringLiteral("Hama="));
@@ -295,7 +296,7 @@ void TForm1::BuildMenu() {
 }
 
 void TForm1::StartupFailure(const QString& text, bool error) {
-    // Only the first failure waits for the user; once the end is asked for, later boxes close at once.
+    // Only the first failure waits for the user; once the end is asked for, later ones show no box.
     if (!endRequested_) {
         QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, Title, text, QMessageBox::Ok, this);
         box.exec();
@@ -344,7 +345,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::FormMouseDown(int X, int Y) {
-    const qxj::BoardPoint point = qxj::PixelToPoint(X, Y);
+    const qxj::Point point = qxj::PixelToPoint(X, Y);
     match_->LocalStone(point.x, point.y);
 }
 

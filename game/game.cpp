@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "groups.h"
+
 namespace qxj {
 namespace {
 
-constexpr bool OnBoard(int32_t x, int32_t y) {
-    return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize;
-}
+// A stone move appends its x, y, -1 and two entries for each of at most four captured groups.
+constexpr size_t MaxEntriesPerMove = 3 + 2 * 4;
 
 void Append(GameData& game, int32_t value) {
     ++game.RecordLength;
@@ -21,14 +22,14 @@ int32_t BlockedNeighbours(const GameData& game, int32_t x, int32_t y, int32_t va
     int32_t count = 0;
     for (const auto& d : Directions) {
         const int32_t nx = x + d[0], ny = y + d[1];
-        if (!OnBoard(nx, ny) || game.Board[nx][ny] == value) ++count;
+        if (!OnBoard({nx, ny}) || game.Board[nx][ny] == value) ++count;
     }
     return count;
 }
 
 // Puts marked stones back without telling the view: used where nothing on screen changed.
 void UnmarkSilently(GameData& game, int32_t x, int32_t y, int32_t colour) {
-    if (!OnBoard(x, y) || game.Board[x][y] != -colour) return;
+    if (!OnBoard({x, y}) || game.Board[x][y] != -colour) return;
     game.Board[x][y] = colour;
     for (const auto& d : Directions) UnmarkSilently(game, x + d[0], y + d[1], colour);
 }
@@ -64,10 +65,10 @@ std::vector<RecordedMove> RecordedMoves(const GameData& game) {
     return moves;
 }
 
-std::optional<RecordPoint> LatestCapturePoint(const GameData& game) {
+std::optional<Point> LatestCapturePoint(const GameData& game) {
     const int32_t len = LastEntry(game);
     if (len < 5 || game.MoveRecord[len - 3] == -1) return std::nullopt;
-    return RecordPoint{game.MoveRecord[len - 4], game.MoveRecord[len - 3]};
+    return Point{game.MoveRecord[len - 4], game.MoveRecord[len - 3]};
 }
 
 void ResetGame(GameData& game) {
@@ -85,7 +86,7 @@ void ResetGame(GameData& game) {
 }
 
 bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour) {
-    if (!OnBoard(x, y)) return true;
+    if (!OnBoard({x, y})) return true;
     const int32_t v = game.Board[x][y];
     if (v == Opponent(colour)) return true;
     if (v < 0) return true;
@@ -96,26 +97,42 @@ bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour) {
     return true;
 }
 
-void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to) {
-    if (!OnBoard(x, y)) return;
+void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to,
+                  std::vector<Point>* emptied) {
+    if (!OnBoard({x, y})) return;
     if (game.Board[x][y] != from) return;
     game.Board[x][y] = to;
     view.DrawPoint(x, y);
-    if (to == Empty) ++game.Hama[-from];
-    for (const auto& d : Directions) ReplaceGroup(game, view, x + d[0], y + d[1], from, to);
+    if (to == Empty) {
+        ++game.Hama[-from];
+        if (emptied) emptied->push_back({x, y});
+    }
+    for (const auto& d : Directions) ReplaceGroup(game, view, x + d[0], y + d[1], from, to, emptied);
 }
 
-bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
-    if (!IsMovePoint(x, y) || (colour != Black && colour != White)) return false;
+bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo) {
+    if (!IsMovePoint(p) || (colour != Black && colour != White)) return false;
+    const auto [x, y] = p;
     const int32_t opp = Opponent(colour);
     // The move counter as well as the record: a record that was never reset (entry 0 not yet -1)
     // is not read before its start.
     const std::optional<RecordedMove> previous = game.MovesPlayed > 0 ? LastMove(game) : std::nullopt;
     const bool hasPrevious = previous.has_value();
     const int32_t px = hasPrevious ? previous->x : 0, py = hasPrevious ? previous->y : 0;
+    // What the record holds before the move: kept now, handed over only once the move is accepted,
+    // so that a refused move leaves `undo` as it was.
+    MoveUndo before;
+    if (undo) {
+        before = {p, colour, {}, std::nullopt, game.RecordLength, {}, game.MoveRecord.size()};
+        if (hasPrevious) before.previous = previous->point();
+        const size_t from = static_cast<size_t>(game.RecordLength) + 1;
+        const size_t to = std::min(game.MoveRecord.size(), from + MaxEntriesPerMove);
+        if (from < to) before.overwritten.assign(game.MoveRecord.begin() + from, game.MoveRecord.begin() + to);
+    }
 
-    if (x == 0 && y == 0) {
+    if (p.IsPass()) {
         if (hasPrevious) view.DrawPoint(px, py);
+        if (undo) *undo = std::move(before);
         Append(game, 0);
         Append(game, 0);
         Append(game, -1);
@@ -127,8 +144,8 @@ bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t
 
     // Ko: the latest move captured (a capture point, not a -1, precedes its x and y) and its last
     // capture point is here. A count of 8 means a single stone retaking a single stone at once.
-    const std::optional<RecordPoint> retake = hasPrevious ? LatestCapturePoint(game) : std::nullopt;
-    if (retake == RecordPoint{x, y}) {
+    const std::optional<Point> retake = hasPrevious ? LatestCapturePoint(game) : std::nullopt;
+    if (retake == p) {
         const int32_t count = BlockedNeighbours(game, x, y, opp) + BlockedNeighbours(game, px, py, colour);
         if (count == 8) {
             game.Board[x][y] = Empty;
@@ -139,12 +156,12 @@ bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t
     int32_t captured = 0;
     for (const auto& d : Directions) {
         const int32_t nx = x + d[0], ny = y + d[1];
-        if (!OnBoard(nx, ny) || game.Board[nx][ny] != opp) continue;
+        if (!OnBoard({nx, ny}) || game.Board[nx][ny] != opp) continue;
         if (GroupIsDead(game, nx, ny, opp)) {
             Append(game, nx);
             Append(game, ny);
             ++captured;
-            ReplaceGroup(game, view, nx, ny, -opp, Empty);
+            ReplaceGroup(game, view, nx, ny, -opp, Empty, undo ? &before.captured : nullptr);
         } else {
             ReplaceGroup(game, view, nx, ny, -opp, opp);
         }
@@ -164,7 +181,26 @@ bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t
     Append(game, y);
     Append(game, -1);
     view.DrawLastMove(x, y);
+    if (undo) *undo = std::move(before);
     return true;
+}
+
+void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo) {
+    if (undo.colour != Black && undo.colour != White) return;
+    std::vector<Point> changed = undo.captured;
+    if (!undo.point.IsPass()) {
+        game.Board[undo.point.x][undo.point.y] = Empty;
+        changed.push_back(undo.point);
+    }
+    for (const Point q : undo.captured) game.Board[q.x][q.y] = Opponent(undo.colour);
+    game.Hama[Opponent(undo.colour)] -= static_cast<int32_t>(undo.captured.size());
+    game.RecordLength = undo.recordLength;
+    game.MoveRecord.resize(undo.recordSize);
+    std::copy(undo.overwritten.begin(), undo.overwritten.end(), game.MoveRecord.begin() + undo.recordLength + 1);
+    std::sort(changed.begin(), changed.end(), [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    for (const Point q : changed) view.DrawPoint(q.x, q.y);
+    // The move took the marker off the stone before it; a pass had none.
+    if (undo.previous && !undo.previous->IsPass()) view.DrawLastMove(undo.previous->x, undo.previous->y);
 }
 
 }  // namespace qxj

@@ -55,38 +55,43 @@ struct GameData {
 // play; keeps the settings, the time stamps and the old record entries past index 0.
 void ResetGame(GameData& game);
 
-// True for (0, 0), the pass, and for points with x and y both in 1..19.
-constexpr bool IsMovePoint(int32_t x, int32_t y) {
-    return (x == 0 && y == 0) || (x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize);
+// What one accepted move or pass changed, kept so that TakeBack can return the game to the moment
+// before it. Filled by PlayMove; read only by TakeBack.
+struct MoveUndo {
+    Point point;                     // the move's point; the pass for a pass
+    int32_t colour = Empty;
+    std::vector<Point> captured;     // every stone the move took off, of the other colour
+    std::optional<Point> previous;   // the move before it, if any: where the last-move marker stood
+    int32_t recordLength = 0;
+    std::vector<int32_t> overwritten;  // the record entries the move wrote over, from recordLength + 1
+    size_t recordSize = 0;           // the record's size, which the move may have grown
+};
+
+// Plays a stone or, for the pass point, a pass for colour. Returns false, changing nothing in the
+// record or the prisoner counts, for an occupied point, a ko retake, a suicide, a point off the
+// board or a colour other than Black or White. Does not touch MovesPlayed: the caller raises it.
+// With `undo`, an accepted move also leaves there what TakeBack needs.
+bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo = nullptr);
+inline bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
+    return PlayMove(game, view, Point{x, y}, colour);
 }
 
-// Plays a stone or, for (0, 0), a pass for colour. Returns false, changing nothing in the record
-// or the prisoner counts, for an occupied point, a ko retake, a suicide, a point off the board
-// or a colour other than Black or White. Does not touch MovesPlayed: the caller raises it.
-bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour);
-
-// Liberty search: true when the stones of colour connected to (x, y) have no liberty. Leaves
-// every visited stone marked (-colour); the caller must clear the marks with ReplaceGroup.
-bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour);
-
-// Replaces the connected cells holding `from`, starting at (x, y), by `to`, notifying each;
-// counts a prisoner of colour -from for each cell emptied.
-void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t from, int32_t to);
+// Takes back the move that filled `undo`, which must be the last change made to the game: the
+// board, the prisoners and the record (its entries past the end included) return to what they
+// were. The view hears of every point changed back, column by column, and then the last-move
+// marker returns to the move before, when that was a stone. MovesPlayed and PassCount are the
+// caller's, as in PlayMove. An undo that no move filled takes back nothing.
+void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo);
 
 // ---- Reading the move record: the only code outside game.cpp that knows its layout ----
-
-// A point of the board as the record holds it; (0, 0) is a pass.
-struct RecordPoint {
-    int32_t x = 0, y = 0;
-    friend bool operator==(const RecordPoint&, const RecordPoint&) = default;
-};
 
 // One move or pass of the record: its point, its colour (from the parity of the index of its end
 // marker: odd is Black) and the points whose groups it captured, one point per group.
 struct RecordedMove {
     int32_t x = 0, y = 0, colour = 0;
-    std::vector<RecordPoint> captures;
-    bool IsPass() const { return x == 0 && y == 0; }
+    std::vector<Point> captures;
+    Point point() const { return {x, y}; }
+    bool IsPass() const { return point().IsPass(); }
 };
 
 // The latest move or pass of the record, or nothing before the first one.
@@ -97,7 +102,7 @@ std::optional<RecordedMove> LastMove(const GameData& game);
 std::vector<RecordedMove> RecordedMoves(const GameData& game);
 
 // The last capture point of the latest move, when that move captured: where a ko retake would go.
-std::optional<RecordPoint> LatestCapturePoint(const GameData& game);
+std::optional<Point> LatestCapturePoint(const GameData& game);
 
 // The four neighbour offsets {dx, dy}, in the order every search walks them:
 // below, above, right, left.

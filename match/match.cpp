@@ -8,12 +8,9 @@
 namespace qxj {
 namespace {
 
-// A stone move appends its x, y, -1 and two entries for each of at most four captured groups.
-constexpr int32_t MaxEntriesPerMove = 3 + 2 * 4;
-
 std::string Num(int32_t v) { return std::to_string(v); }
 
-std::string PointText(int32_t x, int32_t y) { return "X,Y=" + Num(x) + "," + Num(y); }
+std::string PointText(Point p) { return "X,Y=" + Num(p.x) + "," + Num(p.y); }
 
 int32_t SideToMove(const GameData& game) { return game.MovesPlayed % 2 == 0 ? Black : White; }
 
@@ -72,10 +69,11 @@ void Match::Start1Click() {
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
-    if (!link_ || game_.GameState != MyTurn || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
-    if (!PlayAndSend(x, y)) return;
+    const Point p{x, y};
+    if (!link_ || game_.GameState != MyTurn || !OnBoard(p)) return;
+    if (!PlayAndSend(p)) return;
     ChargeClock(game_.MyColor);
-    ShowPosition(game_.MyColor, PointText(x, y));
+    ShowPosition(game_.MyColor, PointText(p));
     ShowHama(game_.MyColor);
     game_.PassCount = 0;
     ++game_.MovesPlayed;
@@ -87,7 +85,7 @@ void Match::LocalStone(int32_t x, int32_t y) {
 
 void Match::PassBtnClick() {
     if (!link_ || game_.GameState != MyTurn) return;
-    if (!PlayAndSend(0, 0)) return;
+    if (!PlayAndSend(PassPoint)) return;
     ChargeClock(game_.MyColor);
     ShowPosition(game_.MyColor, "PASS");
     ++game_.MovesPlayed;
@@ -105,20 +103,20 @@ void Match::PassBtnClick() {
 void Match::Timer1Timer() {
     if (!link_) return;
     if (game_.GameState == OpponentTurn) {
-        int32_t x = 0, y = 0;
-        if (Call(&LinkTable::receivexy, &x, &y) != 0) {
+        Point p;
+        if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
             const int32_t colour = Opponent(game_.MyColor);
             ChargeClock(colour);
             // A point off the board is refused like an illegal move, before it can reach the board.
-            if (!IsMovePoint(x, y) || !PlayMove(game_, view_, x, y, colour)) {
-                EndByRefusedMove(x, y);
+            if (!IsMovePoint(p) || !PlayMove(game_, view_, p, colour)) {
+                EndByRefusedMove(p);
                 return;
             }
-            if (x == 0 && y == 0) {
+            if (p.IsPass()) {
                 ShowPosition(colour, "PASS");
                 ++game_.PassCount;
             } else {
-                ShowPosition(colour, PointText(x, y));
+                ShowPosition(colour, PointText(p));
                 ShowHama(colour);
                 game_.PassCount = 0;
             }
@@ -174,41 +172,14 @@ void Match::ShowZeroClocks() {
     window_.SetTimeReadout(White, 0.0);
 }
 
-bool Match::PlayAndSend(int32_t x, int32_t y) {
-    const Undo undo = Remember();
-    if (!PlayMove(game_, view_, x, y, game_.MyColor)) return false;
-    if (Call(&LinkTable::sendxy, x, y) != 0) return true;
+bool Match::PlayAndSend(Point p) {
+    MoveUndo undo;
+    if (!PlayMove(game_, view_, p, game_.MyColor, &undo)) return false;
+    if (Call(&LinkTable::sendxy, p.x, p.y) != 0) return true;
     // The opponent never got the move: keeping it would let this side play twice in a row.
-    TakeBack(undo);
+    TakeBack(game_, view_, undo);
     window_.ShowMessage("sendxy error!!");
     return false;
-}
-
-Match::Undo Match::Remember() const {
-    Undo undo{game_.Board, game_.RecordLength, {}, game_.Hama, 0, 0, false};
-    const auto from = static_cast<size_t>(game_.RecordLength) + 1;
-    const auto to = std::min(game_.MoveRecord.size(), from + MaxEntriesPerMove);
-    if (from < to) undo.tail.assign(game_.MoveRecord.begin() + from, game_.MoveRecord.begin() + to);
-    if (const auto previous = game_.MovesPlayed > 0 ? LastMove(game_) : std::nullopt) {
-        undo.hasPrevious = true;
-        undo.previousX = previous->x;
-        undo.previousY = previous->y;
-    }
-    return undo;
-}
-
-void Match::TakeBack(const Undo& undo) {
-    const auto changed = game_.Board;
-    game_.Board = undo.board;
-    game_.RecordLength = undo.recordLength;
-    std::copy(undo.tail.begin(), undo.tail.end(), game_.MoveRecord.begin() + undo.recordLength + 1);
-    game_.Hama = undo.hama;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (changed[x][y] != game_.Board[x][y]) view_.DrawPoint(x, y);
-    // The move took the marker off the previous stone; a pass had none.
-    if (undo.hasPrevious && (undo.previousX != 0 || undo.previousY != 0))
-        view_.DrawLastMove(undo.previousX, undo.previousY);
 }
 
 void Match::ShowPosition(int32_t colour, const std::string& text) {
@@ -231,10 +202,12 @@ void Match::EndByPasses() {
     window_.SaveGameRecord();
 }
 
-void Match::EndByRefusedMove(int32_t x, int32_t y) {
+void Match::EndByRefusedMove(Point p) {
     SwitchTimer(false);
     window_.RecordChanged(RecordEvent::Ended);
-    window_.ShowMessage("Irregal Move (X,Y)=" + Num(x) + "," + Num(y) + " recieved!!  Game Over!!");
+    // "Irregal", "recieved" and the two spaces are the board's own text, which users and tests know:
+    // not to be corrected.
+    window_.ShowMessage("Irregal Move (X,Y)=" + Num(p.x) + "," + Num(p.y) + " recieved!!  Game Over!!");
     window_.SaveGameRecord();
 }
 

@@ -2,11 +2,9 @@
 // through MatchWindow, the opponent through the link table, time through a clock source.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "game.h"
 #include "link_table.h"
@@ -82,16 +80,6 @@ public:
     void ShowZeroClocks();
 
 private:
-    // What a local move may change before it is handed over, so that a failed send can undo it.
-    struct Undo {
-        decltype(GameData::Board) board;
-        int32_t recordLength;
-        std::vector<int32_t> tail;  // record entries past recordLength that the move may overwrite
-        std::array<int32_t, 3> hama;
-        int32_t previousX, previousY;
-        bool hasPrevious;
-    };
-
     // Calls an entry point; a missing one (or any after Close) answers 0, as a failed call would.
     template <typename Entry, typename... Args>
     int32_t Call(Entry LinkTable::*entry, Args... args) const {
@@ -100,9 +88,7 @@ private:
     }
 
     // Plays the local move; on a failed send takes it back and says so. True when sent.
-    bool PlayAndSend(int32_t x, int32_t y);
-    Undo Remember() const;
-    void TakeBack(const Undo& undo);
+    bool PlayAndSend(Point p);
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
@@ -112,7 +98,7 @@ private:
     void SwitchTimer(bool on);
     void ShowMoveNumber();
     void EndByPasses();
-    void EndByRefusedMove(int32_t x, int32_t y);
+    void EndByRefusedMove(Point p);
 
     GameData& game_;
     const LinkTable* link_;  // null once closed

@@ -2,21 +2,19 @@
 
 #include <algorithm>
 
+#include "coords.h"
+
 namespace qxj {
 
 namespace {
 
 constexpr std::string_view Eol = "\r\n";
 
-char Letter(int32_t v) { return static_cast<char>(96 + (v == 0 ? 20 : v)); }
-
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
-
-std::string SgfPoint(int32_t x, int32_t y) { return {Letter(x), Letter(y)}; }
 
 std::string SgfEscape(std::string_view text) {
     std::string out;
@@ -40,7 +38,7 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
 
     for (const RecordedMove& move : RecordedMoves(game)) {
         text.append(";").append(move.colour == Black ? "B" : "W");
-        text.append("[").append(SgfPoint(move.x, move.y)).append("]");
+        text.append("[").append(SgfLetters(move.point())).append("]");
         text.append(Eol);
     }
     text.append(")").append(Eol);

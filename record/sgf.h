@@ -9,9 +9,6 @@
 
 namespace qxj {
 
-// The two SGF letters of a point: 96 + v for 1..19; 0 counts as 20, so the pass (0, 0) is "tt".
-std::string SgfPoint(int32_t x, int32_t y);
-
 // A property value with a "\" before every "]" and "\", so that readers get the text back as typed.
 std::string SgfEscape(std::string_view text);
 

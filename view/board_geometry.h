@@ -31,15 +31,9 @@ constexpr int32_t BoardLeft = TileLeft(1);
 constexpr int32_t BoardTop = TileTop(1);
 constexpr int32_t BoardPixels = TileSize * BoardSize;
 
-struct BoardPoint {
-    int32_t x;
-    int32_t y;
-    friend constexpr bool operator==(const BoardPoint&, const BoardPoint&) = default;
-};
-
 // The point under a client-area pixel. Division truncates toward zero, so pixels a little above or
 // left of the board still give 0; the caller checks the range.
-constexpr BoardPoint PixelToPoint(int32_t X, int32_t Y) { return {(X - 220) / TileSize, (Y - 50) / TileSize}; }
+constexpr Point PixelToPoint(int32_t X, int32_t Y) { return {(X - 220) / TileSize, (Y - 50) / TileSize}; }
 
 // The tile an empty point shows, by where it lies.
 constexpr Tile EmptyTile(int32_t x, int32_t y) {
@@ -54,7 +48,7 @@ constexpr Tile EmptyTile(int32_t x, int32_t y) {
 
 // The tile for a cell value at (x, y); None for the pass point and for a liberty-search mark.
 constexpr Tile PointTile(int32_t cell, int32_t x, int32_t y) {
-    if (x < 1 || x > BoardSize || y < 1 || y > BoardSize) return Tile::None;
+    if (!OnBoard({x, y})) return Tile::None;
     switch (cell) {
     case Black: return Tile::Black;
     case White: return Tile::White;

@@ -85,12 +85,12 @@ void BoardView::Show(const QRect& area) {
 }
 
 void BoardView::DrawPoint(int32_t x, int32_t y) {
-    if (x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
+    if (!OnBoard({x, y})) return;
     Put(PointTile(game_.Board[x][y], x, y), x, y);
 }
 
 void BoardView::DrawLastMove(int32_t x, int32_t y) {
-    if (x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
+    if (!OnBoard({x, y})) return;
     Put(MarkerTile(game_.Board[x][y]), x, y);
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "answerer.h"
+#include "files.h"
 #include "gotest.h"
 #include "time_text.h"
 #include "window.h"
@@ -312,11 +313,7 @@ TEST_F(FormTest, StartUpWithTileImagesMissingOrBroken) {
         boxes.seen.clear();
         for (const QString& file : QDir(tiles_.path()).entryList(QDir::Files)) QFile::remove(tiles_.filePath(file));
         const QString dir = TilesWithout(c.missing);
-        if (!c.replacement.isEmpty()) {
-            QFile file(dir + "/" + c.named);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.replacement);
-        }
+        if (!c.replacement.isEmpty()) qxj::test::WriteBytes(dir + "/" + c.named, c.replacement);
         Open(dir);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].title, "QXJBOARD");

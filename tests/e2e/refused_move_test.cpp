@@ -64,8 +64,7 @@ std::string PlayPeer(int fd, const RefusedCase& c) {
     if (!next(Command::Answer, c.colour == Black ? gmp::AnswerBlack : gmp::AnswerWhite)) return wrong.str();
     peer.Send(peer.Ok());
     for (size_t i = 0; i < c.moves.size(); ++i) {
-        const auto [x, y] = c.moves[i];
-        const uint16_t value = gmp::MoveValue(Mover(i), gmp::PointFromXY(x, y));
+        const uint16_t value = gmp::MoveValue(Mover(i), GmpValue(c.moves[i]));
         if (Mover(i) == c.colour) {
             if (!next(Command::Move, value)) return wrong.str();
             peer.Send(peer.Ok());

@@ -3,6 +3,7 @@
 
 #include "board_diagram.h"
 #include "game.h"
+#include "groups.h"
 
 using namespace qxj;
 using namespace qxj::test;

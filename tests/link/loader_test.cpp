@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "loader.h"
+#include "process.h"
 
 namespace fs = std::filesystem;
+using qxj::test::TempDir;
 
 namespace {
 
@@ -21,16 +23,6 @@ std::vector<std::string> Load(const std::string& dir, qxj::LoadedLink& link) {
 
 const std::vector<std::string> AllSix = {"DLL can not open", "initcom notfoud",  "newgame notfoud",
                                          "sendxy notfoud",   "receivexy notfoud", "closecom notfoud"};
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/qxj-link-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
 
 TEST(LoaderTest, RealLibraryResolvesAllFiveWithoutAMessage) {
     qxj::LoadedLink link;

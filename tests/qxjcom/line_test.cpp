@@ -72,7 +72,7 @@ protected:
         peer.Send(peer.Command(Command::Move, value));
         auto p = peer.Next();
         EXPECT_PACKET(p, Command::Ok, -1);
-        EXPECT_EQ(lib.Receive(), std::make_pair(x, y));
+        EXPECT_EQ(lib.Receive(), (Point{x, y}));
         int32_t rx, ry;
         EXPECT_EQ(lib->receivexy(&rx, &ry), 0) << "a move reported twice";
     }
@@ -106,7 +106,7 @@ TEST_F(LineTest, RepeatedMoveIsDeliveredOnce) {
     peer.Send(move);  // as if our OK had been lost
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
-    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16));
+    EXPECT_EQ(lib.Receive(), (Point{4, 16}));
     EXPECT_FALSE(lib.Receive(300ms).has_value());
 }
 
@@ -124,7 +124,7 @@ TEST_F(LineTest, CorruptedMoveIsTakenFromTheRetransmission) {
     EXPECT_FALSE(lib.Receive(10ms).has_value());
     peer.Send(move);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
-    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16));
+    EXPECT_EQ(lib.Receive(), (Point{4, 16}));
 }
 
 TEST_F(LineTest, UnacknowledgedMoveIsSentAgain) {
@@ -161,7 +161,7 @@ TEST_F(LineTest, StartAgainDuringTheGameCarriesOn) {
     EXPECT_EQ(lib->initcom(1), 1);
     EXPECT_EQ(lib->newgame(1), 1);
     EXPECT_FALSE(peer.Next(500ms).has_value()) << "no NEWGAME in mid-game";
-    EXPECT_EQ(lib.Receive(), std::make_pair(4, 16)) << "the waiting move survives";
+    EXPECT_EQ(lib.Receive(), (Point{4, 16})) << "the waiting move survives";
     OurMove(16, 4, 301);
     TheirMove(MoveWhiteBit, 0, 0);
 }

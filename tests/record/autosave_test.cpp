@@ -15,6 +15,7 @@
 
 #include "autosave.h"
 #include "forked.h"
+#include "process.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ using namespace qxj;
 namespace fs = std::filesystem;
 
 constexpr std::time_t Started = 1797343950;  // 2026-12-15 14:12:30 UTC
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
@@ -48,17 +42,10 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        char pattern[] = "/tmp/qxj-autosave-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         chmod(root.c_str(), 0755);
     }
-    void TearDown() override {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(root, error)) chmod(entry.path().c_str(), 0755);
-        fs::remove_all(root, error);
-    }
-    fs::path root;
+    test::TempDir dir;
+    fs::path root = dir.path;
 };
 
 TEST_F(AutosaveTest, FolderFollowsXdgStateHome) {
@@ -96,7 +83,7 @@ TEST_F(AutosaveTest, OneFilePerGameNamedByItsStartReplacedWhole) {
     EXPECT_EQ(fs::status(root / "state").permissions(), fs::perms::owner_all);
     for (int moves : {2, 3, 1}) {
         EXPECT_EQ(keeper.Write(Record(moves)), "");
-        EXPECT_EQ(Read(keeper.File()), Record(moves));
+        EXPECT_EQ(test::ReadFile(keeper.File()), Record(moves));
     }
     // Unchanged text is not written again: the file is the very one of the last write.
     const auto inode = [&] {
@@ -117,8 +104,8 @@ TEST_F(AutosaveTest, OneFilePerGameNamedByItsStartReplacedWhole) {
     other.Begin(Started);
     EXPECT_EQ(other.Write(Record(4)), "");
     EXPECT_EQ(other.File(), folder / "2026-12-15_14-12-30-2.sgf");
-    EXPECT_EQ(Read(folder / "2026-12-15_14-12-30.sgf"), Record(1));
-    EXPECT_EQ(Read(other.File()), Record(4));
+    EXPECT_EQ(test::ReadFile(folder / "2026-12-15_14-12-30.sgf"), Record(1));
+    EXPECT_EQ(test::ReadFile(other.File()), Record(4));
 }
 
 TEST_F(AutosaveTest, KeepsTheLastTwentyGames) {
@@ -189,7 +176,7 @@ TEST_F(AutosaveTest, AFailureIsShownOncePerGameAndAnEarlierFileStays) {
             if (c.firstWriteFits) report += "small:" + keeper.Write(Record(1)) + "|";
             report += "first:" + keeper.Write(big) + "|";
             report += "second:" + keeper.Write(big + " ") + "|";
-            if (c.firstWriteFits) report += "kept:" + std::string(Read(keeper.File()) == Record(1) ? "yes" : "no") + "|";
+            if (c.firstWriteFits) report += "kept:" + std::string(test::ReadFile(keeper.File()) == Record(1) ? "yes" : "no") + "|";
             std::error_code error;
             for (const auto& entry : fs::directory_iterator(c.folder, error))
                 if (entry.path() != keeper.File()) report += "left:" + entry.path().filename().string() + "|";

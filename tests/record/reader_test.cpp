@@ -39,9 +39,7 @@ struct WrittenGame {
     Names names;
 };
 
-std::string Letters(const Move& m) {
-    return m.x == 0 ? "tt" : std::string{char('a' + m.x - 1), char('a' + m.y - 1)};
-}
+std::string Letters(const Move& m) { return SgfLetters(m.point()); }
 
 bool IsAscii(const std::string& s) {
     for (unsigned char c : s)
@@ -52,9 +50,8 @@ bool IsAscii(const std::string& s) {
 class SgfReaders : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/qxj-sgf-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<TempDir>();
+        dir_ = folder_->path;
         NullObserver view;
         for (uint32_t seed = 1; seed <= 40; ++seed) {
             auto g = std::make_unique<WrittenGame>();
@@ -69,10 +66,10 @@ protected:
     }
     static void TearDownTestSuite() {
         games_.clear();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        folder_.reset();
     }
 
+    static inline std::unique_ptr<TempDir> folder_;
     static inline fs::path dir_;
     static inline std::vector<std::unique_ptr<WrittenGame>> games_;
 };
@@ -103,7 +100,7 @@ TEST_F(SgfReaders, GnuGoReplaysTheSameGame) {
         // move_history lists the latest move first, and past about 450 moves only the latest ones.
         std::vector<std::string> expected;
         for (auto it = g->moves.played.rbegin(); it != g->moves.played.rend(); ++it)
-            expected.push_back(std::string(it->colour == Black ? "black " : "white ") + Upper(GtpClient::Vertex(it->x, it->y)));
+            expected.push_back(std::string(it->colour == Black ? "black " : "white ") + Upper(GtpVertex(it->point())));
         const auto history = Words(gnugo.Ask("move_history"), '\n');
         EXPECT_GE(history.size(), std::min<size_t>(expected.size(), 400));
         if (history.size() < expected.size()) expected.resize(history.size());

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "forked.h"
+#include "process.h"
 #include "save_record.h"
 
 using namespace qxj;
@@ -28,13 +29,6 @@ std::string WriteUnprivileged(const fs::path& path, const QByteArray& bytes) {
         if (!BecomeNobody()) _exit(2);
         return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
     });
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Makes `path` belong to the unprivileged user (as root) and sets its mode.
@@ -59,9 +53,8 @@ TEST(RecordFile, NeedsNoMoreRightsThanWritingTheFile) {
         {"read-only file in an open folder: not replaced", true, true, false, "not writable"},
         {"new file in an open folder", true, false, false, nullptr},
     };
-    char pattern[] = "/tmp/qxj-rights-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const TempDir dir;
+    const fs::path root = dir.path;
     ASSERT_EQ(chmod(root.c_str(), 0755), 0);
     const QByteArray record("(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[WName]\r\n;B[dd]\r\n)\r\n");
     const std::string old = "old record";
@@ -81,14 +74,13 @@ TEST(RecordFile, NeedsNoMoreRightsThanWritingTheFile) {
         const std::string answer = WriteUnprivileged(file, record);
         if (c.failure) {
             EXPECT_NE(answer.find(c.failure), std::string::npos) << answer;
-            EXPECT_EQ(Read(file), c.fileExists ? old : "");
+            EXPECT_EQ(ReadFile(file), c.fileExists ? old : "");
         } else {
             EXPECT_EQ(answer, "");
-            EXPECT_EQ(Read(file), record.toStdString());
+            EXPECT_EQ(ReadFile(file), record.toStdString());
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.fileExists || !c.failure ? 1 : 0)
             << "nothing else left in the folder";
         chmod(folder.c_str(), 0755);
     }
-    fs::remove_all(root);
 }

@@ -70,7 +70,6 @@ TEST(SgfText, CornerAndEdgeLettersColumnFirst) {
                           {10, 19, "js"}, {0, 0, "tt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letters);
-        EXPECT_EQ(SgfPoint(c.x, c.y), c.letters);
         const GameData game = Played({{c.x, c.y, Black}});
         EXPECT_EQ(Lines(SgfText(game, "BName", "WName")).at(3), std::string(";B[") + c.letters + "]");
     }
@@ -101,7 +100,7 @@ TEST(SgfText, ColoursFollowTheRecordThroughCapturesAndPasses) {
         for (size_t i = 0; i < g.played.size(); ++i) {
             const Move& m = g.played[i];
             const std::string expected = std::string(";") + (m.colour == Black ? "B" : "W") + "[" +
-                                         (m.x == 0 ? std::string("tt") : std::string{char('a' + m.x - 1), char('a' + m.y - 1)}) + "]";
+                                         SgfLetters(m.point()) + "]";
             ASSERT_EQ(lines[i + 3], expected) << "move " << i + 1;
         }
         EXPECT_EQ(lines.back(), ")");

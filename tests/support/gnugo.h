@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "coords.h"
 #include "game.h"
 #include "process.h"
 
@@ -143,16 +144,12 @@ public:
         std::set<std::string> stones;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y)
-                if (game.Board[x][y] == colour) stones.insert(Vertex(x, y));
+                if (game.Board[x][y] == colour) stones.insert(GtpVertex({x, y}));
         return stones;
     }
 
-    // GTP vertex of our point: column letters skip I, rows count from the bottom.
-    static std::string Vertex(int32_t x, int32_t y) {
-        if (x == 0 && y == 0) return "pass";
-        const char column = static_cast<char>('A' + x - 1 + (x >= 9 ? 1 : 0));
-        return std::string(1, column) + std::to_string(20 - y);
-    }
+    // The bridge tests' name for GtpVertex.
+    static std::string Vertex(int32_t x, int32_t y) { return GtpVertex({x, y}); }
 
 private:
     pid_t pid_ = -1;

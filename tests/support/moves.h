@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coords.h"
 #include "game.h"
 
 namespace qxj::test {
@@ -13,11 +14,10 @@ namespace qxj::test {
 // The board's own point: (x, y), (0, 0) a pass.
 using qxj::Point;
 
-
 struct Move {
     int32_t x = 0, y = 0, colour = 0;
     Point point() const { return {x, y}; }
-    bool IsPass() const { return x == 0 && y == 0; }
+    bool IsPass() const { return point().IsPass(); }
     friend bool operator==(const Move&, const Move&) = default;
 };
 

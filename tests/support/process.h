@@ -55,6 +55,7 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// A private folder under /tmp, removed with everything in it, locked folders included.
 class TempDir {
 public:
     TempDir() {
@@ -62,7 +63,15 @@ public:
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~TempDir() {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored))
+            if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path;

@@ -68,7 +68,7 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
             ++game.MovesPlayed;
             return true;
         }
-        const bool retake = game.Board[x][y] == Empty && LatestCapturePoint(game) == RecordPoint{x, y};
+        const bool retake = game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};
         result.refused.push_back({{x, y, colour}, result.played.size(), retake});
         return false;
     };
@@ -80,7 +80,7 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
             done = attempt(0, 0, colour);
         }
         // The latest move captured: its last capture point is the first place to try.
-        const std::optional<RecordPoint> latest = LatestCapturePoint(game);
+        const std::optional<Point> latest = LatestCapturePoint(game);
         if (!done && latest && unit(rng) < 0.7) {
             capturePoints.emplace_back(latest->x, latest->y);
             done = attempt(latest->x, latest->y, colour);
@@ -114,7 +114,7 @@ inline int Liberties(const GameData& g, int32_t x, int32_t y) {
         todo.pop_back();
         for (const auto& d : Directions) {
             const int32_t nx = px + d[0], ny = py + d[1];
-            if (nx < 1 || nx > BoardSize || ny < 1 || ny > BoardSize || seen[nx][ny]) continue;
+            if (!OnBoard({nx, ny}) || seen[nx][ny]) continue;
             if (g.Board[nx][ny] == Empty) {
                 seen[nx][ny] = true;
                 ++liberties;
@@ -143,7 +143,7 @@ inline Point ChooseMove(const GameData& game, int32_t colour, std::mt19937& rng)
             if (score == 0 && Liberties(after, x, y) == 1) score -= 500;
             for (const auto& d : Directions) {
                 const int32_t nx = x + d[0], ny = y + d[1];
-                if (nx < 1 || nx > BoardSize || ny < 1 || ny > BoardSize || after.Board[nx][ny] != other) continue;
+                if (!OnBoard({nx, ny}) || after.Board[nx][ny] != other) continue;
                 score += Liberties(after, nx, ny) == 1 ? 100 : 10;
             }
             score += static_cast<long>(rng() % 10);

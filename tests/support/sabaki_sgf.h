@@ -37,9 +37,9 @@ inline std::vector<Move> SabakiMoves(const std::string& facts) {
     std::istringstream lines(facts);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("M ", 0) != 0 || line.size() != 6) continue;
-        const int32_t x = line[4] - 'a' + 1, y = line[5] - 'a' + 1;
-        const int32_t colour = line[2] == 'B' ? Black : White;
-        moves.push_back(x == 20 ? Move{0, 0, colour} : Move{x, y, colour});
+        // A point off the board reads as (-1, -1), which no move of ours matches.
+        const Point p = PointOfSgfLetters(std::string_view(line).substr(4, 2)).value_or(Point{-1, -1});
+        moves.push_back({p.x, p.y, line[2] == 'B' ? Black : White});
     }
     return moves;
 }

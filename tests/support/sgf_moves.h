@@ -19,11 +19,8 @@ inline std::vector<Move> SgfMoves(const std::string& path) {
     static const std::regex move(R"(;\s*([BW])\[([a-s]{2}|tt|)\])");
     for (auto it = std::sregex_iterator(sgf.begin(), sgf.end(), move); it != std::sregex_iterator(); ++it) {
         const int32_t colour = (*it)[1] == "B" ? Black : White;
-        const std::string point = (*it)[2];
-        if (point.empty() || point == "tt")
-            moves.push_back({0, 0, colour});
-        else
-            moves.push_back({point[0] - 'a' + 1, point[1] - 'a' + 1, colour});
+        const Point p = PointOfSgfLetters((*it)[2].str()).value_or(PassPoint);
+        moves.push_back({p.x, p.y, colour});
     }
     return moves;
 }

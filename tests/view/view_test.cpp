@@ -70,7 +70,7 @@ TEST(BoardGeometry, TilePlaces) {
 TEST(BoardGeometry, PixelToPoint) {
     const struct {
         int32_t X, Y;
-        BoardPoint point;
+        Point point;
     } cases[] = {
         {237, 67, {1, 1}},   {253, 83, {1, 1}},    {254, 84, {2, 2}},   {559, 389, {19, 19}},
         {560, 390, {20, 20}}, {236, 66, {0, 0}},   {210, 40, {0, 0}},   {200, 30, {-1, -1}},
@@ -82,7 +82,7 @@ TEST(BoardGeometry, PixelToPoint) {
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y)
             for (int32_t d = 0; d < TileSize; ++d) {
-                ASSERT_EQ(PixelToPoint(TileLeft(x) + d, TileTop(y) + TileSize - 1 - d), (BoardPoint{x, y}));
+                ASSERT_EQ(PixelToPoint(TileLeft(x) + d, TileTop(y) + TileSize - 1 - d), (Point{x, y}));
             }
 }
 
