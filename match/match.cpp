@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace qxj {
@@ -17,7 +18,19 @@ std::string PointText(int32_t x, int32_t y) { return "X,Y=" + Num(x) + "," + Num
 
 int32_t SideToMove(const GameData& game) { return game.MovesPlayed % 2 == 0 ? Black : White; }
 
+std::string Points(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 }  // namespace
+
+std::string CountText(const Count& count) {
+    return "B " + Points(count.territory[Black]) + "+" + Points(count.prisoners[Black]) + "  W " +
+           Points(count.territory[White]) + "+" + Points(count.prisoners[White]) + "+" + Points(count.komi) + "  " +
+           count.Result();
+}
 
 double MonotonicDays() {
     using Days = std::chrono::duration<double, std::ratio<86400>>;
@@ -56,6 +69,7 @@ void Match::Start1Click() {
         Call(&LinkTable::closecom);
         return;
     }
+    ClearCount();
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
@@ -72,6 +86,11 @@ void Match::Start1Click() {
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
+    if (link_ && count_ && OnBoard({x, y}) && game_.Board[x][y] != Empty) {
+        ToggleDeadGroup(game_.Board, count_->dead, {x, y});
+        Recount();
+        return;
+    }
     if (!link_ || game_.GameState != MyTurn || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return;
     if (!PlayAndSend(x, y)) return;
     ChargeClock(game_.MyColor);
@@ -140,6 +159,7 @@ void Match::Reset1Click() {
     if (!link_) return;
     window_.SetTimer(false);
     Call(&LinkTable::closecom);
+    ClearCount();
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -227,7 +247,27 @@ void Match::EndByPasses() {
     window_.RecordChanged(RecordEvent::Ended);
     window_.Beep();
     window_.ShowMessage("2 Passes!! Game Over!!");
+    countDue_ = true;
     window_.SaveGameRecord();
+    // Reset or Start while the dialog was open: that game is no longer on the board.
+    if (!link_ || !countDue_) return;
+    countDue_ = false;
+    count_.emplace();
+    count_->dead = FindDeadStones(game_.Board, SideToMove(game_));
+    Recount();
+}
+
+void Match::Recount() {
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead);
+    window_.SetStatus(CountText(count_->count));
+    window_.ShowCount(&*count_);
+}
+
+void Match::ClearCount() {
+    countDue_ = false;
+    if (!count_) return;
+    count_.reset();
+    window_.ShowCount(nullptr);
 }
 
 void Match::EndByRefusedMove(int32_t x, int32_t y) {
