@@ -97,9 +97,13 @@ private:
             if (AtEnd()) return Fail(CutShort);
             if (!IsLetter(text_[at_])) return {};
             // Old files write identifiers with lower-case letters between the capitals.
+            const size_t start = at_;
             std::string id;
             for (; !AtEnd() && IsLetter(text_[at_]); ++at_)
                 if (std::isupper(static_cast<unsigned char>(text_[at_]))) id += text_[at_];
+            if (id.empty())
+                return Fail("not an SGF game record: " + Quoted(text_.substr(start, at_ - start)) + " at byte " +
+                            std::to_string(start + 1));
             std::vector<std::string> values;
             for (SkipSpace(); !AtEnd() && text_[at_] == '['; SkipSpace()) {
                 std::string value;
@@ -112,7 +116,7 @@ private:
                 values.push_back(std::move(value));
             }
             if (AtEnd()) return Fail(CutShort);
-            if (values.empty()) return Fail("property " + Quoted(id) + " without a value at byte " + std::to_string(at_));
+            if (values.empty()) return Fail("property " + Quoted(id) + " without a value at byte " + std::to_string(at_ + 1));
             if (Status applied = Apply(id, values); !applied) return applied;
         }
     }
