@@ -120,6 +120,7 @@ public:
     QFileDialog& SaveDialog();
 
     qxj::GameData& Game() { return game_; }
+    const qxj::GameData& Game() const { return game_; }
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
     // The count shown after a game ended by two passes; null when there is none.
