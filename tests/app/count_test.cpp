@@ -1,6 +1,8 @@
 // The count on the window after a game ends by two passes: a game played by presses against a far
 // end on a pty, the marks and the count shown, a press toggling a group, Start and Reset clearing
-// it, and no count after a refused move.
+// it, no count after a refused move, and the same count on both boards of a pair.
+#include <filesystem>
+
 #include "answerer.h"
 #include "far_end.h"
 #include "settled_game.h"
@@ -137,6 +139,46 @@ TEST(CountOnWindowAfterARefusedMove, NoCountIsShown) {
     w.ClickPoint(4, 4);
     EXPECT_EQ(w->ShownCount(), nullptr);
     EXPECT_EQ(w.PictureMismatch(), "");
+}
+
+// Two boards in one process, each with its own copy of the library, joined by a socat cable:
+// both count the game they played together alike.
+TEST(CountOnAPair, BothBoardsShowTheSameCount) {
+    TempDir dir;
+    const std::string a = dir.path + "/com1", b = dir.path + "/com2";
+    Child cable({"socat", "PTY,link=" + a + ",raw,echo=0", "PTY,link=" + b + ",raw,echo=0"}, -1,
+                dir.path + "/socat.err");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms));
+    setenv("QXJCOM_COM1", a.c_str(), 1);
+    setenv("QXJCOM_COM2", b.c_str(), 1);
+    const std::string own[] = {dir.path + "/white", dir.path + "/black"};
+    for (const std::string& d : own) {
+        std::filesystem::create_directory(d);
+        std::filesystem::copy_file(std::string(QXJ_RUN_DIR) + "/qxjcom.dll", d + "/qxjcom.dll");
+    }
+    Window white(RunDir, QString::fromStdString(own[0]));
+    Window black(RunDir, QString::fromStdString(own[1]));
+    Watchdog watchdog(std::chrono::seconds(90));
+    Answerer hand;
+    white.ChooseColour(White);
+    black->Com21->trigger();
+    white.Click(white.Centre(white->StartBtn));
+    black.Click(black.Centre(black->StartBtn));
+    for (const Move& m : SettledGame()) {
+        const Window& mover = m.colour == Black ? black : white;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mover.game().GameState == MyTurn; }, 10000))
+            << "no turn for " << m.x << "," << m.y;
+        if (m.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
+        else mover.ClickPoint(m.x, m.y);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return white->ShownCount() && black->ShownCount(); }, 10000));
+    for (const Window* w : {&white, &black}) {
+        EXPECT_EQ(Status(*w), SettledText);
+        EXPECT_EQ(w->PictureMismatch(), "");
+    }
+    EXPECT_EQ(white->ShownCount()->dead, black->ShownCount()->dead);
+    EXPECT_EQ(white->ShownCount()->count.owner, black->ShownCount()->count.owner);
+    EXPECT_EQ(hand.Texts(), QStringList(2, QStringLiteral("2 Passes!! Game Over!!")));
 }
 
 }  // namespace
