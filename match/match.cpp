@@ -245,11 +245,11 @@ void Match::EndByPasses() {
     window_.SetTimer(false);
     game_.GameState = OpponentTurn;
     window_.RecordChanged(RecordEvent::Ended);
+    countDue_ = true;
     window_.Beep();
     window_.ShowMessage("2 Passes!! Game Over!!");
-    countDue_ = true;
     window_.SaveGameRecord();
-    // Reset or Start while the dialog was open: that game is no longer on the board.
+    // Reset or Start while the box or the dialog was open: that game is no longer on the board.
     if (!link_ || !countDue_) return;
     countDue_ = false;
     count_.emplace();

@@ -6,6 +6,7 @@
 #include "answerer.h"
 #include "far_end.h"
 #include "settled_game.h"
+#include "sgf.h"
 #include "window.h"
 
 namespace {
@@ -75,6 +76,9 @@ TEST_F(CountOnWindow, APressTogglesAGroupAndRecountsWithoutTakingAMove) {
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
     const int32_t moves = w.game().MovesPlayed;
     const auto record = RecordMoves(w.game());
+    const QString kept = QString::fromStdString(w->KeptRecord().File().string());
+    const QByteArray keptBytes = ReadBytes(kept);
+    ASSERT_EQ(keptBytes.toStdString(), SgfText(w.game(), "BName", "WName")) << "the kept copy holds more than the game";
     const struct {
         const char* name;
         Point press;
@@ -97,6 +101,12 @@ TEST_F(CountOnWindow, APressTogglesAGroupAndRecountsWithoutTakingAMove) {
     EXPECT_EQ(w.game().MovesPlayed, moves);
     EXPECT_EQ(RecordMoves(w.game()), record) << "a press took a move";
     EXPECT_EQ(hand.Texts().size(), 1) << "a press opened a box";
+    EXPECT_EQ(ReadBytes(kept), keptBytes) << "the count reached the kept copy";
+    const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("qxj-count-saved.sgf"));
+    hand.names = {saved};
+    w.ChooseItem(w->SaveS1);
+    EXPECT_EQ(ReadBytes(saved), keptBytes) << "the count reached the saved file";
+    QFile::remove(saved);
 }
 
 TEST_F(CountOnWindow, ResetAndStartTakeTheMarksOff) {

@@ -1,4 +1,4 @@
-// When the turn cycle counts: once a game has ended by two passes and its save dialog is answered,
+// When the turn cycle counts: once a game has ended by two passes and its box and dialog are answered,
 // never while that game is gone from the board; presses then toggle, Start and Reset clear.
 #include <gtest/gtest.h>
 
@@ -16,15 +16,17 @@ bool Logged(const Rig& rig, const std::string& line) {
     return std::find(rig.log.begin(), rig.log.end(), line) != rig.log.end();
 }
 
-TEST(MatchCount, NoCountForAGameGoneWhileItsSaveDialogWasOpen) {
+TEST(MatchCount, NoCountForAGameGoneWhileItsMessageOrSaveDialogWasOpen) {
     const struct {
         const char* name;
         Event during;
         bool counted;
+        bool inBox = false;  // during the message box, else during the save dialog
     } cases[] = {
         {"dialog answered", Event::Tick, true},
         {"Reset in the dialog", Event::Reset, false},
         {"Start in the dialog", Event::Start, false},
+        {"Reset in the message box", Event::Reset, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -32,7 +34,8 @@ TEST(MatchCount, NoCountForAGameGoneWhileItsSaveDialogWasOpen) {
         rig.Do(Event::Start);
         rig.Do(Event::Pass);
         Script::Get().received = {Point{0, 0}};
-        rig.window.onSave = [&] { rig.Do(c.during); };
+        rig.window.onMessage = [&] { if (c.inBox) rig.Do(c.during); };
+        rig.window.onSave = [&] { if (!c.inBox) rig.Do(c.during); };
         rig.Do(Event::Tick);
         EXPECT_EQ(rig.match.CurrentCount() != nullptr, c.counted);
         EXPECT_EQ(Logged(rig, "count"), c.counted);
