@@ -424,6 +424,11 @@ void TForm1::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::
 
 void TForm1::DrawBoard() { view_->DrawBoard(); }
 
+void TForm1::ShowCount(const qxj::FinalCount* count) {
+    if (count) view_->ShowCount(count->dead, count->count.owner);
+    else view_->ClearCount();
+}
+
 QFileDialog& TForm1::SaveDialog() {
     if (!SaveDialog1) {
         SaveDialog1 = new QFileDialog(this);

@@ -113,14 +113,18 @@ public:
     void DrawBoard() override;
     void SaveGameRecord() override;
     void RecordChanged(qxj::RecordEvent event) override;
+    void ShowCount(const qxj::FinalCount* count) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
     // and most runs never save. It then lives, with what it remembers, as long as the window.
     QFileDialog& SaveDialog();
 
     qxj::GameData& Game() { return game_; }
+    const qxj::GameData& Game() const { return game_; }
     qxj::BoardView& View() { return *view_; }
     qxj::LoadedLink& Link() { return link_; }
+    // The count shown after a game ended by two passes; null when there is none.
+    const qxj::FinalCount* ShownCount() const { return match_->CurrentCount(); }
     const qxj::Autosave& KeptRecord() const { return autosave_; }
 
 protected:

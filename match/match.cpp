@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace qxj {
@@ -14,7 +15,19 @@ std::string PointText(Point p) { return "X,Y=" + Num(p.x) + "," + Num(p.y); }
 
 int32_t SideToMove(const GameData& game) { return game.MovesPlayed % 2 == 0 ? Black : White; }
 
+std::string Points(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 }  // namespace
+
+std::string CountText(const Count& count) {
+    return "B " + Points(count.territory[Black]) + "+" + Points(count.prisoners[Black]) + "  W " +
+           Points(count.territory[White]) + "+" + Points(count.prisoners[White]) + "+" + Points(count.komi) + "  " +
+           count.Result();
+}
 
 double MonotonicDays() {
     using Days = std::chrono::duration<double, std::ratio<86400>>;
@@ -53,6 +66,7 @@ void Match::Start1Click() {
         Call(&LinkTable::closecom);
         return;
     }
+    ClearCount();
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
@@ -70,6 +84,11 @@ void Match::Start1Click() {
 
 void Match::LocalStone(int32_t x, int32_t y) {
     const Point p{x, y};
+    if (link_ && count_ && OnBoard(p) && game_.Board[x][y] != Empty) {
+        ToggleDeadGroup(game_.Board, count_->dead, p);
+        Recount();
+        return;
+    }
     if (!link_ || game_.GameState != MyTurn || !OnBoard(p)) return;
     if (!PlayAndSend(p)) return;
     ChargeClock(game_.MyColor);
@@ -139,6 +158,7 @@ void Match::Reset1Click() {
     if (!link_) return;
     SwitchTimer(false);
     Call(&LinkTable::closecom);
+    ClearCount();
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -197,9 +217,29 @@ void Match::EndByPasses() {
     SwitchTimer(false);
     game_.GameState = OpponentTurn;
     window_.RecordChanged(RecordEvent::Ended);
+    countDue_ = true;
     window_.Beep();
     window_.ShowMessage("2 Passes!! Game Over!!");
     window_.SaveGameRecord();
+    // Reset or Start while the box or the dialog was open: that game is no longer on the board.
+    if (!link_ || !countDue_) return;
+    countDue_ = false;
+    count_.emplace();
+    count_->dead = FindDeadStones(game_.Board, SideToMove(game_));
+    Recount();
+}
+
+void Match::Recount() {
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead);
+    window_.SetStatus(CountText(count_->count));
+    window_.ShowCount(&*count_);
+}
+
+void Match::ClearCount() {
+    countDue_ = false;
+    if (!count_) return;
+    count_.reset();
+    window_.ShowCount(nullptr);
 }
 
 void Match::EndByRefusedMove(Point p) {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game.h"
 #include "link_table.h"
+#include "score.h"
 
 namespace qxj {
 
@@ -21,6 +23,15 @@ enum class RecordEvent {
     Ended,    // the game is over, before its message
     Cleared,  // Reset: the next game is a new one
 };
+
+// The count of a game that ended by two passes: the stones taken off as dead, and the totals.
+struct FinalCount {
+    DeadMarks dead{};
+    Count count;
+};
+
+// The count as status panel 1 shows it: "B 61+7  W 55+9+5.5  W+1.5", territory + prisoners (+ komi).
+std::string CountText(const Count& count);
 
 // What the turn cycle needs of the window.
 class MatchWindow {
@@ -37,6 +48,7 @@ public:
     virtual void DrawBoard() = 0;                           // all 361 points
     virtual void SaveGameRecord() = 0;                      // dialog, then write
     virtual void RecordChanged(RecordEvent) {}              // nothing unless the window keeps a copy
+    virtual void ShowCount(const FinalCount*) {}            // the count's marks; null takes them off
 };
 
 // Current time in days from a monotonic source.
@@ -64,7 +76,8 @@ public:
           ClockSource now = MonotonicDays);
 
     void Start1Click();
-    // A press mapped to point (x, y) by PixelToPoint; anything off the board is ignored.
+    // A press mapped to point (x, y) by PixelToPoint; anything off the board is ignored. While a
+    // count is shown, a press on a stone toggles its group between dead and alive instead.
     void LocalStone(int32_t x, int32_t y);
     void PassBtnClick();
     void Timer1Timer();
@@ -73,6 +86,9 @@ public:
     // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
     // and the table of entry points is never read again.
     void Close();
+
+    // The count of the game that ended by two passes, until Start or Reset; null otherwise.
+    const FinalCount* CurrentCount() const { return count_ ? &*count_ : nullptr; }
 
     void StartClocks();
     void ChargeClock(int32_t colour);
@@ -99,6 +115,8 @@ private:
     void ShowMoveNumber();
     void EndByPasses();
     void EndByRefusedMove(Point p);
+    void Recount();
+    void ClearCount();
 
     GameData& game_;
     const LinkTable* link_;  // null once closed
@@ -106,6 +124,8 @@ private:
     MatchWindow& window_;
     BoardObserver& view_;
     ClockSource now_;
+    std::optional<FinalCount> count_;
+    bool countDue_ = false;  // the game ended by passes and is still on the board
 };
 
 }  // namespace qxj

@@ -62,4 +62,19 @@ constexpr Tile MarkerTile(int32_t cell) {
     return cell == Black ? Tile::NewBlack : cell == White ? Tile::NewWhite : Tile::None;
 }
 
+// The count's mark on a point, painted over its tile: a stone taken off as dead, or an empty point
+// of one side's territory.
+enum class Mark { None, Dead, BlackTerritory, WhiteTerritory };
+
+constexpr Mark PointMark(int32_t cell, bool dead, int32_t owner) {
+    if (cell == Black || cell == White) return dead ? Mark::Dead : Mark::None;
+    if (cell != Empty) return Mark::None;
+    return owner == Black ? Mark::BlackTerritory : owner == White ? Mark::WhiteTerritory : Mark::None;
+}
+
+// Where a mark shows, inside its tile: the dead stone's cross is centred on the tile, the territory's
+// square fills 6..10 both ways.
+constexpr int32_t CrossFrom = 4, CrossTo = 12;
+constexpr int32_t SquareFrom = 6, SquareSize = 5;
+
 }  // namespace qxj

@@ -71,12 +71,48 @@ void BoardView::Put(Tile tile, int32_t x, int32_t y) {
     const QPoint place(TileLeft(x) - BoardLeft, TileTop(y) - BoardTop);
     if (painter_) {
         painter_->drawImage(place, *image);
+        PutMark(*painter_, x, y, place);
         return;  // the whole board is shown at once when it is drawn
     }
     QPainter painter(&picture_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(place, *image);
+    PutMark(painter, x, y, place);
     if (!repainting_) Show(QRect(TileLeft(x), TileTop(y), image->width(), image->height()));
+}
+
+Mark BoardView::MarkAt(int32_t x, int32_t y) const {
+    return marks_ ? PointMark(game_.Board[x][y], marks_->dead[x][y], marks_->owner[x][y]) : Mark::None;
+}
+
+void BoardView::PutMark(QPainter& painter, int32_t x, int32_t y, QPoint place) const {
+    const Mark mark = MarkAt(x, y);
+    if (mark == Mark::None) return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (mark == Mark::Dead) {
+        painter.setPen(QPen(QColor(255, 0, 0), 2));
+        painter.drawLine(place + QPoint(CrossFrom, CrossFrom), place + QPoint(CrossTo, CrossTo));
+        painter.drawLine(place + QPoint(CrossTo, CrossFrom), place + QPoint(CrossFrom, CrossTo));
+    } else {
+        painter.fillRect(QRect(place + QPoint(SquareFrom, SquareFrom), QSize(SquareSize, SquareSize)),
+                         mark == Mark::BlackTerritory ? Qt::black : Qt::white);
+    }
+    painter.restore();
+}
+
+void BoardView::ShowCount(const DeadMarks& dead, const Cells& owner) { SetMarks(Marks{dead, owner}); }
+
+void BoardView::ClearCount() { SetMarks(std::nullopt); }
+
+void BoardView::SetMarks(std::optional<Marks> marks) {
+    std::array<std::array<Mark, BoardSize + 1>, BoardSize + 1> before{};
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y) before[x][y] = MarkAt(x, y);
+    marks_ = std::move(marks);
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            if (MarkAt(x, y) != before[x][y]) DrawPoint(x, y);
 }
 
 void BoardView::Show(const QRect& area) {

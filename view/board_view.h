@@ -11,9 +11,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "board_geometry.h"
 #include "game.h"
+#include "score.h"
 
 class QPainter;
 class QWidget;
@@ -46,6 +48,12 @@ public:
     // repaint, so where a missing tile left an old picture behind, a repaint is asked for.
     void Uncovered();
 
+    // The count's marks over the tiles, until ClearCount: a red cross on each dead stone, a small
+    // square of its owner's colour on each empty point of territory. Draws again only the points
+    // whose mark changes.
+    void ShowCount(const DeadMarks& dead, const Cells& owner);
+    void ClearCount();
+
     // Tiles copied into the picture so far.
     uint64_t TilesDrawn() const { return tilesDrawn_; }
 
@@ -57,7 +65,14 @@ public:
     const QImage& Picture() const { return picture_; }
 
 private:
+    struct Marks {
+        DeadMarks dead;
+        Cells owner;
+    };
     void Put(Tile tile, int32_t x, int32_t y);
+    void PutMark(QPainter& painter, int32_t x, int32_t y, QPoint place) const;
+    Mark MarkAt(int32_t x, int32_t y) const;
+    void SetMarks(std::optional<Marks> marks);
     void Show(const QRect& area);
 
     QWidget& surface_;
@@ -68,6 +83,7 @@ private:
     QRegion requested_;            // asked to be shown by a draw and not painted yet
     bool leftover_ = false;        // a missing tile left in the picture what a repaint clears
     uint64_t tilesDrawn_ = 0;
+    std::optional<Marks> marks_;
 };
 
 }  // namespace qxj

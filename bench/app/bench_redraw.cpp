@@ -20,6 +20,7 @@
 
 #include "board_geometry.h"
 #include "gotest.h"
+#include "score.h"
 
 namespace {
 
@@ -78,12 +79,18 @@ Board& TheBoard() {
     return board;
 }
 
-void Measure(benchmark::State& state, const Moves& position, const std::function<void(Board&)>& change) {
+// `prepare` runs untimed after the position is set up.
+void Measure(benchmark::State& state, const Moves& position, const std::function<void(Board&)>& change,
+             const std::function<void(Board&)>& prepare = nullptr) {
     Board& board = TheBoard();
     uint64_t tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         board.Position(position);
+        if (prepare) {
+            prepare(board);
+            board.Settle();
+        }
         const uint64_t before = board.form().View().TilesDrawn();
         state.ResumeTiming();
         change(board);
@@ -129,6 +136,38 @@ void BM_Repaint(benchmark::State& state) {
     });
 }
 
+// The count's marks at the end of a game: Black's wall on x = 10 and White's on x = 11, every other
+// point territory. Showing the count draws each marked point once; taking White's wall off as dead
+// draws its 19 stones and the 152 points of territory that change hands.
+Moves Walls() {
+    Moves moves;
+    for (int32_t y = 1; y <= qxj::BoardSize; ++y) {
+        moves.emplace_back(10, y);
+        moves.emplace_back(11, y);
+    }
+    return moves;
+}
+qxj::Count CountOf(Board& b, const qxj::DeadMarks& dead) {
+    return qxj::CountPosition(b.form().Game().Board, b.form().Game().Hama, dead);
+}
+void BM_CountShown(benchmark::State& state) {
+    Measure(state, Walls(), [](Board& b) { b.form().View().ShowCount({}, CountOf(b, {}).owner); },
+            [](Board& b) { b.form().View().ClearCount(); });
+}
+void BM_GroupToggledDead(benchmark::State& state) {
+    static qxj::DeadMarks wallDead{};
+    Measure(
+        state, Walls(),
+        [](Board& b) {
+            qxj::ToggleDeadGroup(b.form().Game().Board, wallDead, {11, 1});
+            b.form().View().ShowCount(wallDead, CountOf(b, wallDead).owner);
+        },
+        [](Board& b) {
+            wallDead = {};
+            b.form().View().ShowCount({}, CountOf(b, {}).owner);
+        });
+}
+
 BENCHMARK(BM_LocalStone)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_OpponentStone)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_CaptureOfFive)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -136,6 +175,8 @@ BENCHMARK(BM_Pass)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_ReadoutsOnly)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_Reset)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_CountShown)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_GroupToggledDead)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

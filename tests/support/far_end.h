@@ -38,6 +38,7 @@ struct Style {
     double passRate = 0.0;     // a pass instead of a stone
     double illegalRate = 0.0;  // a stone on an occupied point, which the board must refuse
     int passFrom = INT_MAX;    // from this many moves in the game on, it only passes
+    std::vector<Point> script{};  // its first moves, in order (passes as (0, 0)), before the rest of the style
     int maxDelayMs = 0;        // thinking time before each move, drawn from 0..maxDelayMs
 };
 
@@ -153,7 +154,12 @@ private:
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         Point move{0, 0};
         NullObserver none;
-        if (static_cast<int>(moves_.size()) >= style_.passFrom || unit(rng_) < style_.passRate) {
+        const size_t scripted = static_cast<size_t>(std::count_if(moves_.begin(), moves_.end(),
+                                                                  [&](const Move& m) { return m.colour == colour_; }));
+        if (scripted < style_.script.size()) {
+            move = style_.script[scripted];
+            PlayMove(board_, none, move.x, move.y, colour_);
+        } else if (static_cast<int>(moves_.size()) >= style_.passFrom || unit(rng_) < style_.passRate) {
             PlayMove(board_, none, 0, 0, colour_);
         } else if (unit(rng_) < style_.illegalRate && board_.MovesPlayed > 1) {
             const RecordedMove last = *LastMove(board_);

@@ -133,7 +133,12 @@ public:
     void SetTimer(bool on) override { Log(on ? "timer on" : "timer off"); }
     void Sleep(int milliseconds) override { Log("sleep " + std::to_string(milliseconds)); }
     void DrawBoard() override { Log("DrawBoard"); }
-    void SaveGameRecord() override { Log("save"); }
+    std::function<void()> onSave;  // runs inside the "save dialog"
+    void SaveGameRecord() override {
+        Log("save");
+        if (onSave) onSave();
+    }
+    void ShowCount(const FinalCount* count) override { Log(count ? "count" : "count off"); }
     std::function<void(RecordEvent)> onRecord;  // kept out of the log
     void RecordChanged(RecordEvent event) override {
         if (onRecord) onRecord(event);

@@ -124,15 +124,26 @@ public:
                dialogsAnswered > dialogsBefore;
     }
 
-    // The first point whose pixels on the window differ from the picture the game calls for, as
-    // "x,y", or "" when the window shows the game.
-    std::string PictureMismatch() const {
-        const QImage shown = form->Surface()->grab(QRect(BoardLeft, BoardTop, BoardPixels, BoardPixels)).toImage();
-        return FirstDifference(shown, ExpectedPicture(game(), [&](Tile t) { return *form->View().BoardImages[static_cast<int>(t)]; }));
-    }
+    // The first point whose pixels on the window differ from the picture the game and its count
+    // call for, as "x,y", or "" when the window shows the game.
+    std::string PictureMismatch() const;
 
     std::unique_ptr<TForm1> form;
 };
+
+// The marks of the count the window shows, or none.
+inline std::optional<MarkMap> ShownMarks(const TForm1& form) {
+    const FinalCount* count = form.ShownCount();
+    if (!count) return std::nullopt;
+    return CountMarks(form.Game(), count->dead, count->count.owner);
+}
+
+inline std::string Window::PictureMismatch() const {
+    const QImage shown = form->Surface()->grab(QRect(BoardLeft, BoardTop, BoardPixels, BoardPixels)).toImage();
+    const auto marks = ShownMarks(*form);
+    return FirstDifference(shown, ExpectedPicture(game(), [&](Tile t) { return *form->View().BoardImages[static_cast<int>(t)]; }),
+                           marks ? &*marks : nullptr);
+}
 
 // ---- The local player ----
 
@@ -202,8 +213,10 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
         return ::testing::AssertionFailure() << "prisoners " << game.Hama[1] << "/" << game.Hama[2] << " after "
                                              << game.MovesPlayed << " moves; the record gives " << replay.Hama[1]
                                              << "/" << replay.Hama[2] << " after " << replay.MovesPlayed;
+    const auto marks = ShownMarks(form);
     const std::string wrong = FirstDifference(
-        form.View().Picture(), ExpectedPicture(game, [&](Tile t) { return *form.View().BoardImages[static_cast<int>(t)]; }));
+        form.View().Picture(), ExpectedPicture(game, [&](Tile t) { return *form.View().BoardImages[static_cast<int>(t)]; }),
+        marks ? &*marks : nullptr);
     if (!wrong.empty()) return ::testing::AssertionFailure() << "the board shows the wrong tile at " << wrong;
     return ::testing::AssertionSuccess();
 }

@@ -1,0 +1,67 @@
+// Any bytes as a game record, for libFuzzer: the SGF reader, the replay through the rules, the dead
+// stones, a toggle and both counts, as qxjscore runs them on a file it is given.
+//
+// What must hold: no crash, no undefined behaviour, no leak, no hang; a game read holds only empty
+// points and stones; the counts add up (territory and living stones within the board, totals as
+// their parts, no living stone counted as anyone's point).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "score.h"
+#include "sgf_reader.h"
+
+namespace {
+
+using namespace qxj;
+
+void Check(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+}
+
+void CheckCount(const Cells& board, const DeadMarks& dead, const Count& count) {
+    Check(count.territory[Black] >= 0 && count.territory[White] >= 0, "territory below zero");
+    Check(count.territory[Black] + count.territory[White] + count.stones[Black] + count.stones[White] <=
+              BoardSize * BoardSize,
+          "more points counted than the board has");
+    for (const int32_t c : {Black, White}) {
+        const double parts = count.territory[c] +
+                             (count.counting == Counting::Territory ? count.prisoners[c] : count.stones[c]) +
+                             (c == White ? count.komi : 0.0);
+        Check(count.total[c] == parts, "a total is not the sum of its parts");
+    }
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y) {
+            Check(board[x][y] == Empty || dead[x][y] || count.owner[x][y] == Empty, "a living stone owned");
+        }
+    Check(!count.Result().empty(), "no result");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto read = ReadSgfGame(text);
+    if (!read) {
+        Check(!read.error().empty(), "a refusal without words");
+        return 0;
+    }
+    const Cells& board = read->game.Board;
+    for (int32_t x = 0; x <= BoardSize; ++x)
+        for (int32_t y = 0; y <= BoardSize; ++y)
+            Check(board[x][y] == Empty || ((board[x][y] == Black || board[x][y] == White) && OnBoard({x, y})),
+                  "a cell that is no stone");
+    DeadMarks dead = FindDeadStones(board, read->toMove);
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, read->komi));
+    // A press on a point the last bytes name, as on the window after the end.
+    if (size >= 2) {
+        const Point p{1 + data[size - 2] % BoardSize, 1 + data[size - 1] % BoardSize};
+        ToggleDeadGroup(board, dead, p);
+    }
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, read->komi));
+    return 0;
+}

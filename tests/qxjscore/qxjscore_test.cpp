@@ -1,0 +1,109 @@
+// qxjscore as a script runs it: our saved file and a kept copy counted, bad files reported one line
+// each on standard error while the others are still counted, and the exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "autosave.h"
+#include "board_diagram.h"
+#include "process.h"
+#include "settled_game.h"
+#include "sgf.h"
+
+using namespace qxj;
+using namespace qxj::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome Qxjscore(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = std::string(QXJ_RUN_DIR) + "/qxjscore";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const std::string out = dir.path + "/out", err = dir.path + "/err";
+    const int raw = std::system((command + " >" + out + " 2>" + err).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
+
+std::string Write(const TempDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.path + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string SettledRecord() {
+    GameData game;
+    ResetGame(game);
+    NullObserver none;
+    for (const Move& m : SettledGame()) EXPECT_TRUE(Play(game, none, m.x, m.y, m.colour));
+    return SgfText(game, "BName", "WName");
+}
+
+std::string Block(const std::string& path) {
+    using C = SettledCount;
+    return "file: " + path + "\ndead:\n" + "black: territory " + std::to_string(C::blackTerritory) + " prisoners " +
+           std::to_string(C::blackPrisoners) + " total 170\n" + "white: territory " + std::to_string(C::whiteTerritory) +
+           " prisoners " + std::to_string(C::whitePrisoners) + " komi 5.5 total 157.5\n" + "result: " + C::result + "\n";
+}
+
+TEST(Qxjscore, CountsOurFileAndTheKeptCopy) {
+    TempDir dir;
+    const std::string saved = Write(dir, "saved.sgf", SettledRecord());
+    Autosave kept(dir.path + "/state");
+    kept.Begin(std::time(nullptr));
+    ASSERT_EQ(kept.Write(SettledRecord()), "");
+    const Outcome run = Qxjscore(dir, {saved, kept.File().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, Block(saved) + Block(kept.File().string()));
+}
+
+TEST(Qxjscore, CountsByArea) {
+    TempDir dir;
+    const std::string saved = Write(dir, "saved.sgf", SettledRecord());
+    const Outcome run = Qxjscore(dir, {"--area", saved});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "file: " + saved +
+                           "\ndead:\nblack: stones 21 territory 169 total 190\n"
+                           "white: stones 19 territory 152 komi 5.5 total 176.5\nresult: " +
+                           SettledCount::areaResult + "\n");
+}
+
+TEST(Qxjscore, ReportsEachBadFileOnOneLineAndCountsTheOthers) {
+    TempDir dir;
+    const std::string good = Write(dir, "good.sgf", SettledRecord());
+    const std::string record = SettledRecord();
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } bad[] = {
+        {"not-sgf.sgf", "GIF89a\x01\x02", "not an SGF game record"},
+        {"small.sgf", "(;GM[1]SZ[9];B[aa])", "board size \"9\", not 19"},
+        {"illegal.sgf", "(;B[aa];W[aa])", "move 2: W \"aa\" is against the rules"},
+        {"truncated.sgf", record.substr(0, record.size() / 2), "truncated: the file ends in the middle of the game"},
+    };
+    std::vector<std::string> args{good};
+    std::string expectedErr;
+    for (const auto& b : bad) {
+        args.push_back(Write(dir, b.name, b.text));
+        expectedErr += "qxjscore: " + args.back() + ": " + b.why + "\n";
+    }
+    args.push_back(dir.path + "/missing.sgf");
+    expectedErr += "qxjscore: " + args.back() + ": cannot read: No such file or directory\n";
+    args.push_back(good);
+    const Outcome run = Qxjscore(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, expectedErr);
+    EXPECT_EQ(run.out, Block(good) + Block(good));
+}
+
+}  // namespace
