@@ -45,8 +45,8 @@ void BM_AutosaveWrite(benchmark::State& state) {
     bool odd = false;
     for (auto _ : state) {
         // Text that differs from the last write, as after every move.
-        const std::string why = keeper.Write((odd = !odd) ? text : text + " ");
-        if (!why.empty()) state.SkipWithError(why.c_str());
+        const qxj::Status kept = keeper.Write((odd = !odd) ? text : text + " ");
+        if (!kept) state.SkipWithError(kept.error().c_str());
     }
     std::filesystem::remove_all(scratch);
 }

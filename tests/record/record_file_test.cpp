@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "forked.h"
-#include "save_record.h"
+#include "safe_file.h"
 
 using namespace qxj;
 using namespace qxj::test;
@@ -21,12 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs WriteRecordFile unprivileged; returns its answer ("" for success).
+// Runs the Save command's write unprivileged; returns its answer ("" for success).
 std::string WriteUnprivileged(const fs::path& path, const QByteArray& bytes) {
-    if (geteuid() != 0) return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+    const auto write = [&]() -> std::string {
+        const Status written = ReplaceFile(path, bytes.toStdString());
+        return written ? "" : written.error();
+    };
+    if (geteuid() != 0) return write();
     return InChild([&]() -> std::string {
         if (!BecomeNobody()) _exit(2);
-        return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+        return write();
     });
 }
 
