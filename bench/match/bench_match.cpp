@@ -87,7 +87,7 @@ private:
 
 class Match {
 public:
-    explicit Match(bool waitForCopy) {
+    explicit Match(bool waitForCopy) : waitForCopy_(waitForCopy) {
         if (window_->EndRequested()) throw std::runtime_error("the window did not start");
         window_->White1Click();  // the peer, Black, moves first
         watch_ = std::make_unique<Watch>(*window_.form, waitForCopy);
@@ -117,6 +117,9 @@ public:
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::White);
         ++shadow_.MovesPlayed;
         window_->FormMouseDown(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
+        // The anchor's own moves wait for their copy too, as the press did when it wrote it.
+        if (waitForCopy_ && !window_->KeptRecord().Finish(std::chrono::seconds(60)))
+            throw std::runtime_error("the copy was not written within a minute");
         Expect(Command::Move);
         peer_.Send(peer_.Ok());
     }
@@ -154,6 +157,7 @@ private:
         return pty;
     }
 
+    const bool waitForCopy_;
     Pty pty_;
     ScriptedPeer peer_{Plugged(pty_).master};
     Window window_;

@@ -1,6 +1,7 @@
-// What keeping the game on disk costs the window's thread per move: the SGF text of the game so
-// far, and the synced write of it (temporary file, fsync, rename, fsync of the folder). The write
-// goes to a scratch folder beside the real one (~/.local/state), on the same file system.
+// What keeping the game on disk costs per move: the SGF text of the game so far (the window's
+// thread), and the synced write of it (temporary file, fsync, rename, fsync of the folder; the
+// kept copy's own thread). The write goes to a scratch folder beside the real one
+// (~/.local/state), on the same file system.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
