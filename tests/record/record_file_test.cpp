@@ -96,3 +96,33 @@ TEST(RecordFile, NeedsNoMoreRightsThanWritingTheFile) {
     }
     fs::remove_all(root);
 }
+
+// A save replaces the file a link leads to, keeping the link, and the replaced file keeps its
+// permissions; a new file gets what the umask leaves of read and write for all.
+TEST(RecordFile, ReplacingKeepsTheLinkAndThePermissions) {
+    char pattern[] = "/tmp/qxj-replace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const std::string record = "(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[WName]\r\n)\r\n";
+    const fs::path kept = folder / "kept.sgf", link = folder / "link.sgf", fresh = folder / "new.sgf";
+    std::ofstream(kept, std::ios::binary) << "old record";
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    fs::create_symlink("kept.sgf", link);
+    const mode_t mask = umask(022);
+
+    const Status throughLink = ReplaceFile(link, record);
+    EXPECT_TRUE(throughLink.ok()) << throughLink.error();
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(Read(kept), record);
+    struct stat st {};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const Status made = ReplaceFile(fresh, record);
+    EXPECT_TRUE(made.ok()) << made.error();
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    umask(mask);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "no temporary file left";
+    fs::remove_all(folder);
+}
