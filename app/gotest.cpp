@@ -458,17 +458,21 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
     case qxj::RecordEvent::Ended:
         break;
     }
-    const std::string why =
-        autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
-    if (why.empty()) return;
-    // Shown once the turn cycle's handler is done, so that the box's event loop never runs in
-    // the middle of a move; the game goes on under it.
-    QTimer::singleShot(0, this, [this, why] {
-        QMessageBox::warning(this, Title,
-                             QStringLiteral("The game so far could not be kept in\n%1\n\nPlay goes on; later "
-                                            "failures of this game are reported on standard error only.")
-                                 .arg(QString::fromStdString(why)));
-    });
+    autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+}
+
+void TForm1::KeptCopyFailed(const std::string& why) {
+    // Queued to the window's thread, where it runs between handlers, never in the middle of a
+    // move; the game goes on under the box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, why] {
+            QMessageBox::warning(this, Title,
+                                 QStringLiteral("The game so far could not be kept in\n%1\n\nPlay goes on; later "
+                                                "failures of this game are reported on standard error only.")
+                                     .arg(QString::fromStdString(why)));
+        },
+        Qt::QueuedConnection);
 }
 
 void PrepareApplication() {

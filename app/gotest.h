@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "autosave.h"
+#include "kept_copy.h"
 #include "board_view.h"
 #include "form_widgets.h"
 #include "game.h"
@@ -125,7 +125,7 @@ public:
     qxj::LoadedLink& Link() { return link_; }
     // The count shown after a game ended by two passes; null when there is none.
     const qxj::FinalCount* ShownCount() const { return match_->CurrentCount(); }
-    const qxj::Autosave& KeptRecord() const { return autosave_; }
+    const qxj::KeptCopy& KeptRecord() const { return autosave_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,6 +142,8 @@ private:
     void StartupFailure(const QString& text, bool error);
     void SetPort(int32_t port);
     void SetColour(int32_t colour);
+    // Called on the kept copy's thread.
+    void KeptCopyFailed(const std::string& why);
 
     qxj::GameData game_;
     std::string programDir_;
@@ -149,7 +151,9 @@ private:
     QWidget* surface_ = nullptr;
     std::unique_ptr<qxj::BoardView> view_;
     std::unique_ptr<qxj::Match> match_;
-    qxj::Autosave autosave_{qxj::AutosaveFolder()};
+    // Written on its own thread; its first failure in a game is shown on the window's thread, and
+    // the window's end waits for what was handed in (KeptCopy::EndWait at most).
+    qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
     bool endRequested_ = false;
 };
 

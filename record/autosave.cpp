@@ -1,14 +1,12 @@
 #include "autosave.h"
 
-#include <fcntl.h>
+#include "safe_file.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -24,28 +22,6 @@ const std::regex GameFile(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.sgf)");
 const std::regex LeftoverFile(R"(\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.sgf\.\w{6})");
 // Older than this, a temporary file is no other program's write in progress.
 constexpr auto LeftoverAge = std::chrono::minutes(10);
-
-std::string Cause(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
-
-// Opens `path` and syncs it, so that what was renamed or made in a folder survives a power cut.
-int SyncPath(const fs::path& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int result = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return result;
-}
-
-std::string WriteAll(int fd, const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Cause("Cannot write the file", n < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) return Cause("Cannot write the file", errno);
-    return {};
-}
 
 }  // namespace
 
@@ -67,7 +43,6 @@ void Autosave::Begin(std::time_t started) {
     begun_ = true;
     file_.clear();
     written_.clear();
-    failed_ = false;
 }
 
 void Autosave::Forget() {
@@ -76,78 +51,62 @@ void Autosave::Forget() {
     written_.clear();
 }
 
-std::string Autosave::Write(const std::string& text) {
+Status Autosave::Write(const std::string& text) {
     if (!begun_) Begin(std::time(nullptr));
     if (!file_.empty() && text == written_) return {};
-    const std::string why = TryWrite(text);
-    if (why.empty()) {
-        written_ = text;
-        return {};
+    if (Status kept = TryWrite(text); !kept) {
+        const fs::path path = file_.empty() ? folder_ / (stamp_ + ".sgf") : file_;
+        return Fail(path.string() + "\n\n" + kept.error());
     }
-    const std::string path = (file_.empty() ? folder_ / (stamp_ + ".sgf") : file_).string();
-    std::fprintf(stderr, "qxjboard: the game so far could not be kept in %s: %s\n", path.c_str(), why.c_str());
-    if (std::exchange(failed_, true)) return {};
-    return path + "\n\n" + why;
+    written_ = text;
+    return {};
 }
 
-std::string Autosave::MakeFolder() {
+Status Autosave::MakeFolder() {
     struct stat st {};
-    if (stat(folder_.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : Cause("Cannot make the folder", ENOTDIR);
+    if (stat(folder_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return StepFailure("Cannot make the folder", ENOTDIR);
+    }
     // Private, as the folder of a user's state should be; each missing parent likewise.
     std::vector<fs::path> missing;
     for (fs::path p = folder_; !p.empty() && stat(p.c_str(), &st) != 0; p = p.parent_path()) {
-        if (errno != ENOENT) return Cause("Cannot make the folder", errno);
+        if (errno != ENOENT) return StepFailure("Cannot make the folder", errno);
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return Cause("Cannot make the folder", errno);
-        SyncPath(it->parent_path());
+        if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return StepFailure("Cannot make the folder", errno);
+        // The folder is there either way; a parent that cannot be synced costs only its durability.
+        (void)SyncFolder(it->parent_path());
     }
     return {};
 }
 
-std::string Autosave::TryWrite(const std::string& text) {
-    if (std::string why = MakeFolder(); !why.empty()) return why;
-    const std::string name = file_.empty() ? stamp_ + ".sgf" : file_.filename().string();
-    std::string temporary = (folder_ / ("." + name + ".XXXXXX")).string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return Cause("Cannot create the file", errno);
-    std::string why = WriteAll(fd, text);
-    if (close(fd) != 0 && why.empty()) why = Cause("Cannot write the file", errno);
-    if (why.empty()) why = Place(temporary);
-    if (!why.empty()) {
-        unlink(temporary.c_str());
-        return why;
-    }
-    if (const int error = SyncPath(folder_)) return Cause("Cannot sync the folder", error);
-    return {};
+Status Autosave::TryWrite(const std::string& text) {
+    if (Status made = MakeFolder(); !made) return made;
+    const fs::path target = file_.empty() ? folder_ / (stamp_ + ".sgf") : file_;
+    Result<DraftFile> draft = DraftFile::Make(target, 0600);
+    if (!draft) return Fail(draft.error());
+    if (Status written = draft->Write(text); !written) return written;
+    if (!file_.empty()) return draft->Replace(file_);
+    return Place(*draft);
 }
 
-// Renames the finished temporary file over the game's file; the first time, to a name of its
-// own, never over another game's file (two boards may start games in the same second).
-std::string Autosave::Place(const fs::path& temporary) {
-    if (!file_.empty()) {
-        if (rename(temporary.c_str(), file_.c_str()) != 0) return Cause("Cannot replace the file", errno);
-        return {};
-    }
+// Puts the finished draft in the game's first file: a name of its own, never another game's file
+// (two boards may start games in the same second).
+Status Autosave::Place(DraftFile& draft) {
     for (int n = 1; n < 1000; ++n) {
         const fs::path target = folder_ / (stamp_ + (n > 1 ? "-" + std::to_string(n) : "") + ".sgf");
-        int result = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the exclusive rename: the next best is to look first.
-            struct stat st {};
-            if (lstat(target.c_str(), &st) == 0) continue;
-            result = rename(temporary.c_str(), target.c_str());
-        }
-        if (result == 0) {
+        Result<bool> placed = draft.PlaceNew(target);
+        if (!placed) return Fail(placed.error());
+        if (*placed) {
             file_ = target;
             Prune();
-            return {};
+            return SyncFolder(folder_);
         }
-        if (errno != EEXIST) return Cause("Cannot create the file", errno);
     }
-    return Cause("Cannot create the file", EEXIST);
+    return StepFailure("Cannot create the file", EEXIST);
 }
 
 // Keeps the newest games' files (by the time of their last write), the current one always, and

@@ -1,13 +1,17 @@
 // A copy of the game so far, kept on disk after every move, so that a killed program, a lost X
-// session or a power cut never costs more than the move being written. No Qt: the window hands
-// in the SGF text and shows what this returns.
+// session or a power cut never costs the game. No Qt. This is the naming, writing and pruning, on
+// the caller's thread; the window writes through KeptCopy (kept_copy.h), on a thread of its own.
 #pragma once
 
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "result.h"
+
 namespace qxj {
+
+class DraftFile;
 
 // $XDG_STATE_HOME/qxjboard, or ~/.local/state/qxjboard when that is unset or not absolute.
 std::filesystem::path AutosaveFolder();
@@ -28,20 +32,18 @@ public:
 
     // Replaces the game's file by `text`: a temporary file in the same folder, synced, renamed
     // over it, and the folder synced, so a crash at any instant leaves the old or the new text.
-    // Text equal to the last one written is not written again. Returns what to show the user:
-    // the path and the cause of the game's first failure; later failures of the same game go to
-    // standard error only, and the empty string comes back.
-    std::string Write(const std::string& text);
+    // Text equal to the last one written is not written again. A failure says the path, an empty
+    // line and the cause, e.g. "Cannot make the folder: Not a directory".
+    [[nodiscard]] Status Write(const std::string& text);
 
     const std::filesystem::path& Folder() const { return folder_; }
     // The game's file; empty until its first write has made it.
     const std::filesystem::path& File() const { return file_; }
 
 private:
-    // Empty on success, else the cause.
-    std::string TryWrite(const std::string& text);
-    std::string MakeFolder();
-    std::string Place(const std::filesystem::path& temporary);
+    [[nodiscard]] Status TryWrite(const std::string& text);
+    [[nodiscard]] Status MakeFolder();
+    [[nodiscard]] Status Place(DraftFile& draft);
     void Prune() const;
 
     std::filesystem::path folder_;
@@ -50,7 +52,6 @@ private:
     std::string stamp_;
     std::filesystem::path file_;
     std::string written_;
-    bool failed_ = false;
 };
 
 }  // namespace qxj

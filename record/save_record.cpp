@@ -1,13 +1,10 @@
 #include "save_record.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "safe_file.h"
 #include "sgf.h"
 
 namespace qxj {
@@ -36,30 +34,6 @@ bool GoesOn(const GameData& game, const std::vector<RecordedMove>& before) {
            });
 }
 
-QString Failure(const QString& step, const QFileDevice& file) {
-    return QStringLiteral("%1: %2").arg(step, file.errorString());
-}
-
-// Goes on after a short write, so that the write that fails reports why (a full disk, a size limit).
-bool WriteAll(QFileDevice& file, const QByteArray& bytes) {
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-QString WriteInPlace(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Failure(QStringLiteral("Cannot create the file"), file);
-    if (!WriteAll(file, bytes)) return Failure(QStringLiteral("Cannot write the file"), file);
-    file.close();
-    if (file.error() != QFileDevice::NoError) return Failure(QStringLiteral("Cannot close the file"), file);
-    return {};
-}
-
 }  // namespace
 
 void ConfigureSaveDialog(QFileDialog& dialog) {
@@ -69,30 +43,6 @@ void ConfigureSaveDialog(QFileDialog& dialog) {
     dialog.setNameFilter(QStringLiteral("SGF File(*.sgf)"));
     dialog.setDefaultSuffix(QString());
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-}
-
-QString WriteRecordFile(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    // Renaming a new file over a device would replace the device rather than write to it.
-    if (target.exists() && !target.isFile() && !target.isDir()) return WriteInPlace(path, bytes);
-
-    QSaveFile file(path);
-    // Needs no more rights than writing the file itself: in a folder where no new file may be
-    // made, an existing writable file is written in place.
-    file.setDirectWriteFallback(true);
-    // Unbuffered, every write fails here if it fails at all: commit() would rename the file even
-    // when the flush of a buffer failed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Failure(QStringLiteral("Cannot create the file"), file);
-    if (!WriteAll(file, bytes)) {
-        const QString why = Failure(QStringLiteral("Cannot write the file"), file);
-        file.cancelWriting();
-        file.commit();  // drops the temporary file; a file written in place is left, not deleted
-        return why;
-    }
-    if (!file.commit() || file.error() != QFileDevice::NoError)
-        return Failure(QStringLiteral("Cannot close the file"), file);
-    return {};
 }
 
 void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
@@ -127,14 +77,14 @@ void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
     // Moves applied while the dialog was open belong in the file, and so do those of the same game
     // applied after the answer: a game ending then is saved by no other dialog.
     const std::string bytes = !answeredText || GoesOn(game, answeredMoves) ? text() : *answeredText;
-    const QString why = WriteRecordFile(path, QByteArray::fromStdString(bytes));
-    if (why.isEmpty()) {
+    const Status written = ReplaceFile(QFile::encodeName(path).toStdString(), bytes);
+    if (written) {
         dialog.setProperty(LastSavedName, path);
         return;
     }
     QMessageBox::warning(parent, QStringLiteral("QXJBOARD"),
                          QStringLiteral("The game record could not be saved to\n%1\n\n%2")
-                             .arg(QDir::toNativeSeparators(path), why));
+                             .arg(QDir::toNativeSeparators(path), QString::fromStdString(written.error())));
 }
 
 }  // namespace qxj

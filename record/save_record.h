@@ -6,7 +6,6 @@
 
 #include "game.h"
 
-class QByteArray;
 class QFileDialog;
 class QWidget;
 
@@ -25,11 +24,5 @@ void ConfigureSaveDialog(QFileDialog& dialog);
 // adds moves of the same game to the file, but a Reset or a new game never replaces the answered one.
 void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
                     const std::function<QString()>& blackName, const std::function<QString()>& whiteName);
-
-// Replaces the file at `path` by `bytes` through a temporary file in the same folder, renamed over
-// it only once complete. Where no new file may be made in that folder but the file itself may be
-// written, writes it in place; a device or other non-regular file is written in place too.
-// Returns an empty string on success, else what failed, for the user.
-QString WriteRecordFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace qxj

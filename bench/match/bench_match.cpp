@@ -8,9 +8,14 @@
 // the board answers with a press and the peer acknowledges it.
 //   total_*   write -> paint done            (what a person sees)
 //   wait_*    write -> start of the tick that takes the move
-//   ours_*    that tick's start -> paint done (receivexy, clocks, rules, read-outs, the synced
-//             write of the game so far to its file, the paint)
+//   ours_*    that tick's start -> paint done (receivexy, clocks, rules, read-outs, handing the
+//             game so far to the kept copy's writer, the paint)
 //   paint_*   the paint alone (the stone's tiles shown from the kept picture of the board)
+// BM_OpponentStoneOnWindowWaitingForTheCopy is the anchor: the same, with the tick waiting until
+// the copy is on disk, as when the window wrote it itself.
+//
+// A slow disk, every fsync taking 500 ms (both cases in one run):
+//   QXJ_FSYNC_MS=500 LD_PRELOAD=build/bench/record/libslow_fsync.so build/bench/match/bench_match
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -44,7 +49,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // Times the tick that takes the awaited stone and the paint that shows it.
 class Watch : public QObject {
 public:
-    Watch(TForm1& form) : form_(form) {
+    Watch(TForm1& form, bool waitForCopy) : form_(form), waitForCopy_(waitForCopy) {
         form.Timer1->installEventFilter(this);
         form.Surface()->installEventFilter(this);
     }
@@ -52,6 +57,7 @@ public:
         x_ = x, y_ = y, loop_ = loop;
     }
     Clock::time_point tick, paintStart, painted;
+    bool copyLate = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -59,6 +65,10 @@ protected:
         const bool there = form_.Game().Board[x_][y_] != qxj::Empty;
         if (watched == form_.Timer1 && event->type() == QEvent::Timer && !there) {
             tick = Clock::now();
+            if (!waitForCopy_) return false;
+            watched->event(event);
+            if (!form_.KeptRecord().Finish(std::chrono::seconds(60))) copyLate = true;
+            return true;
         } else if (watched == form_.Surface() && event->type() == QEvent::Paint && there) {
             paintStart = Clock::now();
             watched->event(event);  // paint now, to see when it is done
@@ -71,16 +81,17 @@ protected:
 
 private:
     TForm1& form_;
+    const bool waitForCopy_;
     int32_t x_ = 0, y_ = 0;
     QEventLoop* loop_ = nullptr;
 };
 
 class Match {
 public:
-    Match() {
+    explicit Match(bool waitForCopy) : waitForCopy_(waitForCopy) {
         if (window_->EndRequested()) throw std::runtime_error("the window did not start");
         window_->White1Click();  // the peer, Black, moves first
-        watch_ = std::make_unique<Watch>(*window_.form);
+        watch_ = std::make_unique<Watch>(*window_.form, waitForCopy);
         NewGame();
     }
 
@@ -99,6 +110,7 @@ public:
         written = Clock::now();
         peer_.SendBytes(packet);
         if (loop.exec() != 0) throw std::runtime_error("the stone never showed");
+        if (watch_->copyLate) throw std::runtime_error("the copy was not written within a minute");
     }
 
     // The board's answer, by a press on its surface, acknowledged by the peer.
@@ -106,6 +118,9 @@ public:
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::White);
         ++shadow_.MovesPlayed;
         window_->FormMouseDown(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
+        // The anchor's own moves wait for their copy too, as the press did when it wrote it.
+        if (waitForCopy_ && !window_->KeptRecord().Finish(std::chrono::seconds(60)))
+            throw std::runtime_error("the copy was not written within a minute");
         Expect(Command::Move);
         peer_.Send(peer_.Ok());
     }
@@ -143,6 +158,7 @@ private:
         return pty;
     }
 
+    const bool waitForCopy_;
     Pty pty_;
     ScriptedPeer peer_{Plugged(pty_).master};
     Window window_;
@@ -160,8 +176,8 @@ void Report(benchmark::State& state, const std::string& name, std::vector<double
     state.counters[name + "_max_ms"] = ms.back();
 }
 
-void BM_OpponentStoneOnWindow(benchmark::State& state) {
-    Match match;
+void OpponentStoneOnWindow(benchmark::State& state, bool waitForCopy) {
+    Match match(waitForCopy);
     std::vector<double> total, wait, ours, paint;
     for (auto _ : state) {
         Clock::time_point written;
@@ -184,7 +200,15 @@ void BM_OpponentStoneOnWindow(benchmark::State& state) {
     Report(state, "ours", ours);
     Report(state, "paint", paint);
 }
+
+void BM_OpponentStoneOnWindow(benchmark::State& state) { OpponentStoneOnWindow(state, false); }
 BENCHMARK(BM_OpponentStoneOnWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_OpponentStoneOnWindowWaitingForTheCopy(benchmark::State& state) { OpponentStoneOnWindow(state, true); }
+BENCHMARK(BM_OpponentStoneOnWindowWaitingForTheCopy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// What keeping the game on disk costs the window's thread per move: the SGF text of the game so
-// far, and the synced write of it (temporary file, fsync, rename, fsync of the folder). The write
-// goes to a scratch folder beside the real one (~/.local/state), on the same file system.
+// What keeping the game on disk costs per move: the SGF text of the game so far (the window's
+// thread), and the synced write of it (temporary file, fsync, rename, fsync of the folder; the
+// kept copy's own thread). The write goes to a scratch folder beside the real one
+// (~/.local/state), on the same file system.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -45,8 +46,8 @@ void BM_AutosaveWrite(benchmark::State& state) {
     bool odd = false;
     for (auto _ : state) {
         // Text that differs from the last write, as after every move.
-        const std::string why = keeper.Write((odd = !odd) ? text : text + " ");
-        if (!why.empty()) state.SkipWithError(why.c_str());
+        const qxj::Status kept = keeper.Write((odd = !odd) ? text : text + " ");
+        if (!kept) state.SkipWithError(kept.error().c_str());
     }
     std::filesystem::remove_all(scratch);
 }

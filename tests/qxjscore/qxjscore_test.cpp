@@ -59,7 +59,7 @@ TEST(Qxjscore, CountsOurFileAndTheKeptCopy) {
     const std::string saved = Write(dir, "saved.sgf", SettledRecord());
     Autosave kept(dir.path + "/state");
     kept.Begin(std::time(nullptr));
-    ASSERT_EQ(kept.Write(SettledRecord()), "");
+    ASSERT_TRUE(kept.Write(SettledRecord()).ok());
     const Outcome run = Qxjscore(dir, {saved, kept.File().string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "autosave.h"
+#include "kept_copy.h"
 #include "forked.h"
 #include "process.h"
 
@@ -77,12 +78,12 @@ TEST_F(AutosaveTest, OneFilePerGameNamedByItsStartReplacedWhole) {
     EXPECT_TRUE(keeper.File().empty()) << "nothing is written before the first move";
     EXPECT_FALSE(fs::exists(folder));
 
-    EXPECT_EQ(keeper.Write(Record(1)), "");
+    EXPECT_TRUE(keeper.Write(Record(1)).ok());
     EXPECT_EQ(keeper.File(), folder / "2026-12-15_14-12-30.sgf");
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << "made private";
     EXPECT_EQ(fs::status(root / "state").permissions(), fs::perms::owner_all);
     for (int moves : {2, 3, 1}) {
-        EXPECT_EQ(keeper.Write(Record(moves)), "");
+        EXPECT_TRUE(keeper.Write(Record(moves)).ok());
         EXPECT_EQ(test::ReadFile(keeper.File()), Record(moves));
     }
     // Unchanged text is not written again: the file is the very one of the last write.
@@ -92,20 +93,43 @@ TEST_F(AutosaveTest, OneFilePerGameNamedByItsStartReplacedWhole) {
         return st.st_ino;
     };
     const auto before = inode();
-    EXPECT_EQ(keeper.Write(Record(1)), "");
+    EXPECT_TRUE(keeper.Write(Record(1)).ok());
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(Names(folder), std::set<std::string>{"2026-12-15_14-12-30.sgf"}) << "no temporary file left";
 
     // Reset, and a game started in the same second on another board: each has a file of its own.
     keeper.Forget();
-    EXPECT_EQ(keeper.Write(Record(5)), "") << "a write after Reset starts a game of its own";
+    EXPECT_TRUE(keeper.Write(Record(5)).ok()) << "a write after Reset starts a game of its own";
     EXPECT_NE(keeper.File(), folder / "2026-12-15_14-12-30.sgf");
     Autosave other(folder);
     other.Begin(Started);
-    EXPECT_EQ(other.Write(Record(4)), "");
+    EXPECT_TRUE(other.Write(Record(4)).ok());
     EXPECT_EQ(other.File(), folder / "2026-12-15_14-12-30-2.sgf");
     EXPECT_EQ(test::ReadFile(folder / "2026-12-15_14-12-30.sgf"), Record(1));
     EXPECT_EQ(test::ReadFile(other.File()), Record(4));
+}
+
+// Written on a thread of its own: each text reaches the file of the game it was handed in for,
+// the newest last, however Begin, Forget and the writes follow each other; the end waits for it.
+TEST_F(AutosaveTest, TheWriterThreadKeepsEachGamesTextsInTheirOrderAndTheEndWaits) {
+    const fs::path folder = root / "qxjboard";
+    const std::string first = "2026-12-15_14-12-30.sgf", second = "2026-12-15_14-13-30.sgf",
+                      third = "2026-12-15_14-14-30.sgf";
+    {
+        KeptCopy keeper(folder);
+        keeper.Begin(Started);
+        for (int moves = 1; moves <= 30; ++moves) keeper.Write(Record(moves));
+        keeper.Forget();  // Reset: the game's last text still goes to its own file
+        keeper.Begin(Started + 60);
+        keeper.Write(Record(2));
+        keeper.Begin(Started + 120);  // a Start with no move in between
+        for (int moves = 1; moves <= 7; ++moves) keeper.Write(Record(moves));
+        // No Finish: the end of the program waits for what was handed in.
+    }
+    EXPECT_EQ(Names(folder), (std::set<std::string>{first, second, third})) << "no temporary file left";
+    EXPECT_EQ(test::ReadFile(folder / first), Record(30));
+    EXPECT_EQ(test::ReadFile(folder / second), Record(2));
+    EXPECT_EQ(test::ReadFile(folder / third), Record(7));
 }
 
 TEST_F(AutosaveTest, KeepsTheLastTwentyGames) {
@@ -121,7 +145,7 @@ TEST_F(AutosaveTest, KeepsTheLastTwentyGames) {
     for (int game = 0; game < 25; ++game) {
         Autosave keeper(folder);
         keeper.Begin(Started + game * 60);
-        ASSERT_EQ(keeper.Write(Record(game + 1)), "");
+        ASSERT_TRUE(keeper.Write(Record(game + 1)).ok());
         files.push_back(keeper.File());
     }
     std::set<std::string> expected{"notes.txt", "mine.sgf", "2026-12-15_14-12-30.sgf.bak", ".2026-01-01_00-00-01.sgf.XyZ789"};
@@ -170,18 +194,24 @@ TEST_F(AutosaveTest, AFailureIsShownOncePerGameAndAnEarlierFileStays) {
                 const rlimit limit{c.sizeLimit, c.sizeLimit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-            std::string report;
-            Autosave keeper(c.folder);
+            std::string report, told;
+            KeptCopy keeper(c.folder, [&](const std::string& why) { told += why; });
+            // What the user is shown for one move's write.
+            const auto write = [&](const std::string& text) {
+                keeper.Write(text);
+                if (!keeper.Finish(std::chrono::seconds(20))) return std::string("never written");
+                return std::exchange(told, "");
+            };
             keeper.Begin(Started);
-            if (c.firstWriteFits) report += "small:" + keeper.Write(Record(1)) + "|";
-            report += "first:" + keeper.Write(big) + "|";
-            report += "second:" + keeper.Write(big + " ") + "|";
+            if (c.firstWriteFits) report += "small:" + write(Record(1)) + "|";
+            report += "first:" + write(big) + "|";
+            report += "second:" + write(big + " ") + "|";
             if (c.firstWriteFits) report += "kept:" + std::string(test::ReadFile(keeper.File()) == Record(1) ? "yes" : "no") + "|";
             std::error_code error;
             for (const auto& entry : fs::directory_iterator(c.folder, error))
                 if (entry.path() != keeper.File()) report += "left:" + entry.path().filename().string() + "|";
             keeper.Begin(Started + 60);
-            report += "next game:" + keeper.Write(big);
+            report += "next game:" + write(big);
             return report;
         });
         if (answer == "SKIP no tmpfs") {

@@ -14,7 +14,7 @@
 
 #include "forked.h"
 #include "process.h"
-#include "save_record.h"
+#include "safe_file.h"
 
 using namespace qxj;
 using namespace qxj::test;
@@ -22,12 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs WriteRecordFile unprivileged; returns its answer ("" for success).
+// Runs the Save command's write unprivileged; returns its answer ("" for success).
 std::string WriteUnprivileged(const fs::path& path, const QByteArray& bytes) {
-    if (geteuid() != 0) return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+    const auto write = [&]() -> std::string {
+        const Status written = ReplaceFile(path, bytes.toStdString());
+        return written ? "" : written.error();
+    };
+    if (geteuid() != 0) return write();
     return InChild([&]() -> std::string {
         if (!BecomeNobody()) _exit(2);
-        return WriteRecordFile(QString::fromStdString(path), bytes).toStdString();
+        return write();
     });
 }
 
@@ -83,4 +87,32 @@ TEST(RecordFile, NeedsNoMoreRightsThanWritingTheFile) {
             << "nothing else left in the folder";
         chmod(folder.c_str(), 0755);
     }
+}
+
+// A save replaces the file a link leads to, keeping the link, and the replaced file keeps its
+// permissions; a new file gets what the umask leaves of read and write for all.
+TEST(RecordFile, ReplacingKeepsTheLinkAndThePermissions) {
+    const TempDir dir;
+    const fs::path folder = dir.path;
+    const std::string record = "(\r\n;GM[1]SZ[19]TM[60]KM[5.5]\r\nPB[BName]PW[WName]\r\n)\r\n";
+    const fs::path kept = folder / "kept.sgf", link = folder / "link.sgf", fresh = folder / "new.sgf";
+    std::ofstream(kept, std::ios::binary) << "old record";
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    fs::create_symlink("kept.sgf", link);
+    const mode_t mask = umask(022);
+
+    const Status throughLink = ReplaceFile(link, record);
+    EXPECT_TRUE(throughLink.ok()) << throughLink.error();
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(test::ReadFile(kept), record);
+    struct stat st {};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const Status made = ReplaceFile(fresh, record);
+    EXPECT_TRUE(made.ok()) << made.error();
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    umask(mask);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "no temporary file left";
 }

@@ -1,6 +1,6 @@
 // The copy of the game that the board keeps on disk: after every move it is exactly what Save
 // writes; a board killed at any moment, in the middle of a write too, leaves a whole file that
-// holds every move that was on the board but the one in flight; Reset starts a new file; a folder
+// holds every move that was on the board but the one being written and one queued behind it; Reset starts a new file; a folder
 // that cannot be written is reported once and the game goes on.
 #include <sys/inotify.h>
 
@@ -84,6 +84,8 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     // Whenever the board is to move, the far end's move has reached it: the file holds the game.
     int checked = 0;
     player.beforeMove = [&](int32_t played) {
+        // The copy is written on a thread of its own, soon after the move.
+        ASSERT_TRUE(w->KeptRecord().Finish(std::chrono::seconds(5)));
         const fs::path file = w->KeptRecord().File();
         if (played == 0) {
             EXPECT_TRUE(file.empty()) << "a file before any move";
@@ -99,6 +101,7 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     player.Move();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hand.saved.empty() && !QApplication::activeModalWidget(); }, 60000));
     EXPECT_GT(checked, 5);
+    ASSERT_TRUE(w->KeptRecord().Finish(std::chrono::seconds(5)));
     const std::vector<fs::path> first = GameFiles(state.folder);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(ReadFile(first[0].string()), ReadFile(hand.saved[0].path.toStdString()))
@@ -113,6 +116,7 @@ TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     w.Click(w.Centre(w->StartBtn));
     player.Move();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->Game().MovesPlayed >= 4; }, 20000));
+    ASSERT_TRUE(w->KeptRecord().Finish(std::chrono::seconds(5)));
     const std::vector<fs::path> both = GameFiles(state.folder);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0], first[0]);
@@ -174,7 +178,7 @@ TEST(Autosave, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
 
 // Kills the board at seeded moments: at random times, and at once when a file in the state folder
 // is made or written for the n-th time, which lands in the middle of a write.
-TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
+TEST(Autosave, AKilledBoardLeavesAWholeFileMissingAtMostTheMoveBeingWrittenAndOneQueued) {
     const int kills = EnvInt("QXJ_AUTOSAVE_KILLS", 12);
     const int passFrom = 30;
     StateFolder state;
@@ -236,7 +240,8 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
         for (const auto& entry : fs::directory_iterator(state.folder))
             if (entry.path().filename().string().front() == '.' && leftovers.insert(entry.path()).second) ++midWrite;
 
-        // The board's own moves were on it before they went out; the last of them may be in flight.
+        // The board's own moves were on it before they went out; the last of them, and the far
+        // end's move before it, may still wait for the writer.
         size_t onBoard = 0;
         for (size_t i = 0; i < far.size(); ++i)
             if (far[i].colour == Black) onBoard = i + 1;
@@ -249,7 +254,7 @@ TEST(Autosave, AKilledBoardLeavesAWholeFileWithEveryMoveButTheOneInFlight) {
         const std::string file = made[0].string();
         const std::vector<Move> moves = SgfMoves(file);
         EXPECT_EQ(ReadFile(file), RecordText(moves)) << "not a whole record as Save writes it";
-        EXPECT_GE(moves.size() + 1, onBoard) << "more than the move in flight is missing";
+        EXPECT_GE(moves.size() + 2, onBoard) << "more than the move being written and one queued behind it are missing";
         EXPECT_LE(moves.size(), far.size() + 1) << "moves the far end never saw";
         const size_t common = std::min(moves.size(), far.size());
         EXPECT_TRUE(std::equal(moves.begin(), moves.begin() + common, far.begin())) << Describe(moves) << " /" << Describe(far);
