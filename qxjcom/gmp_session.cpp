@@ -5,7 +5,13 @@
 
 namespace qxj::gmp {
 
-Session::Session(Time now) : lastHeard_(now), lastNudge_(now), offerStart_(now), offerAckedAt_(now) {}
+Session::Session(Time now, Clock::duration silenceLimit)
+    : lastHeard_(now),
+      lastNudge_(now),
+      silenceLimit_(silenceLimit),
+      quietSince_(now),
+      offerStart_(now),
+      offerAckedAt_(now) {}
 
 void Session::Begin(int32_t colour, Time now) {
     colour_ = colour;
@@ -18,7 +24,8 @@ void Session::Begin(int32_t colour, Time now) {
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = false;
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
-    lastHeard_ = now;
+    lastHeard_ = quietSince_ = now;
+    goneCause_.clear();
     if (colour == WhiteColour) {
         if (peerNewGamePending_) {
             SendOk();
@@ -36,11 +43,48 @@ void Session::Begin(int32_t colour, Time now) {
 }
 
 void Session::Receive(const uint8_t* data, size_t size, Time now) {
-    for (size_t i = 0; i < size; ++i)
+    if (size > 0) quietSince_ = now;
+    for (size_t i = 0; i < size; ++i) {
+        if (!IsStartByte(data[i]) && !IsBodyByte(data[i])) Hear(data[i]);
         if (auto packet = reader_.Feed(data[i])) OnPacket(*packet, now);
+    }
+}
+
+void Session::Hear(uint8_t talk) {
+    if (talk == '\n' || talk == '\r') {
+        if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
+    } else if (talk >= 0x20 && talk < 0x7F && talk_.size() < MaxWords) {
+        talk_ += static_cast<char>(talk);
+    }
+}
+
+void Session::HungUp() { Gone(HungUpCause); }
+
+void Session::Resume(Time now) {
+    goneCause_.clear();
+    quietSince_ = now;
+}
+
+void Session::Gone(const char* cause) {
+    // Only a game under way has a far end to lose; the first cause found is the one told.
+    if (phase_ != Phase::Playing || over() || !goneCause_.empty()) return;
+    goneCause_ = cause;
+    Note(std::string("the far end is gone: ") + cause);
+}
+
+void Session::WatchSilence(Time now) {
+    const bool waitingForPeer = waiting_ || (!ourTurn_ && !failed_);
+    if (phase_ != Phase::Playing || over() || !waitingForPeer) {
+        quietSince_ = now;
+    } else if (now - quietSince_ >= silenceLimit_) {
+        Gone(SilentCause);
+    }
 }
 
 void Session::OnPacket(const Packet& p, Time now) {
+    // Talk comes between packets: what came before this one and did not end its line is noise.
+    talk_.clear();
+    heard_ = true;
     lastHeard_ = now;
     idleRepeats_ = 0;
     switch (phase_) {
@@ -172,6 +216,16 @@ void Session::Act(const Packet& p, Time now) {
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
+        if (phase_ == Phase::Playing && ourTurn_ && !over()) {
+            // The peer believes it has moved on our turn. An OK would leave the two boards apart
+            // for the rest of the game, so we refuse it; GNU Go takes the refusal as an OK and
+            // keeps its stone, so nothing can mend the game: it ends here, as after a refused move.
+            Note("a move out of turn was refused; the game cannot go on");
+            failed_ = true;
+            outgoing_.clear();
+            SendCommand(Command::Deny, 0, now);
+            break;
+        }
         SendOk();
         Deliver(p.value);
         break;
@@ -203,8 +257,6 @@ void Session::Deliver(uint16_t value) {
         Note("a move to point " + std::to_string(point) + " was not delivered");
     } else if (passesInRow_ >= 2) {
         Note("a move after the end of the game was not delivered");
-    } else if (ourTurn_) {
-        Note("a move out of turn was not delivered");
     } else {
         received_.push_back({x, y});
         ourTurn_ = true;
@@ -239,6 +291,7 @@ void Session::Pump(Time now) {
 }
 
 void Session::Tick(Time now) {
+    WatchSilence(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:
         if (now - lastNudge_ >= NudgeInterval) {
