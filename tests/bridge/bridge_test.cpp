@@ -239,8 +239,13 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     if (c.lineCloses) {
         EXPECT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge stays on the line";
         EXPECT_TRUE(cable.WaitExit(10000ms)) << "the line stays up";
-        std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
-        EXPECT_EQ(lib->sendxy(4, 4), 0) << "the library does not see its opponent gone";
+        // The board learns that its opponent is gone, and the bridge's reason as its last words.
+        const auto gone = lib.AwaitGone(2000ms);
+        ASSERT_TRUE(gone.has_value()) << "the library does not see its opponent gone";
+        EXPECT_EQ(gone->cause, "the line hung up");
+        EXPECT_EQ(gone->words.rfind("gtp2gmp: ", 0), 0u) << gone->words;
+        EXPECT_NE(gone->words.find(c.message), std::string::npos) << gone->words;
+        EXPECT_EQ(lib->sendxy(4, 4), 0);
         // One line for the fault, none of them twice.
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     } else {
