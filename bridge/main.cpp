@@ -41,8 +41,9 @@ After two passes the engine's final_score, if it has one, is printed on standard
 fault is one line on standard error starting with "gtp2gmp:":
   - the engine resigns: GMP has no resignation, so the bridge passes for it until the game ends;
   - the engine refuses the board's move, answers genmove with no move or a point off the board,
-    exits or crashes, or is silent past --timeout: the game stops and the line closes (the board
-    sees its opponent gone); nothing is ever sent that the engine did not play.
+    exits or crashes, or is silent past --timeout: the line closes and the game stops; the same
+    line goes to the board first as GMP talk, so that it can tell why its opponent is gone;
+    nothing is ever sent that the engine did not play.
 Exit status: 0 after the game or a stop (INT, TERM, HUP), 1 after a fault, 2 for a bad command line.
 )";
 
