@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "faulty_cable.h"
 #include "gnugo.h"
@@ -196,23 +197,49 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class BridgeFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
+// The bridge playing `engine` with --timeout `timeout`, behind socat so that a line the bridge
+// closes is a line the library sees hang up: socat waits for the bridge to open its end, and ends
+// when the bridge closes it. The library's port is open.
+struct BridgeOnSocat {
+    BridgeOnSocat(const std::string& engine, const std::string& timeout) {
+        const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
+        cable = std::make_unique<Child>(
+            std::vector<std::string>{"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05",
+                                     "PTY,link=" + a + ",raw,echo=0"},
+            -1, dir.path + "/socat.err");
+        if (!WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms)) return;
+        bridge = std::make_unique<BridgeProcess>(dir.path, b, engine, std::vector<std::string>{"--timeout", timeout});
+        if (!WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms)) return;
+        setenv("QXJCOM_COM1", a.c_str(), 1);
+        ready = lib->initcom(1) == 1;
+    }
+    bool Ready() const { return ready; }
+
+    // The engine: the bridge's one child.
+    pid_t Engine() const {
+        const std::string pid = std::to_string(bridge->process->pid());
+        std::istringstream children(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+        pid_t engine = -1;
+        children >> engine;
+        return engine;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Child> cable;
+    std::unique_ptr<BridgeProcess> bridge;
+    Library lib;
+    bool ready = false;
+};
+
 TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     const FaultCase& c = GetParam();
-    TempDir dir;
-    // socat, so that a line the bridge closes is a line the library sees hang up: it waits for the
-    // bridge to open its end, and ends when the bridge closes it.
-    const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
-    Child cable({"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05", "PTY,link=" + a + ",raw,echo=0"},
-                -1, dir.path + "/socat.err");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms));
-    std::string engine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
-    if (c.refusePlay) engine += " --refuse-play " + std::to_string(c.refusePlay);
-    BridgeProcess bridge(dir.path, b, engine, {"--timeout", "2"});
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms));
-
-    Library lib;
-    setenv("QXJCOM_COM1", a.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
+    std::string engineLine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
+    if (c.refusePlay) engineLine += " --refuse-play " + std::to_string(c.refusePlay);
+    BridgeOnSocat run(engineLine, "2");
+    ASSERT_TRUE(run.Ready());
+    Library& lib = run.lib;
+    BridgeProcess& bridge = *run.bridge;
+    Child& cable = *run.cable;
     ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
     std::vector<Point> received;
     for (const Point& m : c.ours) {
@@ -268,6 +295,39 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Crashes", "D16 crash", 0, {Q4, R4}, {D16}, "the engine crashed (signal 6", true},
         FaultCase{"FallsSilent", "D16 silent", 0, {Q4, R4}, {D16}, "no answer to \"genmove white\" within 2 s", true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// GNU Go over GTP dies or stops on its own turn, thinking: the board learns that its opponent is gone
+// within 2 s of the bridge's verdict, with the bridge's reason as the far end's last words.
+TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
+    const struct {
+        const char* name;
+        int signal;
+        bool beforeOurMove;  // else just after it, while the engine takes it in and thinks
+        const char* reason;
+    } cases[] = {
+        {"killed", SIGKILL, false, "gtp2gmp: the engine crashed (signal 9, Killed)"},
+        // GNU Go answers its first genmove from its opening book within milliseconds: stopped
+        // first, it takes in no more.
+        {"stopped past --timeout", SIGSTOP, true, "gtp2gmp: the engine gave no answer to \"play black Q4\" within 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeOnSocat run(GnuGoPath() + " --mode gtp --level 10", "1");
+        ASSERT_TRUE(run.Ready());
+        ASSERT_EQ(run.lib->newgame(1), 1) << run.bridge->Said();
+        const auto engine = run.Engine();
+        ASSERT_GT(engine, 0);
+        if (c.beforeOurMove) kill(engine, c.signal);
+        ASSERT_EQ(run.lib->sendxy(16, 16), 1);
+        std::this_thread::sleep_for(50ms);
+        if (!c.beforeOurMove) kill(engine, c.signal);
+        const auto gone = run.lib.AwaitGone(4000ms);
+        ASSERT_TRUE(gone.has_value()) << run.bridge->Said();
+        EXPECT_EQ(gone->cause, "the line hung up");
+        EXPECT_EQ(gone->words.rfind(c.reason, 0), 0u) << gone->words;
+        kill(engine, SIGCONT);
+    }
+}
 
 // Told to play Black, the bridge offers the game until the board listens, however late that is.
 TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {

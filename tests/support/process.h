@@ -106,6 +106,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return pid_; }
+
     // Sends `signal` to the process itself, not its group.
     void Signal(int signal) const { kill(pid_, signal); }
 
