@@ -69,6 +69,8 @@ void Session::Gone(const char* cause) {
     // Only a game under way has a far end to lose; the first cause found is the one told.
     if (phase_ != Phase::Playing || over() || !goneCause_.empty()) return;
     goneCause_ = cause;
+    // A far end may go in mid-sentence, or lose the end of its line on the way.
+    if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
     Note(std::string("the far end is gone: ") + cause);
 }
 

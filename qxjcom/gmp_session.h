@@ -110,7 +110,8 @@ public:
     bool failed() const { return failed_; }
     // Why the far end is gone, once it is gone in a game under way; "" while it is there.
     const std::string& goneCause() const { return goneCause_; }
-    // The far end's last line of talk (ended by CR or LF), printable ASCII only; "" before any.
+    // The far end's last line of talk (ended by CR or LF, or cut short by its going), printable
+    // ASCII only; "" before any.
     const std::string& lastWords() const { return lastWords_; }
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet

@@ -329,6 +329,48 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
     }
 }
 
+// The bridge's reason crosses a cable that drops or garbles 5 % of its bytes between two packets:
+// the board gets exactly the moves the engine played, and the reason readable, garbled bytes at
+// most costing characters. The cable never hangs up, so the board finds its opponent silent.
+TEST(BridgeTalk, ReasonCrossesAFaultyCable) {
+    // The length of the longest sequence of characters that `a` and `b` share in order.
+    auto common = [](const std::string& a, const std::string& b) {
+        std::vector<size_t> row(b.size() + 1, 0);
+        for (char ca : a) {
+            size_t diagonal = 0;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t up = row[j];
+                row[j] = ca == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+                diagonal = up;
+            }
+        }
+        return row[b.size()];
+    };
+    const std::string reason = "gtp2gmp: the engine crashed (signal 6, Aborted); the game stops and the line closes";
+    setenv("QXJCOM_SILENCE_SECONDS", "2", 1);
+    for (const uint64_t seed : {21, 22, 23}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempDir dir;
+        FaultyCable cable(dir.path, {0.025, 0.025, 0, 0}, seed);
+        ASSERT_TRUE(cable.Ready());
+        BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves 'D16 crash'");
+        Library lib;
+        setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+        ASSERT_EQ(lib->initcom(1), 1);
+        ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+        ASSERT_EQ(lib->sendxy(16, 16), 1);
+        EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
+        ASSERT_EQ(lib->sendxy(17, 16), 1);
+        const auto gone = lib.AwaitGone(15000ms);
+        ASSERT_TRUE(gone.has_value()) << bridge.Said();
+        EXPECT_EQ(gone->cause, "the far end fell silent");
+        EXPECT_LE(gone->words.size(), reason.size());
+        EXPECT_GE(common(gone->words, reason) * 10, reason.size() * 8) << gone->words << "; " << bridge.Said();
+        EXPECT_FALSE(lib.Receive(10ms).has_value()) << "a move invented from the talk";
+    }
+    unsetenv("QXJCOM_SILENCE_SECONDS");
+}
+
 // Told to play Black, the bridge offers the game until the board listens, however late that is.
 TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
     TempDir dir;
