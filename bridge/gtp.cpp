@@ -24,46 +24,6 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote == '\'') {
-            if (c == '\'') quote = 0;
-            else word += c;
-        } else if (quote == '"') {
-            if (c == '"') {
-                quote = 0;
-            } else if (c == '\\' && i + 1 < line.size() &&
-                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                word += line[++i];
-            } else {
-                word += c;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            inWord = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            inWord = true;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quote) return std::nullopt;
-    if (inWord) words.push_back(std::move(word));
-    if (words.empty()) return std::nullopt;
-    return words;
-}
-
 ParsedVertex ParseVertex(std::string_view text) {
     const std::string v = Lower(Trim(text));
     if (v == "pass") return {VertexKind::Pass, 0};

@@ -1,5 +1,5 @@
-// The GTP side of the bridge, pure: the engine's command line, vertices and points, and the
-// engine's answers cut out of its output.
+// The GTP side of the bridge, pure: vertices and points, and the engine's answers cut out of its
+// output.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,6 @@
 #include <vector>
 
 namespace qxj::gtp {
-
-// Splits a command line into arguments as a shell would split words, and does nothing else: quotes
-// ('...' and "...") and backslashes group and escape, while $, `, *, ; and | stay plain characters.
-// nullopt for an unterminated quote or an empty line.
-std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line);
 
 // What an engine's genmove answer names.
 enum class VertexKind { Point, Pass, Resign, Malformed, OffBoard };

@@ -117,24 +117,30 @@ int main(int argc, char** argv) {
     const auto speed = qxj::line::SpeedForRate(baud.c_str());
     if (!speed) BadCommandLine("--baud " + baud + " is not a rate of the line (1200 ... 921600)");
 
-    std::string error;
-    const int line = qxj::line::OpenLine(device, *speed, error);
-    if (line < 0) {
-        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
+    const auto opened = qxj::line::OpenLine(device, *speed);
+    if (!opened) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", opened.error().c_str());
         return 1;
     }
-    signal(SIGPIPE, SIG_IGN);
-    auto engine = qxj::gtp::StartEngine(*engineArgs, error);
-    if (!engine) {
-        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
-        return 1;
-    }
-    // Signals arrive as readable bytes, so that the loop stops between two steps.
+    const int line = *opened;
+    // Signals arrive as readable bytes, so that the loop stops between two steps. Without that
+    // descriptor the signals would stay blocked and only SIGKILL could stop the bridge: give up
+    // before anything starts.
     sigset_t stops;
     sigemptyset(&stops);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
     sigprocmask(SIG_BLOCK, &stops, nullptr);
     const int stop = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stop < 0) {
+        std::fprintf(stderr, "gtp2gmp: no descriptor for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    auto engine = qxj::gtp::StartEngine(*engineArgs);
+    if (!engine) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", engine.error().c_str());
+        return 1;
+    }
 
     qxj::gtp::Bridge bridge(options, line, engine->in, engine->out, engine->pid, stop);
     const int status = bridge.Run();

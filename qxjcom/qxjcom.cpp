@@ -222,12 +222,12 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
         Log("QXJCOM_BAUD holds no usable rate");
         return 0;
     }
-    std::string error;
-    const int fd = qxj::line::OpenLine(device, *speed, error);
-    if (fd < 0) {
-        Log(error);
+    const auto opened = qxj::line::OpenLine(device, *speed);
+    if (!opened) {
+        Log(opened.error());
         return 0;
     }
+    const int fd = *opened;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         close(fd);

@@ -48,9 +48,9 @@ void PlayGame(int pairs, Samples& samples) {
     termios raw{};
     cfmakeraw(&raw);
     if (openpty(&master, &slave, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
-    std::string error;
-    const int line = qxj::line::OpenLine(name, B9600, error);
-    if (line < 0) throw std::runtime_error(error);
+    const auto opened = qxj::line::OpenLine(name, B9600);
+    if (!opened) throw std::runtime_error(opened.error());
+    const int line = *opened;
     int toEngine[2], fromEngine[2];
     if (pipe2(toEngine, O_CLOEXEC) != 0 || pipe2(fromEngine, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     fcntl(toEngine[1], F_SETFL, O_NONBLOCK);
