@@ -1,13 +1,20 @@
-// gtp2gmp between the real qxjcom.dll and a GTP engine: whole games against GNU Go in GTP mode on a
-// clean and on a faulty cable and against Leela Zero, what each engine fault does to the line, and
-// the command line.
+// The bridge between the real qxjcom.dll and a GTP engine. The program gtp2gmp: whole games against
+// GNU Go in GTP mode on a clean and on a faulty cable and against Leela Zero, GNU Go killed or
+// stopped, its reason across a faulty cable, and the command line. The bridge in this process, over
+// a pty with a scripted engine on pipes: what each engine fault does to the line.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "bridge.h"
+#include "engine.h"
 #include "faulty_cable.h"
 #include "gnugo.h"
 #include "gtp.h"
@@ -231,16 +238,43 @@ struct BridgeOnSocat {
     bool ready = false;
 };
 
+// The bridge in this process on the master of a pty whose slave the library opens, its engine the
+// scripted one on pipes; the bridge's standard error goes to a file while it runs.
 TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     const FaultCase& c = GetParam();
-    std::string engineLine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
-    if (c.refusePlay) engineLine += " --refuse-play " + std::to_string(c.refusePlay);
-    BridgeOnSocat run(engineLine, "2");
-    ASSERT_TRUE(run.Ready());
-    Library& lib = run.lib;
-    BridgeProcess& bridge = *run.bridge;
-    Child& cable = *run.cable;
-    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    TempDir dir;
+    Pty pty;
+    fcntl(pty.master, F_SETFL, O_NONBLOCK);
+    std::vector<std::string> argv = {SCRIPTED_ENGINE, "--moves", c.engineSays};
+    if (c.refusePlay) {
+        argv.push_back("--refuse-play");
+        argv.push_back(std::to_string(c.refusePlay));
+    }
+    signal(SIGPIPE, SIG_IGN);  // as gtp2gmp does: a dead engine's pipe is told by its output's end
+    auto engine = qxj::gtp::StartEngine(argv);
+    ASSERT_TRUE(engine.ok()) << engine.error();
+    const int stop = eventfd(0, EFD_CLOEXEC);
+    qxj::gtp::Options options;
+    options.answerLimit = 2s;
+    const std::string err = dir.path + "/bridge.err";
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(errFile, 2);
+    close(errFile);
+    std::atomic<int> status{-1};
+    std::thread bridge([&] {
+        qxj::gtp::Bridge b(options, pty.master, engine->in, engine->out, engine->pid, stop);
+        status = b.Run();
+        std::fflush(stderr);
+    });
+    auto said = [&] { return ReadFile(err); };
+    auto running = [&] { return status.load() < 0; };
+
+    Library lib;
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << said();
     std::vector<Point> received;
     for (const Point& m : c.ours) {
         if (lib->sendxy(m.x, m.y) != 1) break;
@@ -251,32 +285,49 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
             [&] {
                 int32_t x = -1, y = -1;
                 if (lib->receivexy(&x, &y)) got.emplace(x, y);
-                return got || !bridge.process->Running();
+                return got || !running();
             },
             10000ms);
         if (!got) got = lib.Receive(300ms);
         if (!got) break;
         received.push_back(*got);
     }
-    EXPECT_EQ(received, c.delivered) << bridge.Said();
+    EXPECT_EQ(received, c.delivered) << said();
     EXPECT_FALSE(lib.Receive(500ms).has_value());
 
-    const std::string said = bridge.Said();
-    EXPECT_NE(said.find(c.message), std::string::npos) << said;
     if (c.lineCloses) {
-        EXPECT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge stays on the line";
-        EXPECT_TRUE(cable.WaitExit(10000ms)) << "the line stays up";
+        EXPECT_TRUE(WaitUntil([&] { return !running(); }, 10000ms)) << "the bridge stays on the line";
+        EXPECT_EQ(status.load(), 1);
+        pty.Close();  // as gtp2gmp closes its line when the loop ends
         // The board learns that its opponent is gone, and the bridge's reason as its last words.
         const auto gone = lib.AwaitGone(2000ms);
-        ASSERT_TRUE(gone.has_value()) << "the library does not see its opponent gone";
-        EXPECT_EQ(gone->cause, "the line hung up");
-        EXPECT_EQ(gone->words.rfind("gtp2gmp: ", 0), 0u) << gone->words;
-        EXPECT_NE(gone->words.find(c.message), std::string::npos) << gone->words;
+        EXPECT_TRUE(gone.has_value()) << "the library does not see its opponent gone";
+        if (gone) {
+            EXPECT_EQ(gone->cause, "the line hung up");
+            EXPECT_EQ(gone->words.rfind("gtp2gmp: ", 0), 0u) << gone->words;
+            EXPECT_NE(gone->words.find(c.message), std::string::npos) << gone->words;
+        }
         EXPECT_EQ(lib->sendxy(4, 4), 0);
-        // One line for the fault, none of them twice.
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     } else {
-        EXPECT_TRUE(bridge.process->Running());
+        EXPECT_TRUE(running());
+        const uint64_t one = 1;
+        EXPECT_EQ(write(stop, &one, sizeof one), 8);
+    }
+    bridge.join();
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(stop);
+    qxj::gtp::StopEngine(*engine, 2s);
+
+    const std::string text = said();  // the library's own lines ("qxjcom: ...") among them
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    if (c.lineCloses) {
+        // One line for the fault, none of them twice.
+        std::istringstream lines(text);
+        int bridgeLines = 0;
+        for (std::string line; std::getline(lines, line);) bridgeLines += line.starts_with("gtp2gmp: ");
+        EXPECT_EQ(bridgeLines, 1) << text;
     }
 }
 
