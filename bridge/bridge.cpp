@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <thread>
 
+#include "coords.h"
 #include "engine.h"
 
 namespace qxj::gtp {
 
 namespace {
 
-using gmp::BlackColour;
 using gmp::Clock;
 using gmp::Time;
-using gmp::WhiteColour;
 
 // The session's timers want a call at least every 100 ms.
 constexpr int TickMilliseconds = 50;
@@ -60,7 +59,7 @@ Bridge::Bridge(const Options& options, int line, int engineIn, int engineOut, pi
     Ask("known_command final_score", Purpose::KnownCommand);
 }
 
-std::string Bridge::Name(int32_t colour) const { return colour == BlackColour ? "black" : "white"; }
+std::string Bridge::Name(int32_t colour) const { return colour == Black ? "black" : "white"; }
 
 int Bridge::Run() {
     const Time start = Clock::now();
@@ -157,7 +156,7 @@ void Bridge::ChooseColour(Time now) {
     // The session has noted a NEWGAME of the board's and, as White, takes the game at once. A board
     // that waits as White OKs the line until someone offers a game.
     if (!session_.heard()) return;
-    colour_ = session_.peerOffered() ? WhiteColour : BlackColour;
+    colour_ = session_.peerOffered() ? White : Black;
     session_.Begin(colour_, now);
 }
 
@@ -219,7 +218,7 @@ void Bridge::OnAnswer(const Answer& answer, Time now) {
             Say("the engine resigns; GMP cannot say so, so the bridge passes for it until the game ends");
             Talk("gtp2gmp: the engine resigns; the bridge passes for it until the game ends");
             resigned_ = true;
-            PlayOwn(0, now);
+            PlayOwn(PassPoint, now);
             break;
         case VertexKind::Malformed:
         case VertexKind::OffBoard:
@@ -244,7 +243,7 @@ void Bridge::Drive(Time now) {
     while (auto m = session_.TakeMove()) OnBoardMove(*m);
     if (status_ || session_.over() || session_.toMove() != colour_) return;
     if (resigned_) {
-        PlayOwn(0, now);
+        PlayOwn(PassPoint, now);
     } else if (!asked_) {
         asked_ = true;
         Ask("genmove " + Name(colour_), Purpose::Genmove);
@@ -252,17 +251,14 @@ void Bridge::Drive(Time now) {
     }
 }
 
-void Bridge::OnBoardMove(const gmp::ReceivedMove& move) {
-    const int32_t point = gmp::PointFromXY(move.x, move.y);
-    if (!resigned_) Ask("play " + Name(3 - colour_) + " " + VertexOfPoint(point), Purpose::Play);
+void Bridge::OnBoardMove(Point move) {
+    if (!resigned_) Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
     NoteEnd();
 }
 
-void Bridge::PlayOwn(int32_t point, Time now) {
-    int32_t x = 0, y = 0;
-    gmp::XYFromPoint(point, x, y);
-    if (!session_.QueueMove(x, y, now)) {
-        Fail("the line would not take the engine's move " + VertexOfPoint(point));
+void Bridge::PlayOwn(Point move, Time now) {
+    if (!session_.QueueMove(move, now)) {
+        Fail("the line would not take the engine's move " + GtpVertex(move));
         return;
     }
     const auto out = session_.TakeOutput();

@@ -21,7 +21,7 @@ namespace qxj::gtp {
 inline constexpr std::chrono::seconds DefaultAnswerLimit{120};
 
 struct Options {
-    int32_t colour = 0;  // gmp::BlackColour, gmp::WhiteColour, 0 for the one the board leaves
+    int32_t colour = 0;  // Black, White, or 0 for the one the board leaves
     std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
     std::optional<int> level;  // GNU Go's own "level" command
     std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
@@ -52,8 +52,8 @@ private:
     void OnAnswer(const Answer& answer, gmp::Time now);
     void ChooseColour(gmp::Time now);
     void Drive(gmp::Time now);
-    void OnBoardMove(const gmp::ReceivedMove& move);
-    void PlayOwn(int32_t point, gmp::Time now);
+    void OnBoardMove(Point move);
+    void PlayOwn(Point move, gmp::Time now);
     void NoteEnd();
     void Ask(std::string text, Purpose purpose);
     void SendNext(gmp::Time now);

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--colour") {
             const std::string_view c = value();
-            if (c == "black") options.colour = qxj::gmp::BlackColour;
-            else if (c == "white") options.colour = qxj::gmp::WhiteColour;
+            if (c == "black") options.colour = qxj::Black;
+            else if (c == "white") options.colour = qxj::White;
             else if (c == "auto") options.colour = 0;
             else BadCommandLine("--colour takes black, white or auto, not \"" + std::string(c) + "\"");
         } else if (arg == "--baud") {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "coords.h"
+
 namespace qxj::gmp {
 
 Session::Session(Time now, Clock::duration silenceLimit)
@@ -20,13 +22,13 @@ void Session::Begin(int32_t colour, Time now) {
     waiting_.reset();
     failed_ = false;
     passesInRow_ = 0;
-    ourTurn_ = colour == BlackColour;
+    ourTurn_ = colour == Black;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = false;
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
     goneCause_.clear();
-    if (colour == WhiteColour) {
+    if (colour == White) {
         if (peerNewGamePending_) {
             SendOk();
             phase_ = Phase::Playing;
@@ -248,21 +250,21 @@ void Session::Act(const Packet& p, Time now) {
 }
 
 void Session::Deliver(uint16_t value) {
-    const int32_t mover = (value & MoveWhiteBit) ? WhiteColour : BlackColour;
-    const int32_t point = value & MovePointMask;
-    int32_t x = 0, y = 0;
+    const int32_t mover = (value & MoveWhiteBit) ? White : Black;
+    const int32_t number = value & MovePointMask;
+    const std::optional<Point> point = PointOfGmpValue(number);
     if (phase_ != Phase::Playing) {
         Note("a move before the game started was not delivered");
     } else if (mover == colour_) {
         Note("a move of our own colour was not delivered");
-    } else if (!XYFromPoint(point, x, y)) {
-        Note("a move to point " + std::to_string(point) + " was not delivered");
+    } else if (!point) {
+        Note("a move to point " + std::to_string(number) + " was not delivered");
     } else if (passesInRow_ >= 2) {
         Note("a move after the end of the game was not delivered");
     } else {
-        received_.push_back({x, y});
+        received_.push_back(*point);
         ourTurn_ = true;
-        CountMove(point == 0);
+        CountMove(point->IsPass());
     }
 }
 
@@ -330,21 +332,21 @@ void Session::Tick(Time now) {
     if (waiting_ && now - waiting_->sentAt >= ResendWait()) Resend(now);
 }
 
-bool Session::QueueMove(int32_t x, int32_t y, Time now) {
-    const int32_t point = PointFromXY(x, y);
+bool Session::QueueMove(Point move, Time now) {
+    const int32_t point = GmpValue(move);
     if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused) return false;
     outgoing_.push_back(MoveValue(colour_, point));
     ourTurn_ = false;
-    CountMove(point == 0);
+    CountMove(move.IsPass());
     Pump(now);
     return true;
 }
 
 void Session::CountMove(bool pass) { passesInRow_ = pass ? passesInRow_ + 1 : 0; }
 
-std::optional<ReceivedMove> Session::TakeMove() {
+std::optional<Point> Session::TakeMove() {
     if (received_.empty()) return std::nullopt;
-    ReceivedMove m = received_.front();
+    Point m = received_.front();
     received_.pop_front();
     return m;
 }
@@ -393,9 +395,9 @@ uint16_t Session::AnswerTo(uint16_t query) const {
     case QueryHandicap:
         return 1;  // none
     case QueryBoardSize:
-        return BoardLines;
+        return BoardSize;
     case QueryColour:
-        return colour_ == BlackColour ? AnswerBlack : colour_ == WhiteColour ? AnswerWhite : 0;
+        return colour_ == Black ? AnswerBlack : colour_ == White ? AnswerWhite : 0;
     default:
         return 0;  // unknown
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gmp_packet.h"
+#include "point.h"
 
 namespace qxj::gmp {
 
@@ -62,20 +63,12 @@ constexpr Clock::duration RepeatWait(int done, Clock::duration first, Clock::dur
     return doublings >= 16 || first * (1 << doublings) >= cap ? cap : first * (1 << doublings);
 }
 
-inline constexpr int32_t BlackColour = 1;
-inline constexpr int32_t WhiteColour = 2;
-
 enum class Phase {
     NoGame,           // line open, no colour yet: only a NEWGAME is noted
     Offering,         // Black: NEWGAME sent, waiting for the peer to take the game
     AwaitingNewGame,  // White: waiting for the peer's NEWGAME, nudging the line
     Playing,
     Refused,  // Black: the peer did not take the game; nothing more is sent
-};
-
-struct ReceivedMove {
-    int32_t x = 0, y = 0;  // (0, 0) for a pass
-    friend bool operator==(const ReceivedMove&, const ReceivedMove&) = default;
 };
 
 // What the far end's absence is put down to, in the words farend gives it.
@@ -86,22 +79,23 @@ class Session {
 public:
     explicit Session(Time now, Clock::duration silenceLimit = SilenceLimit);
 
-    // Starts a game as colour. Black sends NEWGAME; White waits for the peer's. Drops received
+    // Starts a game as colour (Black or White). Black sends NEWGAME; White waits for the peer's. Drops received
     // moves not yet taken and moves not yet sent.
     void Begin(int32_t colour, Time now);
     void Receive(const uint8_t* data, size_t size, Time now);
     // Resends, nudges and deadlines; call at least every 100 ms.
     void Tick(Time now);
-    // Hands a local move or pass over for sending. False for a pair that is not a point, before
-    // Begin, after a refused game, or once the peer has refused one of our moves.
-    bool QueueMove(int32_t x, int32_t y, Time now);
+    // Hands a local move or pass over for sending. False for a point off the board, before Begin,
+    // after a refused game, or once the game cannot go on (the peer refused one of our moves, or
+    // moved out of turn).
+    bool QueueMove(Point move, Time now);
 
     // The device reports that the other end has gone away.
     void HungUp();
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
 
-    std::optional<ReceivedMove> TakeMove();
+    std::optional<Point> TakeMove();
     std::vector<uint8_t> TakeOutput();
     std::vector<std::string> TakeNotes();  // protocol faults worth a line in a log
 
@@ -117,7 +111,7 @@ public:
     bool heard() const { return heard_; }             // any whole packet
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
     // The colour to move, and whether two passes in a row have ended the game.
-    int32_t toMove() const { return ourTurn_ ? colour_ : 3 - colour_; }
+    int32_t toMove() const { return ourTurn_ ? colour_ : Opponent(colour_); }
     bool over() const { return passesInRow_ >= 2; }
 
 private:
@@ -161,7 +155,7 @@ private:
     bool his_ = false;  // the peer's bit we accepted last
     std::optional<Outstanding> waiting_;
     std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
-    std::deque<ReceivedMove> received_;
+    std::deque<Point> received_;
     std::vector<uint8_t> output_;
     std::vector<std::string> notes_;
     std::optional<PacketBytes> lastSent_;     // the last packet of any kind

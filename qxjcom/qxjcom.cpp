@@ -242,7 +242,7 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
 }
 
 int32_t QXJCOM_CALL newgame(int32_t colour) {
-    if (colour != qxj::gmp::BlackColour && colour != qxj::gmp::WhiteColour) return 0;
+    if (colour != qxj::Black && colour != qxj::White) return 0;
     std::lock_guard control(controlMutex);
     const auto line = Current();
     if (!line) return 0;
@@ -254,7 +254,7 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
     if (s.colour() != 0) s = Session(Clock::now(), line->silenceLimit);
     s.Begin(colour, Clock::now());
     line->Wake();
-    if (colour == qxj::gmp::WhiteColour) return 1;
+    if (colour == qxj::White) return 1;
     line->changed.wait_for(lock, NewGameWaitLimit, [&] { return s.phase() != Phase::Offering; });
     return s.phase() == Phase::Playing ? 1 : 0;
 }
@@ -265,7 +265,7 @@ int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
     bool queued;
     {
         std::lock_guard lock(line->mutex);
-        queued = line->session.QueueMove(x, y, Clock::now());
+        queued = line->session.QueueMove({x, y}, Clock::now());
     }
     if (queued) line->Wake();
     return queued ? 1 : 0;

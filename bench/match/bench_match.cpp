@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 
+#include "coords.h"
 #include "board_geometry.h"
 #include "gotest.h"
 #include "line.h"
@@ -90,7 +91,7 @@ public:
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::Black);
         ++shadow_.MovesPlayed;
         const auto packet = qxj::gmp::Encode(
-            peer_.Command(Command::Move, qxj::gmp::MoveValue(qxj::Black, qxj::gmp::PointFromXY(x, y))));
+            peer_.Command(Command::Move, qxj::gmp::MoveValue(qxj::Black, qxj::GmpValue({x, y}))));
         QEventLoop loop;
         watch_->Await(x, y, &loop);
         QTimer limit;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "bridge.h"
+#include "coords.h"
 #include "engine.h"
 #include "faulty_cable.h"
 #include "gnugo.h"
@@ -26,8 +27,6 @@ namespace {
 
 using namespace qxj::test;
 
-// GNU Go's GTP vertex of a library point, through the bridge's own conversion.
-std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.x, m.y)); }
 
 // gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
 // count) in `dir`/bridge.out.
@@ -63,9 +62,7 @@ std::vector<Point> EngineRecord(const std::string& record, size_t count) {
             moves.clear();
             std::istringstream in(ReadFile(record));
             for (std::string colour, vertex; in >> colour >> vertex;) {
-                int32_t x = -1, y = -1;
-                qxj::gmp::XYFromPoint(qxj::gtp::ParseVertex(vertex).point, x, y);
-                moves.insert(moves.begin(), {x, y});
+                moves.insert(moves.begin(), qxj::gtp::ParseVertex(vertex).point);
             }
             return moves.size() >= count;
         },
@@ -163,7 +160,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
             ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
             m = *got;
             ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
-                << "the engine's move " << Vertex(m) << " refused by our rules";
+                << "the engine's move " << qxj::GtpVertex(m) << " refused by our rules";
         }
         ++game.MovesPlayed;
         played.push_back(m);
@@ -473,22 +470,16 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
-// Vertices and points meet in one place: it agrees with the GTP client the rule tests check GNU Go
-// with, and reads back what it writes.
-TEST(BridgeVertices, AgreeWithGnuGo) {
+// A genmove answer is a vertex of the board, the pass, a resignation, a vertex off the board or no
+// vertex at all; only the first two are ever sent.
+TEST(BridgeGenmoveAnswers, AreMovesResignationsOrFaults) {
     using qxj::gtp::ParseVertex;
     using qxj::gtp::VertexKind;
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(1), "A1");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(19), "T1");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(343), "A19");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(361), "T19");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(0), "pass");
-    for (int32_t p = 0; p <= 361; ++p) {
-        int32_t x = 0, y = 0;
-        qxj::gmp::XYFromPoint(p, x, y);
-        EXPECT_EQ(qxj::gtp::VertexOfPoint(p), qxj::test::GtpClient::Vertex(x, y)) << p;
-        const auto back = ParseVertex(qxj::gtp::VertexOfPoint(p));
-        EXPECT_EQ(back.point, p);
+    for (int32_t value = 1; value <= 361; ++value) {
+        const qxj::Point p = *qxj::PointOfGmpValue(value);
+        const auto back = ParseVertex(qxj::test::GtpClient::Vertex(p.x, p.y));
+        EXPECT_EQ(back.kind, VertexKind::Point) << value;
+        EXPECT_EQ(back.point, p) << value;
     }
     EXPECT_EQ(ParseVertex("j10").point, ParseVertex("J10").point);
     for (const char* off : {"I5", "U1", "A0", "A20", "Z99"}) EXPECT_EQ(ParseVertex(off).kind, VertexKind::OffBoard) << off;

@@ -9,6 +9,7 @@
 #include <future>
 #include <sstream>
 
+#include "coords.h"
 #include "answerer.h"
 #include "line.h"
 #include "sgf_moves.h"
@@ -65,7 +66,7 @@ std::string PlayPeer(int fd, const RefusedCase& c) {
     peer.Send(peer.Ok());
     for (size_t i = 0; i < c.moves.size(); ++i) {
         const auto [x, y] = c.moves[i];
-        const uint16_t value = gmp::MoveValue(Mover(i), gmp::PointFromXY(x, y));
+        const uint16_t value = gmp::MoveValue(Mover(i), qxj::GmpValue({x, y}));
         if (Mover(i) == c.colour) {
             if (!next(Command::Move, value)) return wrong.str();
             peer.Send(peer.Ok());

@@ -107,7 +107,7 @@ void RunScript(const std::vector<std::string>& script) {
         } else if (op == "move") {
             int x, y;
             in >> x >> y;
-            EXPECT_TRUE(s.QueueMove(x, y, now));
+            EXPECT_TRUE(s.QueueMove({x, y}, now));
         } else if (op == "<") {
             const PacketBytes b = ParsePacket(in);
             s.Receive(b.data(), b.size(), now);
@@ -581,9 +581,9 @@ INSTANTIATE_TEST_SUITE_P(Gmp, SessionTest, ::testing::ValuesIn(Scripts),
 
 TEST(SessionTest, RefusesMovesThatCannotGoOnTheLine) {
     Session s(qxj::gmp::Time{});
-    EXPECT_FALSE(s.QueueMove(4, 4, {})) << "before begin";
+    EXPECT_FALSE(s.QueueMove({4, 4}, {})) << "before begin";
     s.Begin(2, {});
-    for (auto [x, y] : {std::pair{0, 1}, {20, 3}, {3, 0}, {-1, -1}}) EXPECT_FALSE(s.QueueMove(x, y, {}));
+    for (auto [x, y] : {std::pair{0, 1}, {20, 3}, {3, 0}, {-1, -1}}) EXPECT_FALSE(s.QueueMove({x, y}, {}));
 }
 
 }  // namespace
