@@ -1,5 +1,6 @@
 // One end of a GMP line as a pure state machine: bytes and time in, bytes, received moves and
-// notes out. Knows one 19x19 game without handicap, with the local colour fixed by Begin.
+// notes out, and what became of the far end (silent, hung up as the device says, its last words).
+// Knows one 19x19 game without handicap, with the local colour fixed by Begin.
 #pragma once
 
 #include <chrono>
