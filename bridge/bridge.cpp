@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
+#include "coords.h"
 #include "engine.h"
 
 namespace qxj::gtp {
 
 namespace {
 
-using gmp::BlackColour;
 using gmp::Clock;
 using gmp::Time;
-using gmp::WhiteColour;
 
 // The session's timers want a call at least every 100 ms.
 constexpr int TickMilliseconds = 50;
@@ -24,6 +24,22 @@ constexpr int TickMilliseconds = 50;
 constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
 
 void Say(const std::string& text) { std::fprintf(stderr, "gtp2gmp: %s\n", text.c_str()); }
+
+// After its reason the line stays open this long, so that the board reads it before the hang-up
+// (a hang-up throws away what the line still holds).
+constexpr auto LingerAfterReason = std::chrono::milliseconds(300);
+
+}  // namespace
+
+// `text` as one line of GMP talk: printable ASCII only, since bytes 0-3 and 128-255 would pass for
+// parts of a packet.
+std::string TalkLine(std::string_view text) {
+    std::string line;
+    for (const char c : text) line += c >= 0x20 && c < 0x7F ? c : '?';
+    return line + "\r\n";
+}
+
+namespace {
 
 }  // namespace
 
@@ -43,7 +59,7 @@ Bridge::Bridge(const Options& options, int line, int engineIn, int engineOut, pi
     Ask("known_command final_score", Purpose::KnownCommand);
 }
 
-std::string Bridge::Name(int32_t colour) const { return colour == BlackColour ? "black" : "white"; }
+std::string Bridge::Name(int32_t colour) const { return colour == Black ? "black" : "white"; }
 
 int Bridge::Run() {
     const Time start = Clock::now();
@@ -76,7 +92,7 @@ int Bridge::Run() {
         if (session_.phase() == gmp::Phase::Refused) {
             // A Black whose offer met silence offers again: the board may not have opened its
             // port yet. A board that answered and still refused wants to be Black too.
-            if (heard_) {
+            if (session_.heard()) {
                 Fail("the board did not take the game (it wants the same colour?)");
                 break;
             }
@@ -109,6 +125,7 @@ int Bridge::Run() {
         if (poll(&p, 1, 10) > 0 && (p.revents & (POLLHUP | POLLERR))) break;
         FlushLine();
     }
+    if (saidWhy_) std::this_thread::sleep_for(LingerAfterReason);
     return *status_;
 }
 
@@ -118,7 +135,7 @@ void Bridge::ReadLine(Time now) {
         const ssize_t n = read(line_, buffer, sizeof buffer);
         if (n > 0) {
             session_.Receive(buffer, static_cast<size_t>(n), now);
-            if (!colour_) ChooseColour(buffer, static_cast<size_t>(n), now);
+            if (!colour_) ChooseColour(now);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -127,27 +144,20 @@ void Bridge::ReadLine(Time now) {
             pollfd p{line_, POLLIN, 0};
             if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR))) return;
         }
-        Say(over_ ? "the line hung up after the game" : "the line hung up: the board is gone");
-        status_ = over_ ? 0 : 1;
+        const bool over = session_.over();
+        Say(over ? "the line hung up after the game" : "the line hung up: the board is gone");
+        status_ = over ? 0 : 1;
         toLine_.clear();
         return;
     }
 }
 
-void Bridge::ChooseColour(const uint8_t* data, size_t size, Time now) {
-    bool offered = false;
-    for (size_t i = 0; i < size; ++i) {
-        if (auto p = probe_.Feed(data[i])) {
-            heard_ = true;
-            offered = offered || p->command == gmp::Command::NewGame;
-        }
-    }
+void Bridge::ChooseColour(Time now) {
     // The session has noted a NEWGAME of the board's and, as White, takes the game at once. A board
     // that waits as White OKs the line until someone offers a game.
-    if (offered || heard_) {
-        colour_ = offered ? WhiteColour : BlackColour;
-        session_.Begin(colour_, now);
-    }
+    if (!session_.heard()) return;
+    colour_ = session_.peerOffered() ? White : Black;
+    session_.Begin(colour_, now);
 }
 
 void Bridge::ReadEngine(Time now) {
@@ -206,8 +216,9 @@ void Bridge::OnAnswer(const Answer& answer, Time now) {
             break;
         case VertexKind::Resign:
             Say("the engine resigns; GMP cannot say so, so the bridge passes for it until the game ends");
+            Talk("gtp2gmp: the engine resigns; the bridge passes for it until the game ends");
             resigned_ = true;
-            PlayOwn(0, now);
+            PlayOwn(PassPoint, now);
             break;
         case VertexKind::Malformed:
         case VertexKind::OffBoard:
@@ -230,9 +241,9 @@ void Bridge::OnAnswer(const Answer& answer, Time now) {
 void Bridge::Drive(Time now) {
     if (!colour_ || session_.phase() != gmp::Phase::Playing) return;
     while (auto m = session_.TakeMove()) OnBoardMove(*m);
-    if (status_ || over_ || toMove_ != colour_) return;
+    if (status_ || session_.over() || session_.toMove() != colour_) return;
     if (resigned_) {
-        PlayOwn(0, now);
+        PlayOwn(PassPoint, now);
     } else if (!asked_) {
         asked_ = true;
         Ask("genmove " + Name(colour_), Purpose::Genmove);
@@ -240,31 +251,25 @@ void Bridge::Drive(Time now) {
     }
 }
 
-void Bridge::OnBoardMove(const gmp::ReceivedMove& move) {
-    const int32_t point = gmp::PointFromXY(move.x, move.y);
-    if (!resigned_) Ask("play " + Name(3 - colour_) + " " + VertexOfPoint(point), Purpose::Play);
-    toMove_ = colour_;
-    CountMove(point == 0);
+void Bridge::OnBoardMove(Point move) {
+    if (!resigned_) Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
+    NoteEnd();
 }
 
-void Bridge::PlayOwn(int32_t point, Time now) {
-    int32_t x = 0, y = 0;
-    gmp::XYFromPoint(point, x, y);
-    if (!session_.QueueMove(x, y, now)) {
-        Fail("the line would not take the engine's move " + VertexOfPoint(point));
+void Bridge::PlayOwn(Point move, Time now) {
+    if (!session_.QueueMove(move, now)) {
+        Fail("the line would not take the engine's move " + GtpVertex(move));
         return;
     }
     const auto out = session_.TakeOutput();
     toLine_.insert(toLine_.end(), out.begin(), out.end());
     FlushLine();
-    toMove_ = 3 - colour_;
-    CountMove(point == 0);
+    NoteEnd();
 }
 
-void Bridge::CountMove(bool pass) {
-    passes_ = pass ? passes_ + 1 : 0;
-    if (passes_ < 2 || over_) return;
-    over_ = true;
+void Bridge::NoteEnd() {
+    if (!session_.over() || endNoted_) return;
+    endNoted_ = true;
     Say(resigned_ ? "the game is over: two passes after the engine resigned" : "the game is over: two passes");
     if (hasFinalScore_ && !resigned_) Ask("final_score", Purpose::FinalScore);
 }
@@ -293,9 +298,19 @@ void Bridge::FlushLine() {
     if (n > 0) toLine_.erase(toLine_.begin(), toLine_.begin() + n);
 }
 
+void Bridge::Talk(std::string_view text) {
+    // Whole packets only wait in toLine_: the talk goes between two of them.
+    const std::string line = TalkLine(text);
+    toLine_.insert(toLine_.end(), line.begin(), line.end());
+    FlushLine();
+}
+
 void Bridge::Fail(const std::string& message) {
     if (status_) return;
     Say(message);
+    // The board hears why before the line closes.
+    Talk("gtp2gmp: " + message);
+    saidWhy_ = true;
     status_ = 1;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gmp_session.h"
@@ -20,11 +21,14 @@ namespace qxj::gtp {
 inline constexpr std::chrono::seconds DefaultAnswerLimit{120};
 
 struct Options {
-    int32_t colour = 0;  // gmp::BlackColour, gmp::WhiteColour, 0 for the one the board leaves
+    int32_t colour = 0;  // Black, White, or 0 for the one the board leaves
     std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
     std::optional<int> level;  // GNU Go's own "level" command
     std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
 };
+
+// `text` as one line of GMP talk, ended by CR LF, with anything but printable ASCII replaced.
+std::string TalkLine(std::string_view text);
 
 class Bridge {
 public:
@@ -46,15 +50,16 @@ private:
     void ReadLine(gmp::Time now);
     void ReadEngine(gmp::Time now);
     void OnAnswer(const Answer& answer, gmp::Time now);
-    void ChooseColour(const uint8_t* data, size_t size, gmp::Time now);
+    void ChooseColour(gmp::Time now);
     void Drive(gmp::Time now);
-    void OnBoardMove(const gmp::ReceivedMove& move);
-    void PlayOwn(int32_t point, gmp::Time now);
-    void CountMove(bool pass);
+    void OnBoardMove(Point move);
+    void PlayOwn(Point move, gmp::Time now);
+    void NoteEnd();
     void Ask(std::string text, Purpose purpose);
     void SendNext(gmp::Time now);
     void FlushEngine();
     void FlushLine();
+    void Talk(std::string_view text);
     void Fail(const std::string& message);
     std::string Name(int32_t colour) const;
 
@@ -62,13 +67,11 @@ private:
     int line_, engineIn_, engineOut_, stop_;
     pid_t engine_;
     gmp::Session session_;
-    gmp::PacketReader probe_;  // while the colour is open: what the board says first
-    bool heard_ = false;       // any packet from the board at all
-    int32_t colour_ = 0;       // ours, the engine's
-    int32_t toMove_ = gmp::BlackColour;
-    int passes_ = 0;
+    int32_t colour_ = 0;  // ours, the engine's
     bool asked_ = false;  // genmove sent for the turn under way
-    bool resigned_ = false, over_ = false, hasFinalScore_ = false;
+    bool resigned_ = false, hasFinalScore_ = false;
+    bool endNoted_ = false;  // the end of the game was said and counted
+    bool saidWhy_ = false;   // a reason went out as talk before the close
     std::optional<int> status_;  // set when Run is to end
 
     AnswerReader answers_;

@@ -7,16 +7,71 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace qxj::gtp {
 
-std::optional<EngineProcess> StartEngine(const std::vector<std::string>& argv, std::string& error) {
-    int toEngine[2], fromEngine[2], report[2];
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote == '\'') {
+            if (c == '\'') quote = 0;
+            else word += c;
+        } else if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '\\' && i + 1 < line.size() &&
+                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else {
+                word += c;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quote) return std::nullopt;
+    if (inWord) words.push_back(std::move(word));
+    if (words.empty()) return std::nullopt;
+    return words;
+}
+
+namespace {
+
+// Closes what is open of the pipes; keeps errno for the message.
+void ClosePipes(std::initializer_list<int*> pipes) {
+    const int saved = errno;
+    for (int* p : pipes)
+        for (int i = 0; i < 2; ++i)
+            if (p[i] >= 0) close(p[i]);
+    errno = saved;
+}
+
+}  // namespace
+
+Result<EngineProcess> StartEngine(const std::vector<std::string>& argv) {
+    int toEngine[2] = {-1, -1}, fromEngine[2] = {-1, -1}, report[2] = {-1, -1};
     if (pipe2(toEngine, O_CLOEXEC) != 0 || pipe2(fromEngine, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
-        error = std::string("no pipe: ") + std::strerror(errno);
-        return std::nullopt;
+        ClosePipes({toEngine, fromEngine, report});
+        return Fail(std::string("no pipe: ") + std::strerror(errno));
     }
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -24,8 +79,8 @@ std::optional<EngineProcess> StartEngine(const std::vector<std::string>& argv, s
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-        error = std::string("cannot fork: ") + std::strerror(errno);
-        return std::nullopt;
+        ClosePipes({toEngine, fromEngine, report});
+        return Fail(std::string("cannot fork: ") + std::strerror(errno));
     }
     if (pid == 0) {
         // Only async-signal-safe calls from here on. The engine goes when the bridge goes, even
@@ -56,8 +111,7 @@ std::optional<EngineProcess> StartEngine(const std::vector<std::string>& argv, s
         waitpid(pid, nullptr, 0);
         close(toEngine[1]);
         close(fromEngine[0]);
-        error = "cannot start the engine " + argv[0] + ": " + std::strerror(e);
-        return std::nullopt;
+        return Fail("cannot start the engine " + argv[0] + ": " + std::strerror(e));
     }
     fcntl(toEngine[1], F_SETFL, O_NONBLOCK);
     fcntl(fromEngine[0], F_SETFL, O_NONBLOCK);

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "result.h"
 
 namespace qxj::gtp {
 
@@ -17,9 +20,14 @@ struct EngineProcess {
     int out = -1;  // and read answers here
 };
 
-// Starts argv[0] (looked up on PATH) with no shell in between. nullopt, with the reason in `error`,
-// when the program cannot be started. The engine dies with the bridge.
-std::optional<EngineProcess> StartEngine(const std::vector<std::string>& argv, std::string& error);
+// Splits a command line into arguments as a shell would split words, and does nothing else: quotes
+// ('...' and "...") and backslashes group and escape, while $, `, *, ; and | stay plain characters.
+// nullopt for an unterminated quote or an empty line.
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line);
+
+// Starts argv[0] (looked up on PATH) with no shell in between; fails, saying why, when the program
+// cannot be started. The engine dies with the bridge.
+Result<EngineProcess> StartEngine(const std::vector<std::string>& argv);
 
 // How a process ended, for a message: "exited with status 3", "crashed (signal 11, Segmentation
 // fault)". nullopt while it still runs after `wait`.

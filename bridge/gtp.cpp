@@ -2,13 +2,11 @@
 
 #include <cctype>
 
+#include "coords.h"
+
 namespace qxj::gtp {
 
 namespace {
-
-constexpr int32_t Size = 19;
-// Column letters of the board; GTP leaves out I so that it is not read as J or 1.
-constexpr std::string_view Columns = "ABCDEFGHJKLMNOPQRST";
 
 std::string Lower(std::string_view text) {
     std::string s(text);
@@ -24,65 +22,13 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote == '\'') {
-            if (c == '\'') quote = 0;
-            else word += c;
-        } else if (quote == '"') {
-            if (c == '"') {
-                quote = 0;
-            } else if (c == '\\' && i + 1 < line.size() &&
-                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                word += line[++i];
-            } else {
-                word += c;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            inWord = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            inWord = true;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quote) return std::nullopt;
-    if (inWord) words.push_back(std::move(word));
-    if (words.empty()) return std::nullopt;
-    return words;
-}
-
 ParsedVertex ParseVertex(std::string_view text) {
     const std::string v = Lower(Trim(text));
-    if (v == "pass") return {VertexKind::Pass, 0};
-    if (v == "resign") return {VertexKind::Resign, 0};
-    if (v.size() < 2 || v.size() > 3 || !std::isalpha(static_cast<unsigned char>(v[0]))) return {};
-    int32_t row = 0;
-    for (size_t i = 1; i < v.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(v[i]))) return {};
-        row = row * 10 + (v[i] - '0');
-    }
-    const auto column = Columns.find(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))));
-    if (column == std::string_view::npos || row < 1 || row > Size) return {VertexKind::OffBoard, 0};
-    return {VertexKind::Point, static_cast<int32_t>(column) + 1 + Size * (row - 1)};
-}
-
-std::string VertexOfPoint(int32_t point) {
-    if (point == 0) return "pass";
-    if (point < 1 || point > Size * Size) return {};
-    return std::string(1, Columns[(point - 1) % Size]) + std::to_string((point - 1) / Size + 1);
+    if (v == "resign") return {VertexKind::Resign, PassPoint};
+    if (const auto p = PointOfGtpVertex(v)) return {p->IsPass() ? VertexKind::Pass : VertexKind::Point, *p};
+    const bool shaped = v.size() >= 2 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+                        v.find_first_not_of("0123456789", 1) == std::string::npos;
+    return {shaped ? VertexKind::OffBoard : VertexKind::Malformed, PassPoint};
 }
 
 void AnswerReader::Feed(const char* data, size_t size) {

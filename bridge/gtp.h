@@ -1,5 +1,5 @@
-// The GTP side of the bridge, pure: the engine's command line, vertices and points, and the
-// engine's answers cut out of its output.
+// The GTP side of the bridge, pure: vertices and points, and the engine's answers cut out of its
+// output.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +9,21 @@
 #include <deque>
 #include <vector>
 
-namespace qxj::gtp {
+#include "point.h"
 
-// Splits a command line into arguments as a shell would split words, and does nothing else: quotes
-// ('...' and "...") and backslashes group and escape, while $, `, *, ; and | stay plain characters.
-// nullopt for an unterminated quote or an empty line.
-std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line);
+namespace qxj::gtp {
 
 // What an engine's genmove answer names.
 enum class VertexKind { Point, Pass, Resign, Malformed, OffBoard };
 
 struct ParsedVertex {
     VertexKind kind = VertexKind::Malformed;
-    int32_t point = 0;  // GMP point 1..361 for a Point, 0 for a Pass
+    Point point;  // for a Point or a Pass
 };
 
-// GTP vertices are a column letter A..T without I and a row 1..19 counted from the bottom, case
-// ignored; GMP points run 1..361 row by row from the bottom left, 0 the pass. The only place where
-// the two meet.
+// What a genmove answer names: a vertex (base/coords.h reads it), a resignation, a vertex off this
+// board (a letter and a number), or nothing at all.
 ParsedVertex ParseVertex(std::string_view text);
-// "pass" for point 0; "" for a number that is no point.
-std::string VertexOfPoint(int32_t point);
 
 struct Answer {
     bool ok = false;   // "=" rather than "?"

@@ -41,8 +41,9 @@ After two passes the engine's final_score, if it has one, is printed on standard
 fault is one line on standard error starting with "gtp2gmp:":
   - the engine resigns: GMP has no resignation, so the bridge passes for it until the game ends;
   - the engine refuses the board's move, answers genmove with no move or a point off the board,
-    exits or crashes, or is silent past --timeout: the game stops and the line closes (the board
-    sees its opponent gone); nothing is ever sent that the engine did not play.
+    exits or crashes, or is silent past --timeout: the line closes and the game stops; the same
+    line goes to the board first as GMP talk, so that it can tell why its opponent is gone;
+    nothing is ever sent that the engine did not play.
 Exit status: 0 after the game or a stop (INT, TERM, HUP), 1 after a fault, 2 for a bad command line.
 )";
 
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--colour") {
             const std::string_view c = value();
-            if (c == "black") options.colour = qxj::gmp::BlackColour;
-            else if (c == "white") options.colour = qxj::gmp::WhiteColour;
+            if (c == "black") options.colour = qxj::Black;
+            else if (c == "white") options.colour = qxj::White;
             else if (c == "auto") options.colour = 0;
             else BadCommandLine("--colour takes black, white or auto, not \"" + std::string(c) + "\"");
         } else if (arg == "--baud") {
@@ -116,24 +117,30 @@ int main(int argc, char** argv) {
     const auto speed = qxj::line::SpeedForRate(baud.c_str());
     if (!speed) BadCommandLine("--baud " + baud + " is not a rate of the line (1200 ... 921600)");
 
-    std::string error;
-    const int line = qxj::line::OpenLine(device, *speed, error);
-    if (line < 0) {
-        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
+    const auto opened = qxj::line::OpenLine(device, *speed);
+    if (!opened) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", opened.error().c_str());
         return 1;
     }
-    signal(SIGPIPE, SIG_IGN);
-    auto engine = qxj::gtp::StartEngine(*engineArgs, error);
-    if (!engine) {
-        std::fprintf(stderr, "gtp2gmp: %s\n", error.c_str());
-        return 1;
-    }
-    // Signals arrive as readable bytes, so that the loop stops between two steps.
+    const int line = *opened;
+    // Signals arrive as readable bytes, so that the loop stops between two steps. Without that
+    // descriptor the signals would stay blocked and only SIGKILL could stop the bridge: give up
+    // before anything starts.
     sigset_t stops;
     sigemptyset(&stops);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
     sigprocmask(SIG_BLOCK, &stops, nullptr);
     const int stop = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stop < 0) {
+        std::fprintf(stderr, "gtp2gmp: no descriptor for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    auto engine = qxj::gtp::StartEngine(*engineArgs);
+    if (!engine) {
+        std::fprintf(stderr, "gtp2gmp: %s\n", engine.error().c_str());
+        return 1;
+    }
 
     qxj::gtp::Bridge bridge(options, line, engine->in, engine->out, engine->pid, stop);
     const int status = bridge.Run();

@@ -11,7 +11,7 @@ namespace qxj {
 
 inline constexpr const char* LinkLibraryFile = "qxjcom.dll";
 
-// The messages of the six loading steps, in the order the steps run.
+// What a failed load reports. The spellings are the board's own, "notfoud" included.
 inline constexpr const char* LoadFailedMessage = "DLL can not open";
 // An entry point's name and this, for each one not found, in the order of the table. The board's
 // own spelling, which users and tests know: not to be corrected.

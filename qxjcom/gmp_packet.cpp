@@ -50,21 +50,4 @@ std::optional<Packet> PacketReader::Feed(uint8_t byte) {
     return p;
 }
 
-int32_t PointFromXY(int32_t x, int32_t y) {
-    if (x == 0 && y == 0) return 0;
-    if (x < 1 || x > BoardLines || y < 1 || y > BoardLines) return -1;
-    return x + BoardLines * (BoardLines - y);
-}
-
-bool XYFromPoint(int32_t point, int32_t& x, int32_t& y) {
-    if (point < 0 || point > LastPoint) return false;
-    if (point == 0) {
-        x = y = 0;
-        return true;
-    }
-    x = (point - 1) % BoardLines + 1;
-    y = BoardLines - (point - 1) / BoardLines;
-    return true;
-}
-
 }  // namespace qxj::gmp

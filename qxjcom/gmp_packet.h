@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "point.h"
+
 namespace qxj::gmp {
 
 enum class Command : uint8_t {
@@ -43,8 +45,7 @@ inline constexpr uint16_t AnswerBlack = 2;
 inline constexpr uint16_t ValueMask = 0x3FF;
 inline constexpr uint16_t MoveWhiteBit = 0x200;  // in a MOVE value; clear for Black
 inline constexpr uint16_t MovePointMask = 0x1FF;
-inline constexpr int32_t BoardLines = 19;  // the board is BoardLines x BoardLines
-inline constexpr int32_t LastPoint = BoardLines * BoardLines;
+inline constexpr int32_t LastPoint = BoardSize * BoardSize;  // the highest point a MOVE names
 
 struct Packet {
     bool s = false;  // the sender's own sequence bit
@@ -76,16 +77,9 @@ private:
     uint64_t dropped_ = 0;
 };
 
-// Board points: x the column 1..19 from the left, y the row 1..19 from the top, (0, 0) a pass.
-// GMP numbers rows from the bottom: point = x + 19 * (19 - y), 0 for the pass.
-// Returns -1 for a pair that is neither a point nor the pass.
-int32_t PointFromXY(int32_t x, int32_t y);
-// False, writing nothing, for a number outside 0..361.
-bool XYFromPoint(int32_t point, int32_t& x, int32_t& y);
-
-// MOVE value for a stone or pass of colour (1 Black, 2 White) at point 0..361.
+// MOVE value for a stone or pass of `colour` at GMP point 0..361 (base/coords.h converts).
 constexpr uint16_t MoveValue(int32_t colour, int32_t point) {
-    return static_cast<uint16_t>((colour == 2 ? MoveWhiteBit : 0) | (point & MovePointMask));
+    return static_cast<uint16_t>((colour == White ? MoveWhiteBit : 0) | (point & MovePointMask));
 }
 
 }  // namespace qxj::gmp

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "coords.h"
+
 namespace qxj::gmp {
 
-Session::Session(Time now) : lastHeard_(now), lastNudge_(now), offerStart_(now), offerAckedAt_(now) {}
+Session::Session(Time now, Clock::duration silenceLimit)
+    : lastHeard_(now),
+      lastNudge_(now),
+      silenceLimit_(silenceLimit),
+      quietSince_(now),
+      offerStart_(now),
+      offerAckedAt_(now) {}
 
 void Session::Begin(int32_t colour, Time now) {
     colour_ = colour;
@@ -14,12 +22,13 @@ void Session::Begin(int32_t colour, Time now) {
     waiting_.reset();
     failed_ = false;
     passesInRow_ = 0;
-    ourTurn_ = colour == BlackColour;
+    ourTurn_ = colour == Black;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = false;
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
-    lastHeard_ = now;
-    if (colour == WhiteColour) {
+    lastHeard_ = quietSince_ = now;
+    goneCause_.clear();
+    if (colour == White) {
         if (peerNewGamePending_) {
             SendOk();
             phase_ = Phase::Playing;
@@ -36,11 +45,50 @@ void Session::Begin(int32_t colour, Time now) {
 }
 
 void Session::Receive(const uint8_t* data, size_t size, Time now) {
-    for (size_t i = 0; i < size; ++i)
+    if (size > 0) quietSince_ = now;
+    for (size_t i = 0; i < size; ++i) {
+        if (!IsStartByte(data[i]) && !IsBodyByte(data[i])) Hear(data[i]);
         if (auto packet = reader_.Feed(data[i])) OnPacket(*packet, now);
+    }
+}
+
+void Session::Hear(uint8_t talk) {
+    if (talk == '\n' || talk == '\r') {
+        if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
+    } else if (talk >= 0x20 && talk < 0x7F && talk_.size() < MaxWords) {
+        talk_ += static_cast<char>(talk);
+    }
+}
+
+void Session::HungUp() { Gone(HungUpCause); }
+
+void Session::Resume(Time now) {
+    goneCause_.clear();
+    quietSince_ = now;
+}
+
+void Session::Gone(const char* cause) {
+    // Only a game under way has a far end to lose; the first cause found is the one told.
+    if (phase_ != Phase::Playing || over() || !goneCause_.empty()) return;
+    goneCause_ = cause;
+    // A far end may go in mid-sentence, or lose the end of its line on the way.
+    if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
+    Note(std::string("the far end is gone: ") + cause);
+}
+
+void Session::WatchSilence(Time now) {
+    const bool waitingForPeer = waiting_ || (!ourTurn_ && !failed_);
+    if (phase_ != Phase::Playing || over() || !waitingForPeer) {
+        quietSince_ = now;
+    } else if (now - quietSince_ >= silenceLimit_) {
+        Gone(SilentCause);
+    }
 }
 
 void Session::OnPacket(const Packet& p, Time now) {
+    // Talk comes between packets: what came before this one and did not end its line is noise.
+    talk_.clear();
+    heard_ = true;
     lastHeard_ = now;
     idleRepeats_ = 0;
     switch (phase_) {
@@ -172,6 +220,16 @@ void Session::Act(const Packet& p, Time now) {
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
+        if (phase_ == Phase::Playing && ourTurn_ && !over()) {
+            // The peer believes it has moved on our turn. An OK would leave the two boards apart
+            // for the rest of the game, so we refuse it; GNU Go takes the refusal as an OK and
+            // keeps its stone, so nothing can mend the game: it ends here, as after a refused move.
+            Note("a move out of turn was refused; the game cannot go on");
+            failed_ = true;
+            outgoing_.clear();
+            SendCommand(Command::Deny, 0, now);
+            break;
+        }
         SendOk();
         Deliver(p.value);
         break;
@@ -192,23 +250,21 @@ void Session::Act(const Packet& p, Time now) {
 }
 
 void Session::Deliver(uint16_t value) {
-    const int32_t mover = (value & MoveWhiteBit) ? WhiteColour : BlackColour;
-    const int32_t point = value & MovePointMask;
-    int32_t x = 0, y = 0;
+    const int32_t mover = (value & MoveWhiteBit) ? White : Black;
+    const int32_t number = value & MovePointMask;
+    const std::optional<Point> point = PointOfGmpValue(number);
     if (phase_ != Phase::Playing) {
         Note("a move before the game started was not delivered");
     } else if (mover == colour_) {
         Note("a move of our own colour was not delivered");
-    } else if (!XYFromPoint(point, x, y)) {
-        Note("a move to point " + std::to_string(point) + " was not delivered");
+    } else if (!point) {
+        Note("a move to point " + std::to_string(number) + " was not delivered");
     } else if (passesInRow_ >= 2) {
         Note("a move after the end of the game was not delivered");
-    } else if (ourTurn_) {
-        Note("a move out of turn was not delivered");
     } else {
-        received_.push_back({x, y});
+        received_.push_back(*point);
         ourTurn_ = true;
-        CountMove(point == 0);
+        CountMove(point->IsPass());
     }
 }
 
@@ -239,6 +295,7 @@ void Session::Pump(Time now) {
 }
 
 void Session::Tick(Time now) {
+    WatchSilence(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:
         if (now - lastNudge_ >= NudgeInterval) {
@@ -275,21 +332,21 @@ void Session::Tick(Time now) {
     if (waiting_ && now - waiting_->sentAt >= ResendWait()) Resend(now);
 }
 
-bool Session::QueueMove(int32_t x, int32_t y, Time now) {
-    const int32_t point = PointFromXY(x, y);
+bool Session::QueueMove(Point move, Time now) {
+    const int32_t point = GmpValue(move);
     if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused) return false;
     outgoing_.push_back(MoveValue(colour_, point));
     ourTurn_ = false;
-    CountMove(point == 0);
+    CountMove(move.IsPass());
     Pump(now);
     return true;
 }
 
 void Session::CountMove(bool pass) { passesInRow_ = pass ? passesInRow_ + 1 : 0; }
 
-std::optional<ReceivedMove> Session::TakeMove() {
+std::optional<Point> Session::TakeMove() {
     if (received_.empty()) return std::nullopt;
-    ReceivedMove m = received_.front();
+    Point m = received_.front();
     received_.pop_front();
     return m;
 }
@@ -338,9 +395,9 @@ uint16_t Session::AnswerTo(uint16_t query) const {
     case QueryHandicap:
         return 1;  // none
     case QueryBoardSize:
-        return BoardLines;
+        return BoardSize;
     case QueryColour:
-        return colour_ == BlackColour ? AnswerBlack : colour_ == WhiteColour ? AnswerWhite : 0;
+        return colour_ == Black ? AnswerBlack : colour_ == White ? AnswerWhite : 0;
     default:
         return 0;  // unknown
     }

@@ -1,5 +1,6 @@
 // One end of a GMP line as a pure state machine: bytes and time in, bytes, received moves and
-// notes out. Knows one 19x19 game without handicap, with the local colour fixed by Begin.
+// notes out, and what became of the far end (silent, hung up as the device says, its last words).
+// Knows one 19x19 game without handicap, with the local colour fixed by Begin.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gmp_packet.h"
+#include "point.h"
 
 namespace qxj::gmp {
 
@@ -45,6 +47,14 @@ inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10
 // of them after its clock's second has turned.
 inline constexpr Clock::duration IdleRepeatFirst = std::chrono::milliseconds(500);
 inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(8);
+// In a game, the far end counts as gone when nothing at all has come from it for this long while
+// we wait for it: for the OK of a command of ours, or for its move. A peer that listens answers
+// our repeats within a second, so only a dead or deaf one stays quiet; but GNU Go in GMP mode does
+// not read the line while it thinks, so the limit lies well past a long think, and past the
+// bridge's own limit on its engine (2 minutes), whose reason is worth more than ours.
+inline constexpr Clock::duration SilenceLimit = std::chrono::seconds(180);
+// The far end's words are kept to this many characters.
+inline constexpr size_t MaxWords = 200;
 
 // The wait before repeat number `done` + 1: `first` for the quick ones, then doubling up to `cap`.
 constexpr Clock::duration RepeatWait(int done, Clock::duration first, Clock::duration cap) {
@@ -54,9 +64,6 @@ constexpr Clock::duration RepeatWait(int done, Clock::duration first, Clock::dur
     return doublings >= 16 || first * (1 << doublings) >= cap ? cap : first * (1 << doublings);
 }
 
-inline constexpr int32_t BlackColour = 1;
-inline constexpr int32_t WhiteColour = 2;
-
 enum class Phase {
     NoGame,           // line open, no colour yet: only a NEWGAME is noted
     Offering,         // Black: NEWGAME sent, waiting for the peer to take the game
@@ -65,32 +72,48 @@ enum class Phase {
     Refused,  // Black: the peer did not take the game; nothing more is sent
 };
 
-struct ReceivedMove {
-    int32_t x = 0, y = 0;  // (0, 0) for a pass
-    friend bool operator==(const ReceivedMove&, const ReceivedMove&) = default;
-};
+// What the far end's absence is put down to, in the words farend gives it.
+inline constexpr const char* HungUpCause = "the line hung up";
+inline constexpr const char* SilentCause = "the far end fell silent";
 
 class Session {
 public:
-    explicit Session(Time now);
+    explicit Session(Time now, Clock::duration silenceLimit = SilenceLimit);
 
-    // Starts a game as colour. Black sends NEWGAME; White waits for the peer's. Drops received
+    // Starts a game as colour (Black or White). Black sends NEWGAME; White waits for the peer's. Drops received
     // moves not yet taken and moves not yet sent.
     void Begin(int32_t colour, Time now);
     void Receive(const uint8_t* data, size_t size, Time now);
     // Resends, nudges and deadlines; call at least every 100 ms.
     void Tick(Time now);
-    // Hands a local move or pass over for sending. False for a pair that is not a point, before
-    // Begin, after a refused game, or once the peer has refused one of our moves.
-    bool QueueMove(int32_t x, int32_t y, Time now);
+    // Hands a local move or pass over for sending. False for a point off the board, before Begin,
+    // after a refused game, or once the game cannot go on (the peer refused one of our moves, or
+    // moved out of turn).
+    bool QueueMove(Point move, Time now);
 
-    std::optional<ReceivedMove> TakeMove();
+    // The device reports that the other end has gone away.
+    void HungUp();
+    // Takes the far end for present again and starts the silence count afresh.
+    void Resume(Time now);
+
+    std::optional<Point> TakeMove();
     std::vector<uint8_t> TakeOutput();
     std::vector<std::string> TakeNotes();  // protocol faults worth a line in a log
 
     Phase phase() const { return phase_; }
     int32_t colour() const { return colour_; }
     bool failed() const { return failed_; }
+    // Why the far end is gone, once it is gone in a game under way; "" while it is there.
+    const std::string& goneCause() const { return goneCause_; }
+    // The far end's last line of talk (ended by CR or LF, or cut short by its going), printable
+    // ASCII only; "" before any.
+    const std::string& lastWords() const { return lastWords_; }
+    // What the peer has done so far, for an end that picks its colour from it.
+    bool heard() const { return heard_; }             // any whole packet
+    bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
+    // The colour to move, and whether two passes in a row have ended the game.
+    int32_t toMove() const { return ourTurn_ ? colour_ : Opponent(colour_); }
+    bool over() const { return passesInRow_ >= 2; }
 
 private:
     struct Outstanding {
@@ -100,6 +123,9 @@ private:
     };
 
     // A whole packet from the peer: one handler for each phase of the session.
+    void Hear(uint8_t talk);
+    void WatchSilence(Time now);
+    void Gone(const char* cause);
     void OnPacket(const Packet& p, Time now);
     void OnPacketWithoutColour(const Packet& p);
     void OnPacketAwaitingNewGame(const Packet& p);
@@ -130,7 +156,7 @@ private:
     bool his_ = false;  // the peer's bit we accepted last
     std::optional<Outstanding> waiting_;
     std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
-    std::deque<ReceivedMove> received_;
+    std::deque<Point> received_;
     std::vector<uint8_t> output_;
     std::vector<std::string> notes_;
     std::optional<PacketBytes> lastSent_;     // the last packet of any kind
@@ -141,6 +167,14 @@ private:
     int idleRepeats_ = 0;  // since we last heard the peer
     bool failed_ = false;
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
+    bool heard_ = false;
+
+    // The far end's state.
+    Clock::duration silenceLimit_;
+    Time quietSince_;  // nothing heard since, while we wait for the far end
+    std::string goneCause_;
+    std::string talk_;       // the line of talk under way since the last packet
+    std::string lastWords_;  // the last line ended
 
     // Black's negotiation.
     Time offerStart_;

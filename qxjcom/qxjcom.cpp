@@ -5,10 +5,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,8 +36,30 @@ constexpr auto NewGameWaitLimit = qxj::gmp::NegotiationLimit + std::chrono::seco
 
 void Log(const std::string& text) { std::fprintf(stderr, "qxjcom: %s\n", text.c_str()); }
 
+// QXJCOM_SILENCE_SECONDS, when it holds a number of seconds above 0, replaces the silence limit
+// (tests shorten it).
+Clock::duration SilenceLimit() {
+    if (const char* text = std::getenv("QXJCOM_SILENCE_SECONDS"); text && *text) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (*end == '\0' && seconds > 0 && seconds < 1e6)
+            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        Log("QXJCOM_SILENCE_SECONDS holds no usable number of seconds; the limit stays as it is");
+    }
+    return qxj::gmp::SilenceLimit;
+}
+
+// Copies `text` into a caller's buffer of `size` bytes, cut to fit and NUL-terminated.
+void CopyOut(const std::string& text, char* out, int32_t size) {
+    if (!out || size <= 0) return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
 struct Line {
-    Line(int32_t port, int fd, int wake) : port(port), fd(fd), wake(wake), session(Clock::now()) {}
+    Line(int32_t port, int fd, int wake)
+        : port(port), fd(fd), wake(wake), silenceLimit(SilenceLimit()), session(Clock::now(), silenceLimit) {}
     // Also runs when the process ends or the library is unloaded with the line still open
     // (closing the window by its frame calls no closecom): the thread is stopped, not abandoned.
     ~Line() {
@@ -68,6 +93,7 @@ struct Line {
     const int32_t port;
     const int fd;
     const int wake;
+    const Clock::duration silenceLimit;
     std::mutex mutex;  // guards session
     std::condition_variable changed;
     Session session;
@@ -135,6 +161,7 @@ void Line::Step(const std::vector<uint8_t>& input, std::vector<uint8_t>& pending
         std::lock_guard lock(mutex);
         const auto now = Clock::now();
         if (!input.empty()) session.Receive(input.data(), input.size(), now);
+        if (down) session.HungUp();
         session.Tick(now);
         std::vector<uint8_t> out = session.TakeOutput();
         pending.insert(pending.end(), out.begin(), out.end());
@@ -177,7 +204,12 @@ extern "C" {
 
 int32_t QXJCOM_CALL initcom(int32_t port) {
     std::lock_guard control(controlMutex);
-    if (auto line = Current(); line && line->port == port) return 1;
+    if (auto line = Current(); line && line->port == port) {
+        // The board starts again on the same line: it asks anew whether the far end is there.
+        std::lock_guard lock(line->mutex);
+        line->session.Resume(Clock::now());
+        return 1;
+    }
     Shutdown();
 
     const std::string device = qxj::line::DeviceForPort(port);
@@ -190,12 +222,12 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
         Log("QXJCOM_BAUD holds no usable rate");
         return 0;
     }
-    std::string error;
-    const int fd = qxj::line::OpenLine(device, *speed, error);
-    if (fd < 0) {
-        Log(error);
+    const auto opened = qxj::line::OpenLine(device, *speed);
+    if (!opened) {
+        Log(opened.error());
         return 0;
     }
+    const int fd = *opened;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         close(fd);
@@ -210,7 +242,7 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
 }
 
 int32_t QXJCOM_CALL newgame(int32_t colour) {
-    if (colour != qxj::gmp::BlackColour && colour != qxj::gmp::WhiteColour) return 0;
+    if (colour != qxj::Black && colour != qxj::White) return 0;
     std::lock_guard control(controlMutex);
     const auto line = Current();
     if (!line) return 0;
@@ -219,10 +251,10 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
     // Start chosen again during a game: carry on with the game the peer already knows.
     const bool underWay = s.phase() == Phase::Playing || s.phase() == Phase::AwaitingNewGame;
     if (s.colour() == colour && underWay) return 1;
-    if (s.colour() != 0) s = Session(Clock::now());
+    if (s.colour() != 0) s = Session(Clock::now(), line->silenceLimit);
     s.Begin(colour, Clock::now());
     line->Wake();
-    if (colour == qxj::gmp::WhiteColour) return 1;
+    if (colour == qxj::White) return 1;
     line->changed.wait_for(lock, NewGameWaitLimit, [&] { return s.phase() != Phase::Offering; });
     return s.phase() == Phase::Playing ? 1 : 0;
 }
@@ -233,7 +265,7 @@ int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
     bool queued;
     {
         std::lock_guard lock(line->mutex);
-        queued = line->session.QueueMove(x, y, Clock::now());
+        queued = line->session.QueueMove({x, y}, Clock::now());
     }
     if (queued) line->Wake();
     return queued ? 1 : 0;
@@ -248,6 +280,21 @@ int32_t QXJCOM_CALL receivexy(int32_t* x, int32_t* y) {
     if (!move) return 0;
     *x = move->x;
     *y = move->y;
+    return 1;
+}
+
+int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize) {
+    const auto line = Current();
+    if (!line) return 0;
+    std::string why, said;
+    {
+        std::lock_guard lock(line->mutex);
+        why = line->session.goneCause();
+        said = line->session.lastWords();
+    }
+    if (why.empty()) return 0;
+    CopyOut(why, cause, causeSize);
+    CopyOut(said, words, wordsSize);
     return 1;
 }
 

@@ -1,4 +1,5 @@
-// The five entry points of qxjcom.dll. Any nonzero result means success.
+// The entry points of qxjcom.dll: the five every host needs, and farend, which a host may do without.
+// Any nonzero result of the five means success.
 #pragma once
 
 #include <stdint.h>
@@ -11,8 +12,9 @@
 
 #define QXJCOM_EXPORT __attribute__((visibility("default")))
 
-// The entry points, in the order a host looks them up, as X(name, parameters). The declarations
-// below, the loader's table and messages, and the test stand-ins are all made from this list.
+// The five, in the order a host looks them up, as X(name, parameters). The declarations below, the
+// loader's table and messages, the export list and the link tests' stand-ins (one lacking each
+// entry point) are made from this list.
 //
 // initcom(port): opens COM`port` (1 or 2) and starts serving the line. On the port already open:
 //   keeps it and the game on it.
@@ -36,6 +38,15 @@ extern "C" {
 #define QXJCOM_DECLARE(name, parameters) QXJCOM_EXPORT int32_t QXJCOM_CALL name parameters;
 QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 #undef QXJCOM_DECLARE
+
+// farend(cause, causeSize, words, wordsSize): whether the far end of the line is still there.
+//   0 while it is, and while no port is open or no game has begun. 1 once it is gone in a game:
+//   `cause` gets why, one short line in lower case without a final stop ("the line hung up" or
+//   "the far end fell silent"), and `words` the far end's last words heard as GMP talk (printable
+//   ASCII, at most 200 characters, "" when none). Both texts are NUL-terminated and cut to the size
+//   given; a null pointer or a size <= 0 skips that text. Never waits. The far end stays gone until
+//   closecom or the next initcom. Optional: a host finds it, or not, after the five.
+QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize);
 
 #ifdef __cplusplus
 }

@@ -39,34 +39,30 @@ std::optional<speed_t> SpeedForRate(const char* text) {
     return std::nullopt;
 }
 
-int OpenLine(const std::string& device, speed_t speed, std::string& error) {
+Result<int> OpenLine(const std::string& device, speed_t speed) {
     struct stat st {};
     if (stat(device.c_str(), &st) != 0) {
-        error = device + ": " + std::strerror(errno);
-        return -1;
+        return Fail(device + ": " + std::strerror(errno));
     }
     if (!S_ISCHR(st.st_mode)) {
-        error = device + ": not a terminal";
-        return -1;
+        return Fail(device + ": not a terminal");
     }
     // Non-blocking: a modem line without carrier would block the open, and the thread polls.
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = device + ": " + std::strerror(errno);
-        return -1;
+        return Fail(device + ": " + std::strerror(errno));
     }
     termios t{};
     if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
-        error = device + ": not a terminal";
         close(fd);
-        return -1;
+        return Fail(device + ": not a terminal");
     }
     // One program to a line: two reading one device each get half the bytes, and both games break.
     // The lock goes with the descriptor, also when the process dies.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = device + ": " + (errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+        const Error error = Fail(device + ": " + (errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno)));
         close(fd);
-        return -1;
+        return error;
     }
     cfmakeraw(&t);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -77,9 +73,9 @@ int OpenLine(const std::string& device, speed_t speed, std::string& error) {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
-        error = device + ": " + std::strerror(errno);
+        const Error error = Fail(device + ": " + std::strerror(errno));
         close(fd);
-        return -1;
+        return error;
     }
     // Bytes from before we listened belong to no game of ours.
     tcflush(fd, TCIOFLUSH);

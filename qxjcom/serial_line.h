@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "result.h"
+
 namespace qxj::line {
 
 // QXJCOM_COM1 / QXJCOM_COM2 when set, else /dev/ttyS0 / /dev/ttyS1; "" for any other port.
@@ -18,8 +20,8 @@ std::optional<speed_t> LineSpeed();
 std::optional<speed_t> SpeedForRate(const char* text);
 
 // Opens a terminal device raw, 8N1, without flow control, non-blocking, with pending input
-// discarded, and locks it for this program alone. Returns -1 and says why in `error` for a missing
+// discarded, and locks it for this program alone; the descriptor. Fails, saying why, for a missing
 // device, one that is not a terminal, or one that another program holds locked.
-int OpenLine(const std::string& device, speed_t speed, std::string& error);
+Result<int> OpenLine(const std::string& device, speed_t speed);
 
 }  // namespace qxj::line

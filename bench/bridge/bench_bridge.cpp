@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bridge.h"
+#include "coords.h"
 #include "serial_line.h"
 
 namespace {
@@ -48,9 +49,9 @@ void PlayGame(int pairs, Samples& samples) {
     termios raw{};
     cfmakeraw(&raw);
     if (openpty(&master, &slave, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
-    std::string error;
-    const int line = qxj::line::OpenLine(name, B9600, error);
-    if (line < 0) throw std::runtime_error(error);
+    const auto opened = qxj::line::OpenLine(name, B9600);
+    if (!opened) throw std::runtime_error(opened.error());
+    const int line = *opened;
     int toEngine[2], fromEngine[2];
     if (pipe2(toEngine, O_CLOEXEC) != 0 || pipe2(fromEngine, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     fcntl(toEngine[1], F_SETFL, O_NONBLOCK);
@@ -58,12 +59,12 @@ void PlayGame(int pairs, Samples& samples) {
     const int stop = eventfd(0, EFD_CLOEXEC);
 
     qxj::gtp::Options options;
-    options.colour = gmp::WhiteColour;
+    options.colour = qxj::White;
     qxj::gtp::Bridge bridge(options, line, toEngine[1], fromEngine[0], -1, stop);
     std::thread loop([&] { bridge.Run(); });
 
     gmp::Session board(Clock::now());
-    board.Begin(gmp::BlackColour, Clock::now());
+    board.Begin(qxj::Black, Clock::now());
     std::string fromBridge;
     Clock::time_point boardSent{}, answered{};
     bool awaitingPlay = false, awaitingMove = false, boardToMove = true;
@@ -86,12 +87,11 @@ void PlayGame(int pairs, Samples& samples) {
         if (Clock::now() > deadline) throw std::runtime_error("the game stalled after " + std::to_string(done) + " moves, board at " + std::to_string(boardPoint) + (awaitingPlay ? " awaiting play" : "") + (awaitingMove ? " awaiting move" : ""));
         if (board.phase() == gmp::Phase::Playing && boardToMove) {
             boardToMove = false;
-            int32_t x = 0, y = 0;
-            gmp::XYFromPoint(boardPoint, x, y);
+            const auto move = qxj::PointOfGmpValue(boardPoint);
             boardPoint += 2;
             awaitingPlay = true;
             boardSent = {};
-            board.QueueMove(x, y, Clock::now());
+            if (!move || !board.QueueMove(*move, Clock::now())) throw std::runtime_error("the board's move was refused");
             flushBoard();
         }
         pollfd fds[2] = {{master, POLLIN, 0}, {toEngine[0], POLLIN, 0}};
@@ -121,7 +121,7 @@ void PlayGame(int pairs, Samples& samples) {
                     awaitingPlay = false;
                     answer("");
                 } else if (command.rfind("genmove ", 0) == 0) {
-                    const std::string vertex = qxj::gtp::VertexOfPoint(enginePoint);
+                    const std::string vertex = qxj::GtpVertex(qxj::PointOfGmpValue(enginePoint).value_or(qxj::PassPoint));
                     enginePoint += 2;
                     awaitingMove = true;
                     answered = Clock::now();

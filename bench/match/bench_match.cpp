@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 
+#include "coords.h"
 #include "board_geometry.h"
 #include "coords.h"
 #include "gotest.h"

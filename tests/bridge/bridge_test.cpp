@@ -1,12 +1,21 @@
-// gtp2gmp between the real qxjcom.dll and a GTP engine: whole games against GNU Go in GTP mode on a
-// clean and on a faulty cable and against Leela Zero, what each engine fault does to the line, and
-// the command line.
+// The bridge between the real qxjcom.dll and a GTP engine. The program gtp2gmp: whole games against
+// GNU Go in GTP mode on a clean and on a faulty cable and against Leela Zero, GNU Go killed or
+// stopped, its reason across a faulty cable, and the command line. The bridge in this process, over
+// a pty with a scripted engine on pipes: what each engine fault does to the line.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
+#include "bridge.h"
+#include "coords.h"
+#include "engine.h"
 #include "faulty_cable.h"
 #include "gnugo.h"
 #include "gtp.h"
@@ -18,8 +27,6 @@ namespace {
 
 using namespace qxj::test;
 
-// GNU Go's GTP vertex of a library point, through the bridge's own conversion.
-std::string Vertex(Point m) { return qxj::gtp::VertexOfPoint(qxj::gmp::PointFromXY(m.x, m.y)); }
 
 // gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
 // count) in `dir`/bridge.out.
@@ -55,9 +62,7 @@ std::vector<Point> EngineRecord(const std::string& record, size_t count) {
             moves.clear();
             std::istringstream in(ReadFile(record));
             for (std::string colour, vertex; in >> colour >> vertex;) {
-                int32_t x = -1, y = -1;
-                qxj::gmp::XYFromPoint(qxj::gtp::ParseVertex(vertex).point, x, y);
-                moves.insert(moves.begin(), {x, y});
+                moves.insert(moves.begin(), qxj::gtp::ParseVertex(vertex).point);
             }
             return moves.size() >= count;
         },
@@ -155,7 +160,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
             ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
             m = *got;
             ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
-                << "the engine's move " << Vertex(m) << " refused by our rules";
+                << "the engine's move " << qxj::GtpVertex(m) << " refused by our rules";
         }
         ++game.MovesPlayed;
         played.push_back(m);
@@ -196,24 +201,77 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class BridgeFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
+// The bridge playing `engine` with --timeout `timeout`, behind socat so that a line the bridge
+// closes is a line the library sees hang up: socat waits for the bridge to open its end, and ends
+// when the bridge closes it. The library's port is open.
+struct BridgeOnSocat {
+    BridgeOnSocat(const std::string& engine, const std::string& timeout) {
+        const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
+        cable = std::make_unique<Child>(
+            std::vector<std::string>{"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05",
+                                     "PTY,link=" + a + ",raw,echo=0"},
+            -1, dir.path + "/socat.err");
+        if (!WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms)) return;
+        bridge = std::make_unique<BridgeProcess>(dir.path, b, engine, std::vector<std::string>{"--timeout", timeout});
+        if (!WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms)) return;
+        setenv("QXJCOM_COM1", a.c_str(), 1);
+        ready = lib->initcom(1) == 1;
+    }
+    bool Ready() const { return ready; }
+
+    // The engine: the bridge's one child.
+    pid_t Engine() const {
+        const std::string pid = std::to_string(bridge->process->Pid());
+        std::istringstream children(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+        pid_t engine = -1;
+        children >> engine;
+        return engine;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Child> cable;
+    std::unique_ptr<BridgeProcess> bridge;
+    Library lib;
+    bool ready = false;
+};
+
+// The bridge in this process on the master of a pty whose slave the library opens, its engine the
+// scripted one on pipes; the bridge's standard error goes to a file while it runs.
 TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
     const FaultCase& c = GetParam();
     TempDir dir;
-    // socat, so that a line the bridge closes is a line the library sees hang up: it waits for the
-    // bridge to open its end, and ends when the bridge closes it.
-    const std::string a = dir.path + "/com-a", b = dir.path + "/com-b";
-    Child cable({"socat", "PTY,link=" + b + ",raw,echo=0,wait-slave,pty-interval=0.05", "PTY,link=" + a + ",raw,echo=0"},
-                -1, dir.path + "/socat.err");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b); }, 20000ms));
-    std::string engine = std::string(SCRIPTED_ENGINE) + " --moves '" + c.engineSays + "'";
-    if (c.refusePlay) engine += " --refuse-play " + std::to_string(c.refusePlay);
-    BridgeProcess bridge(dir.path, b, engine, {"--timeout", "2"});
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms));
+    Pty pty;
+    fcntl(pty.master, F_SETFL, O_NONBLOCK);
+    std::vector<std::string> argv = {SCRIPTED_ENGINE, "--moves", c.engineSays};
+    if (c.refusePlay) {
+        argv.push_back("--refuse-play");
+        argv.push_back(std::to_string(c.refusePlay));
+    }
+    signal(SIGPIPE, SIG_IGN);  // as gtp2gmp does: a dead engine's pipe is told by its output's end
+    auto engine = qxj::gtp::StartEngine(argv);
+    ASSERT_TRUE(engine.ok()) << engine.error();
+    const int stop = eventfd(0, EFD_CLOEXEC);
+    qxj::gtp::Options options;
+    options.answerLimit = 2s;
+    const std::string err = dir.path + "/bridge.err";
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(errFile, 2);
+    close(errFile);
+    std::atomic<int> status{-1};
+    std::thread bridge([&] {
+        qxj::gtp::Bridge b(options, pty.master, engine->in, engine->out, engine->pid, stop);
+        status = b.Run();
+        std::fflush(stderr);
+    });
+    auto said = [&] { return ReadFile(err); };
+    auto running = [&] { return status.load() < 0; };
 
     Library lib;
-    setenv("QXJCOM_COM1", a.c_str(), 1);
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
     ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    ASSERT_EQ(lib->newgame(1), 1) << said();
     std::vector<Point> received;
     for (const Point& m : c.ours) {
         if (lib->sendxy(m.x, m.y) != 1) break;
@@ -224,27 +282,49 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
             [&] {
                 int32_t x = -1, y = -1;
                 if (lib->receivexy(&x, &y)) got.emplace(x, y);
-                return got || !bridge.process->Running();
+                return got || !running();
             },
             10000ms);
         if (!got) got = lib.Receive(300ms);
         if (!got) break;
         received.push_back(*got);
     }
-    EXPECT_EQ(received, c.delivered) << bridge.Said();
+    EXPECT_EQ(received, c.delivered) << said();
     EXPECT_FALSE(lib.Receive(500ms).has_value());
 
-    const std::string said = bridge.Said();
-    EXPECT_NE(said.find(c.message), std::string::npos) << said;
     if (c.lineCloses) {
-        EXPECT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge stays on the line";
-        EXPECT_TRUE(cable.WaitExit(10000ms)) << "the line stays up";
-        std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
-        EXPECT_EQ(lib->sendxy(4, 4), 0) << "the library does not see its opponent gone";
-        // One line for the fault, none of them twice.
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_TRUE(WaitUntil([&] { return !running(); }, 10000ms)) << "the bridge stays on the line";
+        EXPECT_EQ(status.load(), 1);
+        pty.Close();  // as gtp2gmp closes its line when the loop ends
+        // The board learns that its opponent is gone, and the bridge's reason as its last words.
+        const auto gone = lib.AwaitGone(2000ms);
+        EXPECT_TRUE(gone.has_value()) << "the library does not see its opponent gone";
+        if (gone) {
+            EXPECT_EQ(gone->cause, "the line hung up");
+            EXPECT_EQ(gone->words.rfind("gtp2gmp: ", 0), 0u) << gone->words;
+            EXPECT_NE(gone->words.find(c.message), std::string::npos) << gone->words;
+        }
+        EXPECT_EQ(lib->sendxy(4, 4), 0);
     } else {
-        EXPECT_TRUE(bridge.process->Running());
+        EXPECT_TRUE(running());
+        const uint64_t one = 1;
+        EXPECT_EQ(write(stop, &one, sizeof one), 8);
+    }
+    bridge.join();
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(stop);
+    qxj::gtp::StopEngine(*engine, 2s);
+
+    const std::string text = said();  // the library's own lines ("qxjcom: ...") among them
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    if (c.lineCloses) {
+        // One line for the fault, none of them twice.
+        std::istringstream lines(text);
+        int bridgeLines = 0;
+        for (std::string line; std::getline(lines, line);) bridgeLines += line.starts_with("gtp2gmp: ");
+        EXPECT_EQ(bridgeLines, 1) << text;
     }
 }
 
@@ -263,6 +343,81 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Crashes", "D16 crash", 0, {Q4, R4}, {D16}, "the engine crashed (signal 6", true},
         FaultCase{"FallsSilent", "D16 silent", 0, {Q4, R4}, {D16}, "no answer to \"genmove white\" within 2 s", true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// GNU Go over GTP dies or stops on its own turn, thinking: the board learns that its opponent is gone
+// within 2 s of the bridge's verdict, with the bridge's reason as the far end's last words.
+TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
+    const struct {
+        const char* name;
+        int signal;
+        bool beforeOurMove;  // else just after it, while the engine takes it in and thinks
+        const char* reason;
+    } cases[] = {
+        {"killed", SIGKILL, false, "gtp2gmp: the engine crashed (signal 9, Killed)"},
+        // GNU Go answers its first genmove from its opening book within milliseconds: stopped
+        // first, it takes in no more.
+        {"stopped past --timeout", SIGSTOP, true, "gtp2gmp: the engine gave no answer to \"play black Q4\" within 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeOnSocat run(GnuGoPath() + " --mode gtp --level 10", "1");
+        ASSERT_TRUE(run.Ready());
+        ASSERT_EQ(run.lib->newgame(1), 1) << run.bridge->Said();
+        const auto engine = run.Engine();
+        ASSERT_GT(engine, 0);
+        if (c.beforeOurMove) kill(engine, c.signal);
+        ASSERT_EQ(run.lib->sendxy(16, 16), 1);
+        std::this_thread::sleep_for(50ms);
+        if (!c.beforeOurMove) kill(engine, c.signal);
+        const auto gone = run.lib.AwaitGone(4000ms);
+        ASSERT_TRUE(gone.has_value()) << run.bridge->Said();
+        EXPECT_EQ(gone->cause, "the line hung up");
+        EXPECT_EQ(gone->words.rfind(c.reason, 0), 0u) << gone->words;
+        kill(engine, SIGCONT);
+    }
+}
+
+// The bridge's reason crosses a cable that drops or garbles 5 % of its bytes between two packets:
+// the board gets exactly the moves the engine played, and the reason readable, garbled bytes at
+// most costing characters. The cable never hangs up, so the board finds its opponent silent.
+TEST(BridgeTalk, ReasonCrossesAFaultyCable) {
+    // The length of the longest sequence of characters that `a` and `b` share in order.
+    auto common = [](const std::string& a, const std::string& b) {
+        std::vector<size_t> row(b.size() + 1, 0);
+        for (char ca : a) {
+            size_t diagonal = 0;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t up = row[j];
+                row[j] = ca == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+                diagonal = up;
+            }
+        }
+        return row[b.size()];
+    };
+    const std::string reason = "gtp2gmp: the engine crashed (signal 6, Aborted); the game stops and the line closes";
+    setenv("QXJCOM_SILENCE_SECONDS", "2", 1);
+    for (const uint64_t seed : {21, 22, 23}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempDir dir;
+        FaultyCable cable(dir.path, {0.025, 0.025, 0, 0}, seed);
+        ASSERT_TRUE(cable.Ready());
+        BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves 'D16 crash'");
+        Library lib;
+        setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+        ASSERT_EQ(lib->initcom(1), 1);
+        ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+        ASSERT_EQ(lib->sendxy(16, 16), 1);
+        EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
+        ASSERT_EQ(lib->sendxy(17, 16), 1);
+        const auto gone = lib.AwaitGone(15000ms);
+        ASSERT_TRUE(gone.has_value()) << bridge.Said();
+        EXPECT_EQ(gone->cause, "the far end fell silent");
+        EXPECT_LE(gone->words.size(), reason.size());
+        EXPECT_GE(common(gone->words, reason) * 10, reason.size() * 8) << gone->words << "; " << bridge.Said();
+        EXPECT_FALSE(lib.Receive(10ms).has_value()) << "a move invented from the talk";
+    }
+    unsetenv("QXJCOM_SILENCE_SECONDS");
+}
 
 // Told to play Black, the bridge offers the game until the board listens, however late that is.
 TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
@@ -315,22 +470,16 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
-// Vertices and points meet in one place: it agrees with the GTP client the rule tests check GNU Go
-// with, and reads back what it writes.
-TEST(BridgeVertices, AgreeWithGnuGo) {
+// A genmove answer is a vertex of the board, the pass, a resignation, a vertex off the board or no
+// vertex at all; only the first two are ever sent.
+TEST(BridgeGenmoveAnswers, AreMovesResignationsOrFaults) {
     using qxj::gtp::ParseVertex;
     using qxj::gtp::VertexKind;
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(1), "A1");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(19), "T1");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(343), "A19");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(361), "T19");
-    EXPECT_EQ(qxj::gtp::VertexOfPoint(0), "pass");
-    for (int32_t p = 0; p <= 361; ++p) {
-        int32_t x = 0, y = 0;
-        qxj::gmp::XYFromPoint(p, x, y);
-        EXPECT_EQ(qxj::gtp::VertexOfPoint(p), qxj::test::GtpClient::Vertex(x, y)) << p;
-        const auto back = ParseVertex(qxj::gtp::VertexOfPoint(p));
-        EXPECT_EQ(back.point, p);
+    for (int32_t value = 1; value <= 361; ++value) {
+        const qxj::Point p = *qxj::PointOfGmpValue(value);
+        const auto back = ParseVertex(qxj::test::GtpClient::Vertex(p.x, p.y));
+        EXPECT_EQ(back.kind, VertexKind::Point) << value;
+        EXPECT_EQ(back.point, p) << value;
     }
     EXPECT_EQ(ParseVertex("j10").point, ParseVertex("J10").point);
     for (const char* off : {"I5", "U1", "A0", "A20", "Z99"}) EXPECT_EQ(ParseVertex(off).kind, VertexKind::OffBoard) << off;

@@ -9,6 +9,7 @@
 #include <future>
 #include <sstream>
 
+#include "coords.h"
 #include "answerer.h"
 #include "line.h"
 #include "sgf_moves.h"

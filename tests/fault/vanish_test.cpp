@@ -23,6 +23,7 @@ struct VanishCase {
     const char* name;
     Vanish how;
     bool onOurTurn;  // it goes while we are to move; else while it is to move
+    const char* gone;  // what farend says 3 s later (the silence limit cut to 2 s); null: there
 };
 
 void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
@@ -87,7 +88,9 @@ protected:
         qxj::ResetGame(board);
         played.clear();
         setenv("QXJCOM_COM1", device.c_str(), 1);
+        setenv("QXJCOM_SILENCE_SECONDS", "2", 1);
         ASSERT_EQ(lib->initcom(1), 1);
+        unsetenv("QXJCOM_SILENCE_SECONDS");
         ASSERT_EQ(lib->newgame(1), 1) << ReadFile(log);
     }
 
@@ -142,6 +145,8 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     EXPECT_LE(delivered, c.onOurTurn ? 0 : 1) << "only a move sent before it went may arrive";
     EXPECT_LT(slowest.count(), 100.0) << "receivexy must return at once";
     EXPECT_LT(cpu, 0.5) << "the line thread spins: " << cpu << " s of CPU in 3 s";
+    const auto gone = lib.FarEnd();
+    EXPECT_EQ(gone ? gone->cause : "(there)", c.gone ? c.gone : "(there)");
     if (c.onOurTurn) {
         const Point ours = PlayRandomMove(board, rng, qxj::Black);
         int32_t sent = -1;
@@ -167,12 +172,13 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Line, VanishTest,
-    ::testing::Values(VanishCase{"GnuGoKilledOnOurTurn", Vanish::GnuGoKilled, true},
-                      VanishCase{"GnuGoKilledOnItsTurn", Vanish::GnuGoKilled, false},
-                      VanishCase{"CableUnpluggedOnOurTurn", Vanish::CableUnplugged, true},
-                      VanishCase{"CableUnpluggedOnItsTurn", Vanish::CableUnplugged, false},
-                      VanishCase{"SocatEndedOnOurTurn", Vanish::SocatEnded, true},
-                      VanishCase{"SocatEndedOnItsTurn", Vanish::SocatEnded, false}),
+    // A cable that stays gives no hang-up: only silence, where something is owed to us, tells.
+    ::testing::Values(VanishCase{"GnuGoKilledOnOurTurn", Vanish::GnuGoKilled, true, nullptr},
+                      VanishCase{"GnuGoKilledOnItsTurn", Vanish::GnuGoKilled, false, "the far end fell silent"},
+                      VanishCase{"CableUnpluggedOnOurTurn", Vanish::CableUnplugged, true, "the line hung up"},
+                      VanishCase{"CableUnpluggedOnItsTurn", Vanish::CableUnplugged, false, "the line hung up"},
+                      VanishCase{"SocatEndedOnOurTurn", Vanish::SocatEnded, true, "the line hung up"},
+                      VanishCase{"SocatEndedOnItsTurn", Vanish::SocatEnded, false, "the line hung up"}),
     [](const ::testing::TestParamInfo<VanishCase>& info) { return info.param.name; });
 
 }  // namespace

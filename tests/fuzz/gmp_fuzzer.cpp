@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "coords.h"
 #include "gmp_packet.h"
 #include "gmp_session.h"
 
@@ -81,19 +82,19 @@ void CheckOutput(const std::vector<uint8_t>& out, int32_t colour) {
         Check(known, "we sent a command we never send");
         if (command == static_cast<int>(Command::Move)) {
             const bool white = (value & MoveWhiteBit) != 0;
-            Check(white == (colour == WhiteColour), "our move has the wrong colour");
+            Check(white == (colour == qxj::White), "our move has the wrong colour");
             Check((value & MovePointMask) <= LastPoint, "our move is off the board");
         }
-        if (command == static_cast<int>(Command::NewGame)) Check(colour == BlackColour, "White offered a game");
+        if (command == static_cast<int>(Command::NewGame)) Check(colour == qxj::Black, "White offered a game");
         if (command == static_cast<int>(Command::Query))
-            Check(colour == BlackColour && value == QueryColour, "we asked what we never ask");
+            Check(colour == qxj::Black && value == QueryColour, "we asked what we never ask");
         if (command == static_cast<int>(Command::Answer))
             Check(value == 0 || value == 1 || value == 2 || value == 19, "we answered what we never answer");
     }
 }
 
 struct Board {
-    int32_t colour = BlackColour;
+    int32_t colour = qxj::Black;
     int passesInRow = 0;
     bool ourTurn = true;       // as far as moves that were handed over and delivered tell
     int nextPoint = 0;         // cycles over the board for our own moves
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The session, with a board that plays whenever it is to move.
-    const int32_t colour = (settings & 1) ? WhiteColour : BlackColour;
+    const int32_t colour = (settings & 1) ? qxj::White : qxj::Black;
     const int stepMs[] = {1, 10, 100, 1000};
     const auto step = std::chrono::milliseconds(stepMs[(settings >> 1) & 3]);
     const bool slowBoard = settings & 8;
@@ -136,12 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         session->Begin(colour, now);
         board = Board{};
         board.colour = colour;
-        board.ourTurn = colour == BlackColour;
+        board.ourTurn = colour == qxj::Black;
         ++begins;
     };
     auto handOver = [&](int32_t x, int32_t y) {
         ++handedOver;
-        if (!session->QueueMove(x, y, now)) return false;  // the board shows "sendxy error!!"
+        if (!session->QueueMove({x, y}, now)) return false;  // the board shows "sendxy error!!"
         board.passesInRow = (x == 0 && y == 0) ? board.passesInRow + 1 : 0;
         board.ourTurn = false;
         return true;
@@ -179,9 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return;
             const int p = board.nextPoint;
             board.nextPoint = (board.nextPoint + 37) % 362;
-            int32_t x = 0, y = 0;
-            XYFromPoint(p, x, y);
-            if (!handOver(x, y)) return;
+            const qxj::Point move = qxj::PointOfGmpValue(p).value_or(qxj::PassPoint);
+            if (!handOver(move.x, move.y)) return;
         }
     };
     auto pass = [&](std::chrono::milliseconds span) {
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto p = peer.Feed(b)) {
             ++packetsIn;
             const int value = Value10(*p);
-            const bool theirs = ((value & MoveWhiteBit) != 0) == (colour == BlackColour);
+            const bool theirs = ((value & MoveWhiteBit) != 0) == (colour == qxj::Black);
             const bool onBoard = (value & MovePointMask) <= LastPoint;
             if (Command3(*p) == static_cast<int>(Command::Move) && theirs && onBoard)
                 board.offered.push_back(value & MovePointMask);

@@ -123,4 +123,42 @@ INSTANTIATE_TEST_SUITE_P(
                       GnuGoCase{"WhiteOverSocat", 2, "black", true, Cable::Socat}),
     [](const ::testing::TestParamInfo<GnuGoCase>& info) { return info.param.name; });
 
+// What GNU Go makes of a DENY of its move, which the library sends for a move out of turn: it takes
+// the DENY as an OK, keeps its stone and waits for our move; so the game cannot be mended by
+// refusing, and the library ends it.
+TEST(GnuGoAnswers, ADenyOfItsMoveAsAnOkAndKeepsItsStone) {
+    using qxj::gmp::Command;
+    TempDir dir;
+    const std::string log = dir.path + "/gnugo.err";
+    Pty pty;
+    Child gnugo(GnuGoGmp(dir.path + "/game.sgf", "black"), pty.master, log);
+    ScriptedPeer peer(pty.slave);
+    // We are White: OK its NEWGAME, answer its questions, until its first move.
+    std::optional<qxj::gmp::Packet> move;
+    while (!move) {
+        const auto p = peer.Next(20000ms);
+        ASSERT_TRUE(p.has_value()) << ReadFile(log);
+        if (p->command == Command::NewGame) peer.Send(peer.Ok());
+        if (p->command == Command::Move) move = p;
+        if (p->command == Command::Query) {
+            const uint16_t answer = p->value == qxj::gmp::QueryBoardSize  ? 19
+                                    : p->value == qxj::gmp::QueryColour   ? qxj::gmp::AnswerWhite
+                                    : p->value == qxj::gmp::QueryRules    ? 1
+                                    : p->value == qxj::gmp::QueryHandicap ? 1
+                                                                          : 0;
+            peer.Send(peer.Command(Command::Answer, answer));
+        }
+    }
+    peer.Send(peer.Command(Command::Deny, 0));
+    const auto reply = peer.Next(5000ms);
+    ASSERT_TRUE(reply.has_value()) << ReadFile(log);
+    EXPECT_EQ(reply->command, Command::Ok);
+    EXPECT_FALSE(peer.Next(2000ms).has_value()) << "GNU Go offers no other move";
+    // Our move on the very point it played: GNU Go, its stone still there, stops on an assertion
+    // that the point is empty.
+    peer.Send(peer.Command(Command::Move, qxj::gmp::MoveWhiteBit | (move->value & qxj::gmp::MovePointMask)));
+    EXPECT_TRUE(gnugo.WaitExit(10000ms)) << "GNU Go took a stone on its own point: " << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("board[pos] == EMPTY"), std::string::npos) << ReadFile(log);
+}
+
 }  // namespace

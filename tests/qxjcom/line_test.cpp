@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "line.h"
 
@@ -214,6 +215,86 @@ TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
     TheirMove(146, 13, 12);
 }
 
+// farend: the far end's state as the board asks for it.
+class FarEndTest : public LineTest {
+protected:
+    void SetUp() override {
+        setenv("QXJCOM_SILENCE_SECONDS", "1", 1);
+        LineTest::SetUp();
+    }
+    void TearDown() override { unsetenv("QXJCOM_SILENCE_SECONDS"); }
+
+    void Talk(const std::string& text) const { peer.SendBytes(text); }
+};
+
+TEST_F(FarEndTest, PulledCableOnTheOpponentsTurn) {
+    StartAsBlack();
+    EXPECT_FALSE(lib.FarEnd().has_value());
+    OurMove(13, 12, 146);
+    Talk("thinking...\r\n");
+    std::this_thread::sleep_for(200ms);  // a hang-up throws away what the line still holds
+    pty.Close();
+    const auto start = std::chrono::steady_clock::now();
+    const auto gone = lib.AwaitGone(5000ms);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ(gone->cause, "the line hung up");
+    EXPECT_EQ(gone->words, "thinking...");
+    EXPECT_EQ(lib->sendxy(4, 4), 0);
+    lib->closecom();
+    EXPECT_FALSE(lib.FarEnd().has_value()) << "gone lasts until closecom";
+}
+
+// A peer that keeps the line open and says nothing, with the limit cut to 1 s.
+TEST_F(FarEndTest, SilentPeerIsGoneAfterTheLimitOnlyWhenItOwesUsSomething) {
+    StartAsBlack();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(lib.FarEnd().has_value()) << "our turn: nothing is owed";
+    ASSERT_EQ(lib->sendxy(13, 12), 1);  // never OKed
+    const auto start = std::chrono::steady_clock::now();
+    const auto gone = lib.AwaitGone(5000ms);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+    EXPECT_EQ(gone->cause, "the far end fell silent");
+    EXPECT_EQ(gone->words, "");
+    EXPECT_EQ(lib->initcom(1), 1);
+    EXPECT_FALSE(lib.FarEnd().has_value()) << "Start again asks anew";
+    EXPECT_TRUE(lib.AwaitGone(5000ms).has_value()) << "and the silence goes on";
+}
+
+TEST_F(FarEndTest, TextsAreCutToTheCallersBuffers) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    Talk(std::string(300, 'w') + "\n");
+    const auto gone = lib.AwaitGone(5000ms);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->words, std::string(200, 'w'));
+    using FarEndFn = decltype(&::farend);
+    char cause[5] = "xxxx", words[1] = {'x'};
+    qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);  // the same library, loaded again
+    const auto farend = reinterpret_cast<FarEndFn>(dlsym(link.handle, "farend"));
+    ASSERT_NE(farend, nullptr);
+    EXPECT_EQ(farend(cause, sizeof cause, words, sizeof words), 1);
+    EXPECT_STREQ(cause, "the ");
+    EXPECT_STREQ(words, "");
+    EXPECT_EQ(farend(nullptr, 10, words, 0), 1);
+    EXPECT_EQ(farend(cause, -1, nullptr, 0), 1);
+    EXPECT_STREQ(cause, "the ");
+    qxj::UnloadLink(link);
+}
+
+// A move that comes on our turn is refused: the peer learns it was not taken, and the game ends
+// as after a refused move of ours.
+TEST_F(LineTest, MoveOutOfTurnIsRefused) {
+    StartAsBlack();
+    peer.Send(peer.Command(Command::Move, MoveWhiteBit | 61));
+    EXPECT_PACKET(peer.Next(), Command::Deny, -1);
+    peer.Send(peer.Ok());
+    EXPECT_FALSE(lib.Receive(300ms).has_value());
+    EXPECT_EQ(lib->sendxy(13, 12), 0);
+    EXPECT_FALSE(lib.FarEnd().has_value());
+}
+
 // Entry points with no port open, and ports that cannot be opened.
 TEST(PortTest, NothingOpen) {
     Library lib;
@@ -225,6 +306,7 @@ TEST(PortTest, NothingOpen) {
     EXPECT_EQ(lib->sendxy(4, 4), 0);
     EXPECT_EQ(lib->newgame(1), 0);
     EXPECT_EQ(lib->newgame(2), 0);
+    EXPECT_FALSE(lib.FarEnd().has_value());
     EXPECT_EQ(lib->closecom(), 1);
 }
 

@@ -111,29 +111,4 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"start byte repeated", {0x01, 0x01, 0x01, 0xa1, 0xa0, 0x80}, {NewGame}, 2}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::to_string(info.index); });
 
-struct PointCase {
-    int32_t x, y, point;  // point -1: not a move
-};
-
-TEST(PacketTest, PointsAreNumberedFromTheLowerLeftCorner) {
-    const PointCase cases[] = {
-        {0, 0, 0},     {1, 19, 1},    {19, 19, 19},  {1, 1, 343},  {19, 1, 361}, {13, 12, 146},
-        {4, 16, 61},   {16, 4, 301},  {10, 10, 181}, {0, 5, -1},   {5, 0, -1},   {20, 1, -1},
-        {1, 20, -1},   {-1, -1, -1},  {0, 19, -1},
-    };
-    for (const PointCase& c : cases) {
-        EXPECT_EQ(qxj::gmp::PointFromXY(c.x, c.y), c.point) << c.x << "," << c.y;
-        if (c.point < 0) continue;
-        int32_t x = -9, y = -9;
-        ASSERT_TRUE(qxj::gmp::XYFromPoint(c.point, x, y));
-        EXPECT_EQ(x, c.x);
-        EXPECT_EQ(y, c.y);
-    }
-    for (int32_t bad : {-1, 362, 511, 1023}) {
-        int32_t x = -9, y = -9;
-        EXPECT_FALSE(qxj::gmp::XYFromPoint(bad, x, y)) << bad;
-        EXPECT_EQ(x, -9);
-    }
-}
-
 }  // namespace

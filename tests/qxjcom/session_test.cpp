@@ -9,6 +9,11 @@
 //   quiet                     we sent nothing since the last check
 //   got X Y | nothing         the next received move | no received move
 //   phase NAME
+//   raw HEX...                the peer sends these bytes
+//   talk TEXT                 the peer talks: TEXT as bytes, '|' for a line's end, '^' for a bell
+//   skip                      forget what we sent so far
+//   there | gone CAUSE        the far end is there | is gone for CAUSE
+//   words [TEXT]              the far end's last words
 // PACKET is four hex bytes ("01 a1 a0 80", a comment may follow) or "CMD S A VALUE" with CMD one of
 // OK DENY NEWGAME QUERY ANSWER MOVE UNDO EXT and a MOVE value written as B<point> or W<point>.
 #include <gtest/gtest.h>
@@ -34,6 +39,14 @@ using qxj::gmp::Session;
 bool IsHexByte(const std::string& t) {
     return t.size() == 2 && std::isxdigit(static_cast<unsigned char>(t[0])) &&
            std::isxdigit(static_cast<unsigned char>(t[1]));
+}
+
+// The rest of a script line, without a comment ("  (...)").
+std::string RestOfLine(std::istringstream& in) {
+    std::string text;
+    std::getline(in, text);
+    text = text.substr(0, text.find("  ("));
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
 
 PacketBytes ParsePacket(std::istringstream& in) {
@@ -94,7 +107,7 @@ void RunScript(const std::vector<std::string>& script) {
         } else if (op == "move") {
             int x, y;
             in >> x >> y;
-            EXPECT_TRUE(s.QueueMove(x, y, now));
+            EXPECT_TRUE(s.QueueMove({x, y}, now));
         } else if (op == "<") {
             const PacketBytes b = ParsePacket(in);
             s.Receive(b.data(), b.size(), now);
@@ -127,6 +140,22 @@ void RunScript(const std::vector<std::string>& script) {
             EXPECT_EQ(m->y, y);
         } else if (op == "nothing") {
             EXPECT_FALSE(s.TakeMove().has_value());
+        } else if (op == "raw") {
+            std::vector<uint8_t> bytes;
+            for (std::string t; in >> t && IsHexByte(t);) bytes.push_back(static_cast<uint8_t>(std::stoi(t, nullptr, 16)));
+            s.Receive(bytes.data(), bytes.size(), now);
+        } else if (op == "talk") {
+            std::string text = RestOfLine(in);
+            for (char& c : text) c = c == '|' ? '\n' : c == '^' ? '\a' : c;
+            s.Receive(reinterpret_cast<const uint8_t*>(text.data()), text.size(), now);
+        } else if (op == "skip") {
+            collect();
+            sent.clear();
+        } else if (op == "there") {
+            EXPECT_EQ(s.goneCause(), "");
+        } else if (op == "gone" || op == "words") {
+            const std::string text = RestOfLine(in);
+            EXPECT_EQ(op == "gone" ? s.goneCause() : s.lastWords(), text);
         } else if (op == "phase") {
             std::string name;
             in >> name;
@@ -245,21 +274,29 @@ const Script Scripts[] = {
                                  "got 4 16",
                                  "nothing",
                              })},
+    {"a move out of turn is refused and ends the game, as a refused move of ours does",
+     Then(BlackAgainstGnuGo, {
+                                 "< MOVE 1 1 W61  (before our first move)",
+                                 "> DENY 0 1 0",
+                                 "< OK 1 0 0  (GNU Go OKs a DENY)",
+                                 "nothing",
+                                 "wait 3000",
+                                 "quiet",
+                                 "there  (the far end is there: it is the game that cannot go on)",
+                             })},
     {"moves the board must never see are acknowledged but not delivered",
      Then(BlackAgainstGnuGo, {
-                                 "< MOVE 1 1 W61  (before our first move: out of turn)",
-                                 "> OK 1 1 0",
                                  "move 13 12",
-                                 "> MOVE 0 1 B146",
-                                 "< MOVE 0 0 B61  (our colour)",
-                                 "> OK 0 0 0",
-                                 "< MOVE 1 0 W362",
+                                 "> MOVE 0 0 B146",
+                                 "< MOVE 1 0 B61  (our colour)",
                                  "> OK 0 1 0",
-                                 "< MOVE 0 0 W511",
+                                 "< MOVE 0 0 W362",
                                  "> OK 0 0 0",
+                                 "< MOVE 1 0 W511",
+                                 "> OK 0 1 0",
                                  "nothing",
-                                 "< MOVE 1 0 W361",
-                                 "> OK 0 1 0",
+                                 "< MOVE 0 0 W361",
+                                 "> OK 0 0 0",
                                  "got 19 1",
                              })},
     {"unknown requests are refused, unknown queries answered 0, a NEWGAME in mid-game ignored",
@@ -453,6 +490,70 @@ const Script Scripts[] = {
                                  "wait 10",
                                  "> MOVE 0 0 B146",
                              })},
+    {"silence while the peer is to move: gone after the limit; anything heard restarts the count",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< OK 0 0 0",
+                                 "wait 170000",
+                                 "talk bye  (talk is a sign of life)",
+                                 "wait 179000",
+                                 "there",
+                                 "words",
+                                 "wait 1000",
+                                 "gone the far end fell silent",
+                                 "words bye  (a line cut short by its going counts)",
+                                 "< MOVE 1 0 W61  (it comes back: gone stays gone)",
+                                 "gone the far end fell silent",
+                                 "skip",
+                             })},
+    {"silence while our move waits for its OK: gone after the limit",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "wait 179990",
+                                 "there",
+                                 "wait 10",
+                                 "gone the far end fell silent",
+                                 "skip",
+                             })},
+    {"silence on our turn, before the game and after its end is no fault",
+     Then(BlackAgainstGnuGo, {
+                                 "wait 200000  (our turn)",
+                                 "move 0 0",
+                                 "> MOVE 0 0 B0",
+                                 "< MOVE 1 0 W0",
+                                 "> OK 0 1 0",
+                                 "got 0 0",
+                                 "wait 200000  (the game is over)",
+                                 "there",
+                                 "quiet",
+                             })},
+    {"white waiting for its NEWGAME is not in a game yet",
+     {"begin 2", "wait 200000", "there", "skip"}},
+    {"talk: lines of printable characters, cut at 200, never mixed into packets",
+     Then(BlackAgainstGnuGo, {
+                                 "words",
+                                 "talk hello",
+                                 "words  (a line counts once it ends)",
+                                 "talk |",
+                                 "words hello",
+                                 "talk still^ thinking|",
+                                 "words still thinking",
+                                 "talk half a line",
+                                 "< 02 88 87 ff  OK",
+                                 "talk |  (what came before a packet and did not end is noise)",
+                                 "words still thinking",
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "raw 01 92 67 6f 0a d4 bd  (MOVE W61 broken by a line of talk)",
+                                 "nothing",
+                                 "words go",
+                                 "talk " + std::string(250, 'a') + "|",
+                                 "words " + std::string(200, 'a'),
+                                 "talk A|B|",
+                                 "words B",
+                             })},
     {"a second move waits for the first one's OK",
      Then(BlackAgainstGnuGo, {
                                  "move 13 12",
@@ -480,9 +581,9 @@ INSTANTIATE_TEST_SUITE_P(Gmp, SessionTest, ::testing::ValuesIn(Scripts),
 
 TEST(SessionTest, RefusesMovesThatCannotGoOnTheLine) {
     Session s(qxj::gmp::Time{});
-    EXPECT_FALSE(s.QueueMove(4, 4, {})) << "before begin";
+    EXPECT_FALSE(s.QueueMove({4, 4}, {})) << "before begin";
     s.Begin(2, {});
-    for (auto [x, y] : {std::pair{0, 1}, {20, 3}, {3, 0}, {-1, -1}}) EXPECT_FALSE(s.QueueMove(x, y, {}));
+    for (auto [x, y] : {std::pair{0, 1}, {20, 3}, {3, 0}, {-1, -1}}) EXPECT_FALSE(s.QueueMove({x, y}, {}));
 }
 
 }  // namespace

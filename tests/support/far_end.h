@@ -170,7 +170,7 @@ private:
         } else {
             move = PlayRandomMove(board_, rng_, colour_);
         }
-        if (!session_->QueueMove(move.x, move.y, now)) return;
+        if (!session_->QueueMove({move.x, move.y}, now)) return;
         moves_.push_back({move.x, move.y, colour_});
         ++board_.MovesPlayed;
         passesInRow_ = (move.x == 0 && move.y == 0) ? passesInRow_ + 1 : 0;

@@ -2,6 +2,7 @@
 // scripted GMP peer on a pty master.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -82,6 +83,26 @@ public:
             },
             timeout);
         return move;
+    }
+
+    // What the library's farend says: nothing while the far end is there, else the cause and
+    // the far end's last words.
+    struct Gone {
+        std::string cause, words;
+    };
+    std::optional<Gone> FarEnd() const {
+        using FarEndFn = decltype(&::farend);
+        const auto fn = reinterpret_cast<FarEndFn>(dlsym(link_.handle, "farend"));
+        if (!fn) throw std::runtime_error("the library has no farend");
+        char cause[128] = "unchanged", words[256] = "unchanged";
+        if (fn(cause, sizeof cause, words, sizeof words) == 0) return std::nullopt;
+        return Gone{cause, words};
+    }
+    // Polls farend until the far end is gone or `timeout` passes.
+    std::optional<Gone> AwaitGone(Ms timeout) const {
+        std::optional<Gone> gone;
+        WaitUntil([&] { return (gone = FarEnd()).has_value(); }, timeout);
+        return gone;
     }
 
     std::vector<std::string> messages;
