@@ -53,13 +53,13 @@ bool Have(const char* tool) { return Shell(std::string("command -v ") + tool).fi
 const std::string Metainfo = "share/metainfo/org.example.qxjboard.metainfo.xml";
 
 // Every file the package installs under /usr, and which of them are programs.
-const std::vector<std::string> Programs = {"bin/qxjboard", "bin/gtp2gmp", "lib/qxjboard/qxjboard",
+const std::vector<std::string> Programs = {"bin/qxjboard", "bin/gtp2gmp", "bin/qxjscore", "lib/qxjboard/qxjboard",
                                            "lib/qxjboard/opponent.sh", "lib/qxjboard/tcp_cable.sh"};
 const std::vector<std::string> PackageFiles = [] {
     std::vector<std::string> files = Programs;
     files.insert(files.end(), {"lib/qxjboard/qxjcom.dll", "share/applications/qxjboard.desktop", Metainfo,
                                "share/icons/hicolor/64x64/apps/qxjboard.png", "share/man/man6/qxjboard.6.gz",
-                               "share/man/man1/gtp2gmp.1.gz", "share/doc/qxjboard/copyright",
+                               "share/man/man1/gtp2gmp.1.gz", "share/man/man1/qxjscore.1.gz", "share/doc/qxjboard/copyright",
                                "share/doc/qxjboard/changelog.gz"});
     for (const char* tile : TileFiles) files.push_back(std::string("share/qxjboard/") + tile);
     return files;
@@ -110,7 +110,7 @@ std::vector<std::string> DesktopExec(const std::string& desktopFile, const std::
 TEST_F(Package, HoldsItsPartsSaysWhatItNeedsAndPassesTheChecks) {
     EXPECT_EQ(fs::path(deb_).filename(), std::string("qxjboard_") + QXJ_VERSION + "_amd64.deb");
 
-    // Every file, and nothing else but the score program's, which comes with its own rules.
+    // Every file, and nothing else.
     const auto [listed, contents] = Shell("dpkg-deb --contents '" + deb_ + "'");
     ASSERT_TRUE(listed) << contents;
     std::set<std::string> packed;
@@ -118,7 +118,7 @@ TEST_F(Package, HoldsItsPartsSaysWhatItNeedsAndPassesTheChecks) {
     for (std::string line; std::getline(lines, line);)
         if (line[0] == '-') packed.insert(line.substr(line.find(" ./usr/") + 7));
     for (const std::string& file : PackageFiles) EXPECT_EQ(packed.erase(file), 1u) << file << " is not in the package";
-    for (const std::string& file : packed) EXPECT_NE(file.find("qxjscore"), std::string::npos) << file << " is not expected";
+    EXPECT_TRUE(packed.empty()) << *packed.begin() << " is not expected";
     for (const std::string& program : Programs) EXPECT_EQ(access(Usr(program).c_str(), X_OK), 0) << program;
     EXPECT_EQ(QImage(QString::fromStdString(Usr("share/icons/hicolor/64x64/apps/qxjboard.png"))).size(), QSize(64, 64));
 
