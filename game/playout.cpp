@@ -156,17 +156,31 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
     if (captured == 1 && size_[h] == 1 && InAtari(h)) ko_ = capturedAt;
 }
 
+int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
+    // Take a chain the last move left in atari, or else save one of ours that it put there.
+    for (const bool take : {true, false})
+        for (const int32_t d : {0, Stride, -Stride, 1, -1}) {
+            const int32_t n = last + d;
+            if (colour_[n] != (take ? Opponent(colour) : colour) || !InAtari(head_[n])) continue;
+            const int32_t h = head_[n];
+            const int32_t liberty = static_cast<int32_t>(libSum_[h] / libs_[h]);
+            if (IsLegal(liberty, colour) && (take || !IsSelfAtari(liberty, colour))) return liberty;
+        }
+    return NoPoint;
+}
+
 void PlayoutBoard::PlayOut(int32_t colour, uint64_t& rng) {
-    int32_t passes = 0;
+    int32_t passes = 0, last = NoPoint;
     for (int32_t moves = 0; passes < 2 && moves < 3 * Points; ++moves, colour = Opponent(colour)) {
-        int32_t chosen = NoPoint;
-        if (emptyCount_ > 0) {
+        int32_t chosen = last == NoPoint ? NoPoint : AtariAnswer(last, colour);
+        if (chosen == NoPoint && emptyCount_ > 0) {
             const int32_t start = static_cast<int32_t>(Next(rng) % static_cast<uint64_t>(emptyCount_));
             for (int32_t i = 0; i < emptyCount_ && chosen == NoPoint; ++i) {
                 const int32_t p = empties_[(start + i) % emptyCount_];
                 if (IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
             }
         }
+        last = chosen;
         if (chosen == NoPoint) {
             ++passes;
             continue;

@@ -31,8 +31,9 @@ public:
     bool IsSelfAtari(int32_t p, int32_t colour) const;
     void Play(int32_t p, int32_t colour);
 
-    // Plays random moves from colour on until both pass; never fills an own eye and never puts a
-    // chain of several stones in atari. rng is advanced.
+    // Plays from colour on until both pass: takes or saves a chain that the last move left in
+    // atari, else a random move that neither fills an own eye nor puts a chain of several stones
+    // in atari. rng is advanced.
     void PlayOut(int32_t colour, uint64_t& rng);
 
 private:
@@ -44,6 +45,7 @@ private:
     void RemoveLiberty(int32_t h, int32_t p);
     void Merge(int32_t into, int32_t from);
     void Capture(int32_t h);
+    int32_t AtariAnswer(int32_t last, int32_t colour) const;
 
     static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
 

@@ -141,6 +141,38 @@ uint64_t Fingerprint(const Cells& board, int32_t toMove) {
 
 constexpr int32_t Playouts = 400;
 
+// How often, over the playouts, each point ended as each colour's: stone or eye.
+struct Ownership {
+    std::array<Labels, 3> times{};
+    int32_t playouts = 0;
+    bool Mostly(Point p, int32_t colour) const { return 2 * times[colour][p.x][p.y] > playouts; }
+};
+
+// Stones adrift in a wide area that only the opponent's stones bound and that the opponent mostly
+// ends up owning, enclosing at most one point of their own: after two passes nobody plays on to
+// give them life, though random play in so much room often does. Small areas (seki, a few
+// liberties) are left to the playouts.
+bool Floating(const Cells& board, const Ownership& ownership, Point stone) {
+    constexpr int32_t WideArea = 8;
+    const int32_t colour = board[stone.x][stone.y];
+    Marks seen{};
+    const auto area = Flood(stone, [&](Point n) { return board[n.x][n.y] != Opponent(colour); }, seen);
+    int32_t empties = 0, theirs = 0, own = 0;
+    Marks regionSeen{};
+    for (const Point q : area) {
+        if (board[q.x][q.y] != Empty || regionSeen[q.x][q.y]) continue;
+        const auto region = Flood(q, [&](Point n) { return board[n.x][n.y] == Empty; }, regionSeen);
+        bool onlyOwn = true;
+        for (const Point r : region) {
+            ForEachNeighbour(r, [&](Point n) { onlyOwn = onlyOwn && board[n.x][n.y] != Opponent(colour); });
+            theirs += ownership.Mostly(r, Opponent(colour));
+        }
+        empties += static_cast<int32_t>(region.size());
+        if (onlyOwn) own += static_cast<int32_t>(region.size());
+    }
+    return empties >= WideArea && 2 * theirs > empties && own <= 1;
+}
+
 }  // namespace
 
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
@@ -148,8 +180,8 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
     const Chains chains(board);
     const auto safeBlack = UnconditionallyAlive(board, chains, Black);
     const auto safeWhite = UnconditionallyAlive(board, chains, White);
-    // How often each point ends as the opponent's of the stone on it.
-    Labels lost{};
+    Ownership ownership;
+    ownership.playouts = Playouts;
     const PlayoutBoard start(board);
     uint64_t rng = Fingerprint(board, toMove);
     for (int32_t i = 0; i < Playouts; ++i) {
@@ -157,25 +189,23 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
         playout.PlayOut(i % 2 ? Opponent(toMove) : toMove, rng);
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y) {
-                const int32_t c = board[x][y];
-                if (c == Empty) continue;
                 const int32_t p = PlayoutBoard::Index(x, y);
                 int32_t owner = playout.At(p);
                 if (owner == Empty) {
-                    int32_t borders = 0;
                     for (const int32_t d : {PlayoutBoard::Stride, -PlayoutBoard::Stride, 1, -1})
-                        if (playout.At(p + d) != PlayoutBoard::Border) borders |= playout.At(p + d);
-                    owner = borders;
+                        if (playout.At(p + d) != PlayoutBoard::Border) owner |= playout.At(p + d);
                 }
-                if (owner == Opponent(c)) ++lost[x][y];
+                if (owner == Black || owner == White) ++ownership.times[owner][x][y];
             }
     }
     DeadMarks dead{};
     for (size_t id = 1; id < chains.stones.size(); ++id) {
         if (safeBlack[id] || safeWhite[id]) continue;
-        int64_t lostSum = 0;
-        for (const Point q : chains.stones[id]) lostSum += lost[q.x][q.y];
-        if (2 * lostSum > int64_t{Playouts} * static_cast<int64_t>(chains.stones[id].size()))
+        const int32_t enemy = Opponent(chains.colour[id]);
+        int64_t lost = 0;
+        for (const Point q : chains.stones[id]) lost += ownership.times[enemy][q.x][q.y];
+        if (2 * lost > int64_t{Playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
+            Floating(board, ownership, chains.stones[id].front()))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }
     return dead;
@@ -236,13 +266,15 @@ Count CountPosition(const Cells& board, const std::array<int32_t, 3>& hama, cons
             regions.push_back(std::move(region));
         }
     // Seki: a shared point that either colour fills only by putting itself in atari. The chains
-    // beside it (unless they live unconditionally) own no territory, not even their eyes.
+    // beside it (unless they live unconditionally) own no territory, not even their eyes. Asked
+    // with the dead stones still on: a dead stone in an eye keeps that eye small until taken.
     std::vector<bool> inSeki(chains.stones.size(), false);
     for (const Region& region : regions) {
         if (region.colours != (Black | White)) continue;
         bool seki = false;
         for (const Point q : region.points)
-            seki = seki || (LibertiesAfter(cells, q, Black, 2) <= 1 && LibertiesAfter(cells, q, White, 2) <= 1);
+            seki = seki || (board[q.x][q.y] == Empty && LibertiesAfter(board, q, Black, 2) <= 1 &&
+                            LibertiesAfter(board, q, White, 2) <= 1);
         if (seki)
             for (const int32_t id : region.borders) inSeki[id] = !safeBlack[id] && !safeWhite[id];
     }
