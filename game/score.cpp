@@ -139,7 +139,7 @@ uint64_t Fingerprint(const Cells& board, int32_t toMove) {
     return (h ^ static_cast<uint64_t>(toMove)) * 1099511628211ULL;
 }
 
-constexpr int32_t Playouts = 400;
+constexpr int32_t Playouts = 256;
 
 // How often, over the playouts, each point ended as each colour's: stone or eye.
 struct Ownership {

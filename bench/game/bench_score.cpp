@@ -33,9 +33,12 @@ int main(int argc, char** argv) {
     row("finished: results equal to final_score (%)", 100.0 * ours.resultsMatched / ours.finals,
         sabaki.finals ? 100.0 * sabaki.resultsMatched / sabaki.finals : 0, "%.1f");
     row("cut: stones disagreeing with GNU Go", ours.cutStonesOff, sabaki.cutStonesOff, "%.0f");
-    row("time per position p50 (ms)", ours.p50, sabaki.p50, "%.2f");
-    row("time per position p99 (ms)", ours.p99, sabaki.p99, "%.2f");
-    row("time per position max (ms)", ours.max, sabaki.max, "%.2f");
+    row("estimate + count, processor p50 (ms)", ours.cpu.p50, sabaki.cpu.p50, "%.2f");
+    row("estimate + count, processor p99 (ms)", ours.cpu.p99, sabaki.cpu.p99, "%.2f");
+    row("estimate + count, processor max (ms)", ours.cpu.max, sabaki.cpu.max, "%.2f");
+    row("estimate + count, clock p50 (ms)", ours.wall.p50, sabaki.wall.p50, "%.2f");
+    row("estimate + count, clock p99 (ms)", ours.wall.p99, sabaki.wall.p99, "%.2f");
+    std::printf("%-44s %12.2f\n", "processor time, sabaki p50 / ours p50", sabaki.cpu.p50 / ours.cpu.p50);
     std::printf("\nqxjboard differs from GNU Go on:");
     for (const auto& name : ours.offNames) std::printf(" %s;", name.c_str());
     std::printf("\nsabaki differs from GNU Go on:");

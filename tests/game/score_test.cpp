@@ -109,6 +109,7 @@ TEST_P(ScoreDiagrams, FindsTheDeadAndCounts) {
         const DeadMarks found = FindDeadStones(game.Board, toMove);
         EXPECT_EQ(DeadDiagram(game, found), DeadDiagram(game, expected)) << (toMove == Black ? "Black" : "White")
                                                                            << " to move";
+        EXPECT_EQ(found, FindDeadStones(game.Board, toMove)) << "the same position, another answer";
     }
     const Count count = CountPosition(game.Board, game.Hama, expected);
     EXPECT_EQ(count.territory[Black], c.blackTerritory);
@@ -124,5 +125,90 @@ INSTANTIATE_TEST_SUITE_P(Positions, ScoreDiagrams, ::testing::ValuesIn(kScoreCas
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Presses after the end, each on the marks the one before left: a dead group comes back to life
+// with the dead stones of its colour in the same region (here the three chains of the false-eye
+// group, not the lone stone outside its enclosure); a living group dies alone.
+struct Press {
+    const char* what;
+    Point at;
+    std::vector<std::string> after;  // rows 1..8 of the split board, 'x'/'o' dead
+    const char* result;
+};
+
+TEST(ScoreToggle, PressesToggleGroupsAsGoGuiDoes) {
+    const std::vector<std::string> start = {
+        "...................",
+        "...................",
+        ".XXXXXX............",
+        ".XooXooX...........",
+        ".Xo.o.oX.....o.....",
+        ".XooXooX...........",
+        ".XXXXXXX...........",
+        "..................."};
+    const Press presses[] = {
+        {"a dead chain back to life brings the region's others", {3, 4},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XOOXOOX...........",
+          ".XO.O.OX.....o.....",
+          ".XOOXOOX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+21.5"},
+        {"a living chain dies alone", {3, 4},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXOOX...........",
+          ".Xo.O.OX.....o.....",
+          ".XooXOOX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+15.5"},
+        {"an empty point changes nothing", {4, 5},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXOOX...........",
+          ".Xo.O.OX.....o.....",
+          ".XooXOOX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+15.5"},
+        {"the lone stone comes back alone", {14, 5},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXOOX...........",
+          ".Xo.O.OX.....O.....",
+          ".XooXOOX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+153.5"},
+        {"a black chain dies alone", {2, 3},
+         {"...................",
+          "...................",
+          ".xxxxxx............",
+          ".xooxOOx...........",
+          ".xo.O.Ox.....O.....",
+          ".xooxOOx...........",
+          ".xxxxxxx...........",
+          "..................."},
+         "W+173.5"},
+    };
+    GameData game;
+    ResetGame(game);
+    SetScoredPosition(game, {std::string(BoardSize, 'X'), std::string(BoardSize, 'O')}, 1, 10);
+    DeadMarks dead = SetScoredPosition(game, start);
+    for (const Press& press : presses) {
+        ToggleDeadGroup(game.Board, dead, press.at);
+        GameData want = game;
+        const DeadMarks wanted = SetScoredPosition(want, press.after);
+        EXPECT_EQ(DeadDiagram(game, dead), DeadDiagram(want, wanted)) << press.what;
+        EXPECT_EQ(CountPosition(game.Board, game.Hama, dead).Result(), press.result) << press.what;
+    }
+}
 
 }  // namespace

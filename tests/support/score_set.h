@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -74,29 +75,39 @@ inline int32_t Disagreements(const Cells& board, const DeadMarks& a, const DeadM
     return n;
 }
 
-// One estimator's dead stones for every position of the set, with the time each took.
+// One estimator's dead stones for every position of the set, with the time each took: processor
+// time (what the machine's other loads do not change) and time on the clock.
 struct Guesses {
     std::vector<DeadMarks> dead;
-    std::vector<double> ms;
+    std::vector<double> cpuMs, wallMs;
 };
+
+inline double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Ours: the dead stones found and the count made, timed together.
 inline Guesses OurGuesses(const std::vector<ScorePosition>& set) {
     Guesses guesses;
     for (const ScorePosition& position : set) {
+        const double cpu = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const DeadMarks dead = FindDeadStones(position.game.Board, position.toMove);
         const Count count = CountPosition(position.game.Board, position.game.Hama, dead);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        guesses.cpuMs.push_back(ThreadCpuMs() - cpu);
+        guesses.wallMs.push_back(took.count());
         static_cast<void>(count);
         guesses.dead.push_back(dead);
-        guesses.ms.push_back(took.count());
     }
     return guesses;
 }
 
 // @sabaki/deadstones run by node (tests/oracles/deadstones.js) on the same positions, told when a
-// game is finished; its own time per position, the loading of node and WebAssembly left out.
+// game is finished; its own time per position (the process's processor time and the clock's),
+// the loading of node and WebAssembly left out.
 // Empty when node or the package is missing.
 inline Guesses SabakiGuesses(const std::vector<ScorePosition>& set) {
     TempDir dir;
@@ -118,15 +129,15 @@ inline Guesses SabakiGuesses(const std::vector<ScorePosition>& set) {
     if (std::system(command.c_str()) != 0) return guesses;
     std::ifstream output(dir.path + "/guesses");
     guesses.dead.resize(set.size());
-    guesses.ms.resize(set.size());
+    guesses.cpuMs.resize(set.size());
+    guesses.wallMs.resize(set.size());
     size_t read = 0;
     for (std::string line; std::getline(output, line); ++read) {
         std::istringstream words(line);
         size_t i = 0;
-        double ms = 0;
-        words >> i >> ms;
+        words >> i;
         if (i >= set.size()) return {};
-        guesses.ms[i] = ms;
+        words >> guesses.cpuMs[i] >> guesses.wallMs[i];
         for (std::string letters; words >> letters;)
             if (const auto p = PointOfSgfLetters(letters); p && OnBoard(*p)) guesses.dead[i][p->x][p->y] = true;
     }
@@ -147,8 +158,21 @@ struct Agreement {
     int32_t resultsMatched = 0;    // final positions whose count gives GNU Go's result
     int32_t cutStonesOff = 0;
     std::vector<std::string> offNames;  // the positions that differ, for messages
-    double p50 = 0, p99 = 0, max = 0;   // milliseconds
+    struct Times {
+        double p50 = 0, p99 = 0, max = 0;  // milliseconds
+    } cpu, wall;
 };
+
+inline Agreement::Times Percentiles(std::vector<double> ms) {
+    Agreement::Times times;
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return times;
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+    times.p50 = at(0.50);
+    times.p99 = at(0.99);
+    times.max = ms.back();
+    return times;
+}
 
 inline Agreement Compare(const std::vector<ScorePosition>& set, const Guesses& guesses) {
     Agreement a;
@@ -168,14 +192,8 @@ inline Agreement Compare(const std::vector<ScorePosition>& set, const Guesses& g
             a.cutStonesOff += off;
         }
     }
-    std::vector<double> ms = guesses.ms;
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) {
-        const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-        a.p50 = at(0.50);
-        a.p99 = at(0.99);
-        a.max = ms.back();
-    }
+    a.cpu = Percentiles(guesses.cpuMs);
+    a.wall = Percentiles(guesses.wallMs);
     return a;
 }
 

@@ -1,0 +1,57 @@
+// The count against GNU Go on the stored set (bench/game/data, GNU Go against itself to two passes,
+// with its verdicts stored beside the games) and against @sabaki/deadstones on the same positions.
+// Agreement only: the times are bench_score's.
+#include <gtest/gtest.h>
+
+#include "score_set.h"
+
+using namespace qxj;
+using namespace qxj::test;
+
+namespace {
+
+std::string Names(const Agreement& a) {
+    std::string text;
+    for (const auto& name : a.offNames) text += " " + name + ";";
+    return text;
+}
+
+class StoredSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        set_ = new std::vector<ScorePosition>(LoadScoreSet());
+        ours_ = new Agreement(Compare(*set_, OurGuesses(*set_)));
+    }
+    static void TearDownTestSuite() {
+        delete set_;
+        delete ours_;
+    }
+    static std::vector<ScorePosition>* set_;
+    static Agreement* ours_;
+};
+std::vector<ScorePosition>* StoredSet::set_ = nullptr;
+Agreement* StoredSet::ours_ = nullptr;
+
+TEST_F(StoredSet, IsThereAndReplaysThroughTheRules) {
+    ASSERT_GE(set_->size(), 30u);
+    for (const auto& position : *set_) EXPECT_EQ(position.name.find("refused"), std::string::npos) << position.name;
+}
+
+TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
+    EXPECT_EQ(ours_->finalStonesOff, 0) << Names(*ours_);
+    EXPECT_GE(100 * ours_->resultsMatched, 95 * ours_->finals) << Names(*ours_);
+}
+
+// @sabaki/deadstones draws its playouts at random: its figure is the mean of three runs.
+TEST_F(StoredSet, CutPositionsDisagreeWithGnuGoAtMostHalfAsOftenAsSabaki) {
+    double sabaki = 0;
+    for (int run = 0; run < 3; ++run) {
+        const Guesses guesses = SabakiGuesses(*set_);
+        ASSERT_FALSE(guesses.dead.empty()) << "@sabaki/deadstones did not run (scripts/deps.sh installs it)";
+        sabaki += Compare(*set_, guesses).cutStonesOff / 3.0;
+    }
+    EXPECT_LE(2 * ours_->cutStonesOff, sabaki) << "ours " << ours_->cutStonesOff << ", sabaki " << sabaki << ":"
+                                              << Names(*ours_);
+}
+
+}  // namespace
