@@ -157,10 +157,19 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
 }
 
 int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
-    // Take a chain the last move left in atari, or else save one of ours that it put there.
+    // Take a chain the last move left in atari, or else save one of ours that it put there; before
+    // the first move, any chain in atari.
+    static constexpr auto everywhere = [] {
+        std::array<int32_t, Points> all{};
+        for (int32_t p = 0; p < Points; ++p) all[p] = p;
+        return all;
+    }();
+    static constexpr int32_t around[5] = {0, Stride, -Stride, 1, -1};
+    const int32_t* offsets = last == NoPoint ? everywhere.data() : around;
+    const int32_t count = last == NoPoint ? Points : 5;
     for (const bool take : {true, false})
-        for (const int32_t d : {0, Stride, -Stride, 1, -1}) {
-            const int32_t n = last + d;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t n = (last == NoPoint ? 0 : last) + offsets[i];
             if (colour_[n] != (take ? Opponent(colour) : colour) || !InAtari(head_[n])) continue;
             const int32_t h = head_[n];
             const int32_t liberty = static_cast<int32_t>(libSum_[h] / libs_[h]);
@@ -172,7 +181,7 @@ int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
 void PlayoutBoard::PlayOut(int32_t colour, uint64_t& rng) {
     int32_t passes = 0, last = NoPoint;
     for (int32_t moves = 0; passes < 2 && moves < 3 * Points; ++moves, colour = Opponent(colour)) {
-        int32_t chosen = last == NoPoint ? NoPoint : AtariAnswer(last, colour);
+        int32_t chosen = moves > 1 && last == NoPoint ? NoPoint : AtariAnswer(last, colour);
         if (chosen == NoPoint && emptyCount_ > 0) {
             const int32_t start = static_cast<int32_t>(Next(rng) % static_cast<uint64_t>(emptyCount_));
             for (int32_t i = 0; i < emptyCount_ && chosen == NoPoint; ++i) {

@@ -180,13 +180,18 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
     const Chains chains(board);
     const auto safeBlack = UnconditionallyAlive(board, chains, Black);
     const auto safeWhite = UnconditionallyAlive(board, chains, White);
-    Ownership ownership;
-    ownership.playouts = Playouts;
+    // Half the playouts start with each colour: a chain is dead when it is lost even in those
+    // where its own side moves first.
+    std::array<Ownership, 3> byFirst{};  // by the colour that moved first
+    Ownership ownership;                 // over all playouts
     const PlayoutBoard start(board);
     uint64_t rng = Fingerprint(board, toMove);
     for (int32_t i = 0; i < Playouts; ++i) {
+        const int32_t first = i % 2 ? Opponent(toMove) : toMove;
         PlayoutBoard playout = start;
-        playout.PlayOut(i % 2 ? Opponent(toMove) : toMove, rng);
+        playout.PlayOut(first, rng);
+        ++byFirst[first].playouts;
+        ++ownership.playouts;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y) {
                 const int32_t p = PlayoutBoard::Index(x, y);
@@ -195,16 +200,19 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
                     for (const int32_t d : {PlayoutBoard::Stride, -PlayoutBoard::Stride, 1, -1})
                         if (playout.At(p + d) != PlayoutBoard::Border) owner |= playout.At(p + d);
                 }
-                if (owner == Black || owner == White) ++ownership.times[owner][x][y];
+                if (owner == Black || owner == White) {
+                    ++byFirst[first].times[owner][x][y];
+                    ++ownership.times[owner][x][y];
+                }
             }
     }
     DeadMarks dead{};
     for (size_t id = 1; id < chains.stones.size(); ++id) {
         if (safeBlack[id] || safeWhite[id]) continue;
-        const int32_t enemy = Opponent(chains.colour[id]);
+        const int32_t colour = chains.colour[id];
         int64_t lost = 0;
-        for (const Point q : chains.stones[id]) lost += ownership.times[enemy][q.x][q.y];
-        if (2 * lost > int64_t{Playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
+        for (const Point q : chains.stones[id]) lost += byFirst[colour].times[Opponent(colour)][q.x][q.y];
+        if (2 * lost > int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
             Floating(board, ownership, chains.stones[id].front()))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }
