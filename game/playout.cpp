@@ -158,7 +158,7 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
 
 int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
     // Take a chain the last move left in atari, or else save one of ours that it put there; before
-    // the first move, any chain in atari.
+    // the first move, save any of ours in atari, or else take any of theirs.
     static constexpr auto everywhere = [] {
         std::array<int32_t, Points> all{};
         for (int32_t p = 0; p < Points; ++p) all[p] = p;
@@ -167,7 +167,7 @@ int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
     static constexpr int32_t around[5] = {0, Stride, -Stride, 1, -1};
     const int32_t* offsets = last == NoPoint ? everywhere.data() : around;
     const int32_t count = last == NoPoint ? Points : 5;
-    for (const bool take : {true, false})
+    for (const bool take : {last != NoPoint, last == NoPoint})
         for (int32_t i = 0; i < count; ++i) {
             const int32_t n = (last == NoPoint ? 0 : last) + offsets[i];
             if (colour_[n] != (take ? Opponent(colour) : colour) || !InAtari(head_[n])) continue;
