@@ -140,6 +140,9 @@ uint64_t Fingerprint(const Cells& board, int32_t toMove) {
 }
 
 constexpr int32_t Playouts = 256;
+// Random play defends worse than a player: a chain is dead only when it is lost in most playouts
+// by a wide margin.
+constexpr int64_t LostPercent = 70;
 
 // How often, over the playouts, each point ended as each colour's: stone or eye.
 struct Ownership {
@@ -148,18 +151,19 @@ struct Ownership {
     bool Mostly(Point p, int32_t colour) const { return 2 * times[colour][p.x][p.y] > playouts; }
 };
 
-// Stones adrift in a wide area that only the opponent's stones bound and that the opponent mostly
-// ends up owning, enclosing at most one point of their own: after two passes nobody plays on to
-// give them life, though random play in so much room often does. Small areas (seki, a few
-// liberties) are left to the playouts.
+// Stones adrift in a wide area that only the opponent's stones bound, enclosing at most one point
+// of their own, where the opponent ends up owning most points (nearly all, unless the stones are a
+// handful in that room): after two passes nobody plays on to give them life, though random play
+// in so much room often does. Small areas (seki, a few liberties) are left to the playouts.
 bool Floating(const Cells& board, const Ownership& ownership, Point stone) {
     constexpr int32_t WideArea = 8;
     const int32_t colour = board[stone.x][stone.y];
     Marks seen{};
     const auto area = Flood(stone, [&](Point n) { return board[n.x][n.y] != Opponent(colour); }, seen);
-    int32_t empties = 0, theirs = 0, own = 0;
+    int32_t empties = 0, theirs = 0, own = 0, stones = 0;
     Marks regionSeen{};
     for (const Point q : area) {
+        stones += board[q.x][q.y] == colour;
         if (board[q.x][q.y] != Empty || regionSeen[q.x][q.y]) continue;
         const auto region = Flood(q, [&](Point n) { return board[n.x][n.y] == Empty; }, regionSeen);
         bool onlyOwn = true;
@@ -170,7 +174,8 @@ bool Floating(const Cells& board, const Ownership& ownership, Point stone) {
         empties += static_cast<int32_t>(region.size());
         if (onlyOwn) own += static_cast<int32_t>(region.size());
     }
-    return empties >= WideArea && 2 * theirs > empties && own <= 1;
+    const int32_t needed = 8 * stones <= empties ? 50 : 70;
+    return empties >= WideArea && 100 * theirs > needed * empties && own <= 1;
 }
 
 }  // namespace
@@ -212,7 +217,7 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
         const int32_t colour = chains.colour[id];
         int64_t lost = 0;
         for (const Point q : chains.stones[id]) lost += byFirst[colour].times[Opponent(colour)][q.x][q.y];
-        if (2 * lost > int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
+        if (100 * lost > LostPercent * int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
             Floating(board, ownership, chains.stones[id].front()))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }

@@ -21,7 +21,8 @@ using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 
 // The stones of `board` that are dead at the end of a game, as a player would mark them.
 // `toMove` is the colour whose turn it would be. Random games played out from the position decide
-// (a chain is dead when the opponent ends up owning it even where its own side moves first);
+// (a chain is dead when the opponent ends up owning it in most of them, even where its own side
+// moves first);
 // chains that can never be captured stay alive, and so do both sides of a seki. Some ten
 // milliseconds of one core.
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove);
