@@ -20,7 +20,11 @@ using Cells = decltype(GameData::Board);
 using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 
 // The stones of `board` that are dead at the end of a game, as a player would mark them.
-// `toMove` is the colour whose turn it would be.
+// `toMove` is the colour whose turn it would be. Random games played out from the position decide
+// (a chain is dead when the opponent ends up owning it in most of them, even where its own side
+// moves first);
+// chains that can never be captured stay alive, and so do both sides of a seki. Some ten
+// milliseconds of one core.
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove);
 
 // A press on the stone at p after the end: a living group becomes dead; a dead group comes back to
@@ -45,7 +49,8 @@ struct Count {
     std::string Result() const;
 };
 
-// Counts `board` with the `dead` stones taken off. `hama` is GameData::Hama: by colour, the
+// Counts `board` with the `dead` stones taken off. An empty region is territory when only one
+// colour's stones border it; by territory, the eyes of groups in seki count for nobody. `hama` is GameData::Hama: by colour, the
 // stones of that colour captured during the game.
 Count CountPosition(const Cells& board, const std::array<int32_t, 3>& hama, const DeadMarks& dead,
                     Counting counting = Counting::Territory, double komi = Komi);

@@ -32,7 +32,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# SGF reader used as a test oracle.
-if [ -f tests/oracles/package.json ] && [ ! -d tests/oracles/node_modules ]; then
+# The test oracles: an SGF reader and Sabaki's dead-stone guess (also when an older install lacks it).
+if [ -f tests/oracles/package.json ] && [ ! -d tests/oracles/node_modules/@sabaki/deadstones ]; then
   (cd tests/oracles && npm install --no-audit --no-fund --loglevel=error)
 fi

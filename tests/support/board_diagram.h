@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game.h"
+#include "score.h"
 
 namespace qxj::test {
 
@@ -17,6 +18,23 @@ inline void SetPosition(GameData& game, const std::vector<std::string>& rows, in
             game.Board[x0 + static_cast<int32_t>(c)][y0 + static_cast<int32_t>(r)] =
                 ch == 'X' ? Black : ch == 'O' ? White : Empty;
         }
+}
+
+// A position for the count: as SetPosition, with 'x' and 'o' for black and white stones that are
+// dead; returns those.
+inline DeadMarks SetScoredPosition(GameData& game, const std::vector<std::string>& rows, int32_t x0 = 1,
+                                   int32_t y0 = 1) {
+    DeadMarks dead{};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const int32_t x = x0 + static_cast<int32_t>(c), y = y0 + static_cast<int32_t>(r);
+            const char ch = rows[r][c];
+            if (ch == '.') game.Board[x][y] = Empty;
+            if (ch == 'X' || ch == 'x') game.Board[x][y] = Black;
+            if (ch == 'O' || ch == 'o') game.Board[x][y] = White;
+            dead[x][y] = ch == 'x' || ch == 'o';
+        }
+    return dead;
 }
 
 // The same area of the board as a diagram; '?' marks a cell holding anything but 0, 1 or 2.

@@ -1,0 +1,67 @@
+// A lean board for random playouts: the same rules as GameData (captures, no suicide, simple ko),
+// without observer or record, fast enough for hundreds of games per position.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "score.h"
+
+namespace qxj {
+
+class PlayoutBoard {
+public:
+    // Points are indices of a (BoardSize + 2)-wide grid with a border ring.
+    static constexpr int32_t Stride = BoardSize + 2;
+    static constexpr int32_t Points = Stride * Stride;
+    static constexpr int32_t Border = 3;
+    static constexpr int32_t NoPoint = 0;
+    static constexpr int32_t Index(int32_t x, int32_t y) { return y * Stride + x; }
+
+    explicit PlayoutBoard(const Cells& cells);
+
+    int32_t At(int32_t p) const { return colour_[p]; }
+    // Legal for colour: empty, not the ko point, not suicide.
+    bool IsLegal(int32_t p, int32_t colour) const;
+    // An empty point all of whose neighbours are colour's stones and which the opponent cannot
+    // make false: filling it could only hurt colour.
+    bool IsOwnEye(int32_t p, int32_t colour) const;
+    // Playing there would leave colour's new chain of more than one stone with a single liberty,
+    // capturing nothing.
+    bool IsSelfAtari(int32_t p, int32_t colour) const;
+    void Play(int32_t p, int32_t colour);
+
+    // Plays from colour on until both pass: takes or saves a chain that the last move left in
+    // atari, else a random move that neither fills an own eye nor puts a chain of several stones
+    // in atari. rng is advanced.
+    void PlayOut(int32_t colour, uint64_t& rng);
+
+private:
+    int32_t Head(int32_t p) const { return head_[p]; }
+    bool InAtari(int32_t h) const {
+        return libs_[h] > 0 && libs_[h] * libSquares_[h] == libSum_[h] * libSum_[h];
+    }
+    void AddLiberty(int32_t h, int32_t p);
+    void RemoveLiberty(int32_t h, int32_t p);
+    void Merge(int32_t into, int32_t from);
+    void Capture(int32_t h);
+    int32_t AtariAnswer(int32_t last, int32_t colour) const;
+
+    static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
+
+    std::array<int32_t, Points> colour_{};
+    std::array<int32_t, Points> head_{};   // the chain a stone belongs to
+    std::array<int32_t, Points> next_{};   // the next stone of the same chain, a ring
+    std::array<int32_t, Points> size_{};
+    // Pseudo-liberties (one per stone-liberty adjacency) with their sum and sum of squares: a chain
+    // is in atari when all of them are the same point.
+    std::array<int32_t, Points> libs_{};
+    std::array<int64_t, Points> libSum_{};
+    std::array<int64_t, Points> libSquares_{};
+    std::array<int32_t, Points> empties_{};  // the empty points, in any order
+    std::array<int32_t, Points> emptyAt_{};  // where each empty point sits in empties_
+    int32_t emptyCount_ = 0;
+    int32_t ko_ = NoPoint;
+};
+
+}  // namespace qxj

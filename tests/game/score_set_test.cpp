@@ -1,0 +1,68 @@
+// The count against GNU Go on the stored set (bench/game/data, GNU Go against itself to two passes,
+// with its verdicts stored beside the games) and against @sabaki/deadstones on the same positions.
+// Agreement only: the times are bench_score's.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "score_set.h"
+
+using namespace qxj;
+using namespace qxj::test;
+
+namespace {
+
+std::string Names(const Agreement& a) {
+    std::string text;
+    for (const auto& name : a.offNames) text += " " + name + ";";
+    return text;
+}
+
+class StoredSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        set_ = new std::vector<ScorePosition>(LoadScoreSet());
+        ours_ = new Agreement(Compare(*set_, OurGuesses(*set_)));
+    }
+    static void TearDownTestSuite() {
+        delete set_;
+        delete ours_;
+    }
+    static std::vector<ScorePosition>* set_;
+    static Agreement* ours_;
+};
+std::vector<ScorePosition>* StoredSet::set_ = nullptr;
+Agreement* StoredSet::ours_ = nullptr;
+
+TEST_F(StoredSet, IsThereAndReplaysThroughTheRules) {
+    ASSERT_GE(set_->size(), 30u);
+    for (const auto& position : *set_) EXPECT_EQ(position.name.find("refused"), std::string::npos) << position.name;
+}
+
+// Where GNU Go contradicts itself: its final_status calls stones dead that its dragon_status
+// calls alive (g029: three black stones at the foot of the board that connect at D2).
+const std::set<std::string> kGnuGoTornFinals = {"g029 final"};
+
+TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
+    for (const ScorePosition& position : *set_) {
+        if (!position.final || kGnuGoTornFinals.count(position.name)) continue;
+        const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
+        EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
+    }
+    // The aim is 95 %; g029 (above) and g036 (GNU Go counts one point more) keep it at 30 of 32.
+    EXPECT_GE(100 * ours_->resultsMatched, 93 * ours_->finals) << Names(*ours_);
+}
+
+// Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
+// run to run, is set beside it in bench_score (about 70 to 100 on this set).
+TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
+    EXPECT_LE(ours_->cutStonesOff, 70) << Names(*ours_);
+}
+
+// The oracle that bench_score compares with still runs and reads every position.
+TEST_F(StoredSet, SabakiGuessesEveryPosition) {
+    const Guesses guesses = SabakiGuesses(*set_);
+    ASSERT_EQ(guesses.dead.size(), set_->size()) << "@sabaki/deadstones did not run (scripts/deps.sh installs it)";
+}
+
+}  // namespace
