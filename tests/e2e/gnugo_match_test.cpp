@@ -93,6 +93,14 @@ TEST_P(GameAgainstGnuGo, PlayedByPressesToTwoPassesSavedAndReadBack) {
     EXPECT_EQ(reader.ListStones(White), GtpClient::Stones(g, White));
     EXPECT_EQ(reader.Ask("captures black"), std::to_string(g.Hama[White]));
     EXPECT_EQ(reader.Ask("captures white"), std::to_string(g.Hama[Black]));
+
+    // The board counts the game it shows, and the count of the saved file agrees with it.
+    ASSERT_NE(board->ShownCount(), nullptr) << "no count after two passes";
+    const std::string scored = dir.path + "/score.txt";
+    ASSERT_EQ(std::system(("'" + std::string(QXJ_RUN_DIR) + "/qxjscore' '" + file.toStdString() + "' >'" + scored + "'").c_str()), 0);
+    const std::string block = ReadFile(scored), result = block.substr(block.find("result: ") + 8);
+    const std::string status = board->StatusBar1->PanelText(1).toStdString();
+    EXPECT_EQ(status.substr(status.rfind(' ') + 1) + "\n", result) << status << " / " << block;
 }
 
 INSTANTIATE_TEST_SUITE_P(Match, GameAgainstGnuGo,
