@@ -142,7 +142,7 @@ uint64_t Fingerprint(const Cells& board, int32_t toMove) {
 constexpr int32_t Playouts = 256;
 // Random play defends worse than a player: a chain is dead only when it is lost in clearly more
 // than half of the playouts.
-constexpr int64_t LostPercent = 60;
+constexpr int64_t LostPercent = 65;
 
 // How often, over the playouts, each point ended as each colour's: stone or eye.
 struct Ownership {
