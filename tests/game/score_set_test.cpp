@@ -56,7 +56,7 @@ TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
 // Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
 // run to run, is set beside it in bench_score (about 70 to 100 on this set).
 TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
-    EXPECT_LE(ours_->cutStonesOff, 52) << Names(*ours_);
+    EXPECT_LE(ours_->cutStonesOff, 46) << Names(*ours_);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
