@@ -49,7 +49,8 @@ TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
         const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
         EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
     }
-    // The aim is 95 %; g029 (above) and g036 (GNU Go counts one point more) keep it at 30 of 32.
+    // The aim is 95 %; g029 (above) and g036 keep it at 30 of 32: in g036 every dead stone agrees,
+    // but GNU Go counts N4, inside White's territory beside its stone O4 of two liberties, as dame.
     EXPECT_GE(100 * ours_->resultsMatched, 93 * ours_->finals) << Names(*ours_);
 }
 
