@@ -92,6 +92,25 @@ bool PlayoutBoard::IsOwnEye(int32_t p, int32_t colour) const {
     return enemies + edge < 2;
 }
 
+bool PlayoutBoard::IsOwnTwoPointEye(int32_t p, int32_t colour) const {
+    int32_t other = NoPoint;
+    for (const int32_t d : Neighbour) {
+        const int32_t n = p + d;
+        if (colour_[n] == Empty) {
+            if (other != NoPoint) return false;
+            other = n;
+        } else if (colour_[n] != colour && colour_[n] != Border) {
+            return false;
+        }
+    }
+    if (other == NoPoint) return false;
+    for (const int32_t d : Neighbour) {
+        const int32_t n = other + d;
+        if (n != p && colour_[n] != colour && colour_[n] != Border) return false;
+    }
+    return true;
+}
+
 bool PlayoutBoard::IsSelfAtari(int32_t p, int32_t colour) const {
     int32_t found[2] = {NoPoint, NoPoint};
     int32_t count = 0;
@@ -186,7 +205,7 @@ void PlayoutBoard::PlayOut(int32_t colour, uint64_t& rng) {
             const int32_t start = static_cast<int32_t>(Next(rng) % static_cast<uint64_t>(emptyCount_));
             for (int32_t i = 0; i < emptyCount_ && chosen == NoPoint; ++i) {
                 const int32_t p = empties_[(start + i) % emptyCount_];
-                if (IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
+                if (IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsOwnTwoPointEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
             }
         }
         last = chosen;

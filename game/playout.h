@@ -26,6 +26,9 @@ public:
     // An empty point all of whose neighbours are colour's stones and which the opponent cannot
     // make false: filling it could only hurt colour.
     bool IsOwnEye(int32_t p, int32_t colour) const;
+    // One of two empty points that only colour's stones (and the edge) enclose: filling it can
+    // only turn a room that the opponent cannot enter safely into a smaller one.
+    bool IsOwnTwoPointEye(int32_t p, int32_t colour) const;
     // Playing there would leave colour's new chain of more than one stone with a single liberty,
     // capturing nothing.
     bool IsSelfAtari(int32_t p, int32_t colour) const;

@@ -142,7 +142,7 @@ uint64_t Fingerprint(const Cells& board, int32_t toMove) {
 constexpr int32_t Playouts = 256;
 // Random play defends worse than a player: a chain is dead only when it is lost in clearly more
 // than half of the playouts.
-constexpr int64_t LostPercent = 60;
+constexpr int64_t LostPercent = 65;
 
 // How often, over the playouts, each point ended as each colour's: stone or eye.
 struct Ownership {
@@ -178,6 +178,37 @@ bool Floating(const Cells& board, const Ownership& ownership, Point stone) {
     return empties >= WideArea && 100 * theirs > needed * empties && own <= 1;
 }
 
+int32_t Liberties(const Cells& board, const std::vector<Point>& stones) {
+    Marks counted{};
+    int32_t liberties = 0;
+    for (const Point s : stones)
+        ForEachNeighbour(s, [&](Point n) {
+            if (board[n.x][n.y] == Empty && !counted[n.x][n.y]) {
+                counted[n.x][n.y] = true;
+                ++liberties;
+            }
+        });
+    return liberties;
+}
+
+// A chain with room (three liberties or more) beside a capturable enemy chain of several stones
+// that has two liberties or fewer wins that capturing race: it is not adrift, however much of the
+// area around it the opponent owns.
+bool WinsARace(const Cells& board, const Chains& chains, const std::vector<bool>& safe, size_t id) {
+    const int32_t own = Liberties(board, chains.stones[id]);
+    if (own < 3) return false;
+    bool wins = false;
+    for (const Point s : chains.stones[id])
+        ForEachNeighbour(s, [&](Point n) {
+            const int32_t enemy = chains.Of(n);
+            if (wins || board[n.x][n.y] != Opponent(chains.colour[id]) || safe[enemy] ||
+                chains.stones[enemy].size() < 2)
+                return;
+            wins = Liberties(board, chains.stones[enemy]) <= 2;
+        });
+    return wins;
+}
+
 }  // namespace
 
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
@@ -211,14 +242,16 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
                 }
             }
     }
+    std::vector<bool> safe(chains.stones.size());
+    for (size_t id = 1; id < chains.stones.size(); ++id) safe[id] = safeBlack[id] || safeWhite[id];
     DeadMarks dead{};
     for (size_t id = 1; id < chains.stones.size(); ++id) {
-        if (safeBlack[id] || safeWhite[id]) continue;
+        if (safe[id]) continue;
         const int32_t colour = chains.colour[id];
         int64_t lost = 0;
         for (const Point q : chains.stones[id]) lost += byFirst[colour].times[Opponent(colour)][q.x][q.y];
         if (100 * lost > LostPercent * int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
-            Floating(board, ownership, chains.stones[id].front()))
+            (!WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }
     return dead;

@@ -49,14 +49,15 @@ TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
         const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
         EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
     }
-    // The aim is 95 %; g029 (above) and g036 (GNU Go counts one point more) keep it at 30 of 32.
+    // The aim is 95 %; g029 (above) and g036 keep it at 30 of 32: in g036 every dead stone agrees,
+    // but GNU Go counts N4, inside White's territory beside its stone O4 of two liberties, as dame.
     EXPECT_GE(100 * ours_->resultsMatched, 93 * ours_->finals) << Names(*ours_);
 }
 
 // Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
 // run to run, is set beside it in bench_score (about 70 to 100 on this set).
 TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
-    EXPECT_LE(ours_->cutStonesOff, 70) << Names(*ours_);
+    EXPECT_LE(ours_->cutStonesOff, 46) << Names(*ours_);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
