@@ -76,8 +76,10 @@ if [ -n "$engine" ]; then
   stop_bridge() {
     trap - EXIT TERM INT HUP
     [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
-    for pid in $cable $relay; do kill "$pid" 2>/dev/null; done
-    for pid in $cable $relay; do wait "$pid" 2>/dev/null; done
+    # jobs -p as well: a signal between starting a process and noting its pid leaves it unlisted.
+    local all=($cable $relay $(jobs -p))
+    for pid in "${all[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${all[@]}"; do wait "$pid" 2>/dev/null; done
     rm -rf "$end"
     exit 0
   }
@@ -129,10 +131,10 @@ stop() {
   trap - EXIT TERM INT HUP
   [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
   # socat takes its GNU Go with it.
-  if [ -n "$cable" ]; then
-    kill "$cable" 2>/dev/null
-    wait "$cable" 2>/dev/null
-  fi
+  # jobs -p as well: the next game's cable may have started before its pid was noted.
+  local all=($cable $(jobs -p))
+  for pid in "${all[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${all[@]}"; do wait "$pid" 2>/dev/null; done
   rm -f "$log"
   exit 0
 }
