@@ -165,7 +165,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
         ++game.MovesPlayed;
         played.push_back(m);
         passes = m == Point{0, 0} ? passes + 1 : 0;
-        toMove = 3 - toMove;
+        toMove = qxj::Opponent(toMove);
     }
     ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
     EXPECT_GE(played.size(), 20u);
