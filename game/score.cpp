@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "playout.h"
@@ -117,19 +118,25 @@ std::vector<bool> UnconditionallyAlive(const Cells& cells, const Chains& chains,
     return alive;
 }
 
-// The liberties, counted up to `limit`, of colour's chain after a stone of colour at q, ignoring
-// any capture it makes.
-int32_t LibertiesAfter(const Cells& cells, Point q, int32_t colour, int32_t limit) {
-    Marks seen{}, counted{};
+// The empty points beside `stones`, each once; `except` is not counted.
+int32_t Liberties(const Cells& board, const std::vector<Point>& stones, std::optional<Point> except = {}) {
+    Marks counted{};
     int32_t liberties = 0;
-    for (const Point s : Flood(q, [&](Point n) { return cells[n.x][n.y] == colour; }, seen))
+    for (const Point s : stones)
         ForEachNeighbour(s, [&](Point n) {
-            if (cells[n.x][n.y] == Empty && !(n == q) && !counted[n.x][n.y]) {
+            if (board[n.x][n.y] == Empty && n != except && !counted[n.x][n.y]) {
                 counted[n.x][n.y] = true;
                 ++liberties;
             }
         });
-    return liberties < limit ? liberties : limit;
+    return liberties;
+}
+
+// The liberties, counted up to `limit`, of colour's chain after a stone of colour at q, ignoring
+// any capture it makes.
+int32_t LibertiesAfter(const Cells& cells, Point q, int32_t colour, int32_t limit) {
+    Marks seen{};
+    return std::min(limit, Liberties(cells, Flood(q, [&](Point n) { return cells[n.x][n.y] == colour; }, seen), q));
 }
 
 uint64_t Fingerprint(const Cells& board, int32_t toMove) {
@@ -176,19 +183,6 @@ bool Floating(const Cells& board, const Ownership& ownership, Point stone) {
     }
     const int32_t needed = 8 * stones <= empties ? 50 : 70;
     return empties >= WideArea && 100 * theirs > needed * empties && own <= 1;
-}
-
-int32_t Liberties(const Cells& board, const std::vector<Point>& stones) {
-    Marks counted{};
-    int32_t liberties = 0;
-    for (const Point s : stones)
-        ForEachNeighbour(s, [&](Point n) {
-            if (board[n.x][n.y] == Empty && !counted[n.x][n.y]) {
-                counted[n.x][n.y] = true;
-                ++liberties;
-            }
-        });
-    return liberties;
 }
 
 // A chain with room (three liberties or more) beside a capturable enemy chain of several stones
