@@ -1,12 +1,33 @@
 // The count against the references on the stored set, all in one run: GNU Go's dead stones and
 // score, and @sabaki/deadstones on the same positions. Prints the figures side by side.
 //   bench_score [DATA_DIR]    (default bench/game/data)
+// @sabaki/deadstones plays random games with no seed, so it runs several times: its figures are
+// those of the first run, with the spread of the cut positions' figure over all runs beside.
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "score_set.h"
 
 using namespace qxj;
 using namespace qxj::test;
+
+namespace {
+
+// The positions of games played at one level, with an estimator's guesses for them.
+std::pair<std::vector<ScorePosition>, Guesses> OfLevel(const std::vector<ScorePosition>& set, const Guesses& guesses,
+                                                       int32_t level) {
+    std::pair<std::vector<ScorePosition>, Guesses> part;
+    for (size_t i = 0; i < set.size() && i < guesses.dead.size(); ++i) {
+        if (set[i].level != level) continue;
+        part.first.push_back(set[i]);
+        part.second.dead.push_back(guesses.dead[i]);
+    }
+    return part;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto set = LoadScoreSet(argc > 1 ? argv[1] : ScoreSetDir);
@@ -14,10 +35,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no positions in %s\n", argc > 1 ? argv[1] : ScoreSetDir.c_str());
         return 1;
     }
-    const Agreement ours = Compare(set, OurGuesses(set));
+    const Guesses ourGuesses = OurGuesses(set);
+    const Agreement ours = Compare(set, ourGuesses);
     const Guesses sabakiGuesses = SabakiGuesses(set);
     if (sabakiGuesses.dead.empty()) std::fprintf(stderr, "@sabaki/deadstones did not run (node, npm install?)\n");
     const Agreement sabaki = Compare(set, sabakiGuesses);
+    constexpr int SabakiRuns = 5;
+    std::vector<int32_t> sabakiCuts{sabaki.cutStonesOff};
+    for (int run = 1; run < SabakiRuns && !sabakiGuesses.dead.empty(); ++run)
+        sabakiCuts.push_back(Compare(set, SabakiGuesses(set)).cutStonesOff);
+    double sabakiCutMean = 0;
+    for (const int32_t n : sabakiCuts) sabakiCutMean += n;
+    sabakiCutMean /= static_cast<double>(sabakiCuts.size());
 
     std::printf("%zu positions: %d finished games, %d cut 30 moves before the end\n\n", set.size(), ours.finals,
                 ours.cuts);
@@ -33,12 +62,25 @@ int main(int argc, char** argv) {
     row("finished: results equal to final_score (%)", 100.0 * ours.resultsMatched / ours.finals,
         sabaki.finals ? 100.0 * sabaki.resultsMatched / sabaki.finals : 0, "%.1f");
     row("cut: stones disagreeing with GNU Go", ours.cutStonesOff, sabaki.cutStonesOff, "%.0f");
+    std::printf("%-44s %12s %12.1f   (%zu runs, %d to %d)\n", "cut: the same, sabaki's mean over runs", "", sabakiCutMean,
+                sabakiCuts.size(), *std::min_element(sabakiCuts.begin(), sabakiCuts.end()),
+                *std::max_element(sabakiCuts.begin(), sabakiCuts.end()));
     row("estimate + count, processor p50 (ms)", ours.cpu.p50, sabaki.cpu.p50, "%.2f");
     row("estimate + count, processor p99 (ms)", ours.cpu.p99, sabaki.cpu.p99, "%.2f");
     row("estimate + count, processor max (ms)", ours.cpu.max, sabaki.cpu.max, "%.2f");
     row("estimate + count, clock p50 (ms)", ours.wall.p50, sabaki.wall.p50, "%.2f");
     row("estimate + count, clock p99 (ms)", ours.wall.p99, sabaki.wall.p99, "%.2f");
     std::printf("%-44s %12.2f\n", "processor time, sabaki p50 / ours p50", sabaki.cpu.p50 / ours.cpu.p50);
+    std::printf("\nby the level GNU Go played at: finished games with GNU Go's result; cut positions' stones off\n");
+    std::set<int32_t> levels;
+    for (const auto& position : set) levels.insert(position.level);
+    for (const int32_t level : levels) {
+        const auto [part, guesses] = OfLevel(set, ourGuesses, level);
+        const Agreement a = Compare(part, guesses);
+        const Agreement b = Compare(part, OfLevel(set, sabakiGuesses, level).second);
+        std::printf("  level %2d: results %2d/%-2d (sabaki %2d)   cut %3d (sabaki %3d)\n", level, a.resultsMatched, a.finals,
+                    b.resultsMatched, a.cutStonesOff, b.cutStonesOff);
+    }
     std::printf("\nqxjboard differs from GNU Go on:");
     for (const auto& name : ours.offNames) std::printf(" %s;", name.c_str());
     std::printf("\nsabaki differs from GNU Go on:");

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -30,7 +32,16 @@ struct ScorePosition {
     int32_t toMove = Black;
     DeadMarks dead{};     // GNU Go's dead stones
     std::string score;    // GNU Go's final_score, "" for a cut position
+    int32_t level = 0;    // the level GNU Go played the game at, 0 when the record does not say
 };
+
+// "PB[GNU Go level 3]" in a game that make_games.py wrote.
+inline int32_t GnuGoLevel(const std::string& path) {
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto at = text.find("PB[GNU Go level ");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 16);
+}
 
 // Every position of the stored set, in the order of references.txt; empty when it cannot be read.
 // A move the rules refuse ends the replay early, which the name then says.
@@ -47,6 +58,7 @@ inline std::vector<ScorePosition> LoadScoreSet(const std::string& dir = ScoreSet
         position.name = game + " " + kind;
         position.final = kind == "final";
         position.score = score == "-" ? "" : score;
+        position.level = GnuGoLevel(dir + "/" + game + ".sgf");
         ResetGame(position.game);
         NullObserver none;
         const auto moves = SgfMoves(dir + "/" + game + ".sgf");
