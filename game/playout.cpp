@@ -84,6 +84,8 @@ PlayoutBoard::PlayoutBoard(const Cells& cells) {
             emptyAt_[p] = emptyCount_;
             empties_[emptyCount_++] = p;
         }
+    for (int32_t p = Stride + 1; p < Points - Stride - 1; ++p)
+        for (int32_t i = 0; i < 8; ++i) shape_[p] |= static_cast<uint16_t>(colour_[p + Around[i]] << (2 * i));
     // Stones one by one, as if played, so that chains and liberties are built by Play itself;
     // the position is taken as it stands (no captures happen in a legal position).
     for (int32_t y = 1; y <= BoardSize; ++y)
@@ -123,6 +125,7 @@ void PlayoutBoard::Capture(int32_t h) {
     do {
         const int32_t following = next_[s];
         colour_[s] = Empty;
+        for (int32_t i = 0; i < 8; ++i) shape_[s + Around[i]] &= static_cast<uint16_t>(~(3 << (2 * (7 - i))));
         emptyAt_[s] = emptyCount_;
         empties_[emptyCount_++] = s;
         for (const int32_t d : Neighbour)
@@ -209,6 +212,7 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
     empties_[emptyAt_[p]] = last;
     emptyAt_[last] = emptyAt_[p];
     colour_[p] = colour;
+    for (int32_t i = 0; i < 8; ++i) shape_[p + Around[i]] |= static_cast<uint16_t>(colour << (2 * (7 - i)));
     head_[p] = next_[p] = p;
     size_[p] = 1;
     libs_[p] = 0;
@@ -282,9 +286,7 @@ int32_t PlayoutBoard::ShapeAnswer(int32_t last, int32_t colour, uint64_t& rng) c
     for (const int32_t d : Around) {
         const int32_t p = last + d;
         if (colour_[p] != Empty) continue;
-        int32_t code = 0;
-        for (int32_t i = 0; i < 8; ++i) code |= colour_[p + Around[i]] << (2 * i);
-        if (shapes[code] && IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsSelfAtari(p, colour)) found[count++] = p;
+        if (shapes[shape_[p]] && IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsSelfAtari(p, colour)) found[count++] = p;
     }
     return count == 0 ? NoPoint : found[Next(rng) % static_cast<uint64_t>(count)];
 }
@@ -296,9 +298,9 @@ void PlayoutBoard::PlayOut(int32_t colour, uint64_t& rng) {
         if (chosen == NoPoint && last != NoPoint) chosen = ShapeAnswer(last, colour, rng);
         if (chosen == NoPoint && emptyCount_ > 0) {
             const int32_t start = static_cast<int32_t>(Next(rng) % static_cast<uint64_t>(emptyCount_));
-            for (int32_t i = 0; i < emptyCount_ && chosen == NoPoint; ++i) {
-                const int32_t p = empties_[(start + i) % emptyCount_];
-                if (IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsOwnTwoPointEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
+            for (int32_t i = 0, k = start; i < emptyCount_ && chosen == NoPoint; ++i, k = k + 1 < emptyCount_ ? k + 1 : 0) {
+                const int32_t p = empties_[k];
+                if (!IsOwnEye(p, colour) && IsLegal(p, colour) && !IsOwnTwoPointEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
             }
         }
         last = chosen;

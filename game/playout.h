@@ -67,6 +67,8 @@ private:
     std::array<int32_t, Points> libs_{};
     std::array<int64_t, Points> libSum_{};
     std::array<int64_t, Points> libSquares_{};
+    // The colours of the eight points around each point, two bits each, row by row.
+    std::array<uint16_t, Points> shape_{};
     std::array<int32_t, Points> empties_{};  // the empty points, in any order
     std::array<int32_t, Points> emptyAt_{};  // where each empty point sits in empties_
     int32_t emptyCount_ = 0;
