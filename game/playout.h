@@ -34,9 +34,10 @@ public:
     bool IsSelfAtari(int32_t p, int32_t colour) const;
     void Play(int32_t p, int32_t colour);
 
-    // Plays from colour on until both pass: takes or saves a chain that the last move left in
-    // atari, else a random move that neither fills an own eye nor puts a chain of several stones
-    // in atari. rng is advanced.
+    // Plays from colour on until both pass: takes or saves (by a capture if it can) a chain that
+    // the last move left in atari, else answers the last move's local shape (hane, cut, edge
+    // block) next to it, else a random move; never one that fills an own eye or puts a chain of
+    // several stones in atari. rng is advanced.
     void PlayOut(int32_t colour, uint64_t& rng);
 
 private:
@@ -44,11 +45,16 @@ private:
     bool InAtari(int32_t h) const {
         return libs_[h] > 0 && libs_[h] * libSquares_[h] == libSum_[h] * libSum_[h];
     }
+    int32_t LastLiberty(int32_t h) const { return static_cast<int32_t>(libSum_[h] / libs_[h]); }
+    // The point that takes an enemy chain in atari beside chain h, if any.
+    int32_t TakeBeside(int32_t h) const;
     void AddLiberty(int32_t h, int32_t p);
     void RemoveLiberty(int32_t h, int32_t p);
     void Merge(int32_t into, int32_t from);
     void Capture(int32_t h);
     int32_t AtariAnswer(int32_t last, int32_t colour) const;
+    // One of the points around the last move where a known local shape says to play, if any.
+    int32_t ShapeAnswer(int32_t last, int32_t colour, uint64_t& rng) const;
 
     static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
 
@@ -61,6 +67,8 @@ private:
     std::array<int32_t, Points> libs_{};
     std::array<int64_t, Points> libSum_{};
     std::array<int64_t, Points> libSquares_{};
+    // The colours of the eight points around each point, two bits each, row by row.
+    std::array<uint16_t, Points> shape_{};
     std::array<int32_t, Points> empties_{};  // the empty points, in any order
     std::array<int32_t, Points> emptyAt_{};  // where each empty point sits in empties_
     int32_t emptyCount_ = 0;
