@@ -256,8 +256,10 @@ int32_t PlayoutBoard::TakeBeside(int32_t h) const {
 
 int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
     // Take a chain the last move left in atari, or else save one of ours that it put there, by
-    // taking a chain of theirs in atari beside it or else by running; before the first move, save
-    // any of ours in atari, or else take any of theirs.
+    // taking a chain of theirs in atari beside it or else by running. Before the first move, take
+    // any of theirs in atari, but save none of ours: a chain that its owner left in atari when both
+    // passed is one the owner gave up, and starting each playout by saving it would call it alive
+    // in every one where its side moves first.
     static constexpr auto everywhere = [] {
         std::array<int32_t, Points> all{};
         for (int32_t p = 0; p < Points; ++p) all[p] = p;
@@ -266,7 +268,8 @@ int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
     static constexpr int32_t around[5] = {0, Stride, -Stride, 1, -1};
     const int32_t* offsets = last == NoPoint ? everywhere.data() : around;
     const int32_t count = last == NoPoint ? Points : 5;
-    for (const bool take : {last != NoPoint, last == NoPoint})
+    for (const bool take : {true, false}) {
+        if (!take && last == NoPoint) break;
         for (int32_t i = 0; i < count; ++i) {
             const int32_t n = (last == NoPoint ? 0 : last) + offsets[i];
             if (colour_[n] != (take ? Opponent(colour) : colour) || !InAtari(head_[n])) continue;
@@ -276,6 +279,7 @@ int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
             const int32_t liberty = LastLiberty(h);
             if (IsLegal(liberty, colour) && (take || !IsSelfAtari(liberty, colour))) return liberty;
         }
+    }
     return NoPoint;
 }
 

@@ -244,8 +244,11 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
         const int32_t colour = chains.colour[id];
         int64_t lost = 0;
         for (const Point q : chains.stones[id]) lost += byFirst[colour].times[Opponent(colour)][q.x][q.y];
-        if (100 * lost > LostPercent * int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size()) ||
-            (!WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
+        const int64_t chances = int64_t{byFirst[colour].playouts} * static_cast<int64_t>(chains.stones[id].size());
+        // A chain that random play nearly always saves is not adrift, however much room the
+        // opponent owns around it: it is a living group that has still to settle its borders.
+        if (100 * lost > LostPercent * chances ||
+            (10 * lost >= chances && !WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }
     return dead;

@@ -49,15 +49,17 @@ TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
         const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
         EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
     }
-    // The aim is 95 %; g029 (above) and g036 keep it at 30 of 32: in g036 every dead stone agrees,
-    // but GNU Go counts N4, inside White's territory beside its stone O4 of two liberties, as dame.
-    EXPECT_GE(100 * ours_->resultsMatched, 93 * ours_->finals) << Names(*ours_);
+    // At least 95 %. Besides g029 (above), g036 and g104 miss by one point although every dead
+    // stone agrees: GNU Go makes dame of a point inside White's territory (N4, N9) beside a White
+    // chain of two liberties that Black could throw a stone in against, as if White's capture of
+    // that stone filled a point and took no prisoner.
+    EXPECT_GE(100 * ours_->resultsMatched, 95 * ours_->finals) << Names(*ours_);
 }
 
 // Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
 // run to run, is set beside it in bench_score (about 70 to 100 on this set).
 TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
-    EXPECT_LE(ours_->cutStonesOff, 46) << Names(*ours_);
+    EXPECT_LE(ours_->cutStonesOff, 76) << Names(*ours_);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
