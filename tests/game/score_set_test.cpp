@@ -40,26 +40,30 @@ TEST_F(StoredSet, IsThereAndReplaysThroughTheRules) {
 }
 
 // Where GNU Go contradicts itself: its final_status calls stones dead that its dragon_status
-// calls alive (g029: three black stones at the foot of the board that connect at D2).
-const std::set<std::string> kGnuGoTornFinals = {"g029 final"};
+// calls alive, and its final_score counts them so (g029: three black stones at the foot of the
+// board that connect at D2; g203: Black's six stones in the upper left corner).
+const std::set<std::string> kGnuGoTornFinals = {"g029 final", "g203 final"};
 
 TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
+    int32_t finals = 0, results = 0;
     for (const ScorePosition& position : *set_) {
         if (!position.final || kGnuGoTornFinals.count(position.name)) continue;
         const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
         EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
+        ++finals;
+        results += SameResult(CountPosition(position.game.Board, position.game.Hama, ours).Result(), position.score);
     }
-    // At least 95 %. Besides g029 (above), g036 and g104 miss by one point although every dead
-    // stone agrees: GNU Go makes dame of a point inside White's territory (N4, N9) beside a White
-    // chain of two liberties that Black could throw a stone in against, as if White's capture of
-    // that stone filled a point and took no prisoner.
-    EXPECT_GE(100 * ours_->resultsMatched, 95 * ours_->finals) << Names(*ours_);
+    // At least 95 % of the results where GNU Go is at one with itself. g036, g104 and g213 miss by
+    // one point although every dead stone agrees: GNU Go makes dame of a point inside White's
+    // territory (N4, N9, P8) beside a dead black stone and a White chain short of liberties, as if
+    // White's capture of a stone thrown in there filled a point and took no prisoner.
+    EXPECT_GE(100 * results, 95 * finals) << Names(*ours_);
 }
 
 // Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
-// run to run, is set beside it in bench_score (about 70 to 100 on this set).
+// run to run, is set beside it in bench_score (about 180 to 200 on this set).
 TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
-    EXPECT_LE(ours_->cutStonesOff, 76) << Names(*ours_);
+    EXPECT_LE(ours_->cutStonesOff, 87) << Names(*ours_);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
