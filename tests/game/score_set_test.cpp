@@ -18,21 +18,15 @@ std::string Names(const Agreement& a) {
     return text;
 }
 
+// CTest runs each case in a process of its own: the set is loaded once per case, and the dead
+// stones are found only by the case that needs them all.
 class StoredSet : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        set_ = new std::vector<ScorePosition>(LoadScoreSet());
-        ours_ = new Agreement(Compare(*set_, OurGuesses(*set_)));
-    }
-    static void TearDownTestSuite() {
-        delete set_;
-        delete ours_;
-    }
+    static void SetUpTestSuite() { set_ = new std::vector<ScorePosition>(LoadScoreSet()); }
+    static void TearDownTestSuite() { delete set_; }
     static std::vector<ScorePosition>* set_;
-    static Agreement* ours_;
 };
 std::vector<ScorePosition>* StoredSet::set_ = nullptr;
-Agreement* StoredSet::ours_ = nullptr;
 
 TEST_F(StoredSet, IsThereAndReplaysThroughTheRules) {
     ASSERT_GE(set_->size(), 30u);
@@ -46,24 +40,31 @@ const std::set<std::string> kGnuGoTornFinals = {"g029 final", "g203 final"};
 
 TEST_F(StoredSet, FinishedGamesAgreeWithGnuGoStoneByStone) {
     int32_t finals = 0, results = 0;
+    std::string missed;
     for (const ScorePosition& position : *set_) {
         if (!position.final || kGnuGoTornFinals.count(position.name)) continue;
         const DeadMarks ours = FindDeadStones(position.game.Board, position.toMove);
         EXPECT_EQ(Disagreements(position.game.Board, ours, position.dead), 0) << position.name;
         ++finals;
-        results += SameResult(CountPosition(position.game.Board, position.game.Hama, ours).Result(), position.score);
+        const std::string result = CountPosition(position.game.Board, position.game.Hama, ours).Result();
+        if (SameResult(result, position.score)) ++results;
+        else missed += " " + position.name + " " + result + " vs " + position.score + ";";
     }
     // At least 95 % of the results where GNU Go is at one with itself. g036, g104 and g213 miss by
     // one point although every dead stone agrees: GNU Go makes dame of a point inside White's
     // territory (N4, N9, P8) beside a dead black stone and a White chain short of liberties, as if
     // White's capture of a stone thrown in there filled a point and took no prisoner.
-    EXPECT_GE(100 * results, 95 * finals) << Names(*ours_);
+    EXPECT_GE(100 * results, 95 * finals) << missed;
 }
 
 // Our figure is deterministic: a bound on it catches a regression. @sabaki/deadstones, random from
 // run to run, is set beside it in bench_score (about 180 to 200 on this set).
 TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
-    EXPECT_LE(ours_->cutStonesOff, 87) << Names(*ours_);
+    std::vector<ScorePosition> cuts;
+    for (const ScorePosition& position : *set_)
+        if (!position.final) cuts.push_back(position);
+    const Agreement ours = Compare(cuts, OurGuesses(cuts));
+    EXPECT_LE(ours.cutStonesOff, 87) << Names(ours);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
