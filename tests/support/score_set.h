@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,8 +36,7 @@ struct ScorePosition {
 
 // "PB[GNU Go level 3]" in a game that make_games.py wrote.
 inline int32_t GnuGoLevel(const std::string& path) {
-    std::ifstream file(path);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = ReadFile(path);
     const auto at = text.find("PB[GNU Go level ");
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 16);
 }
