@@ -17,6 +17,7 @@ Session::Session(Time now, Clock::duration silenceLimit)
 
 void Session::Begin(int32_t colour, Time now) {
     colour_ = colour;
+    refusal_ = Refusal::None;
     received_.clear();
     outgoing_.clear();
     waiting_.reset();
@@ -182,7 +183,7 @@ void Session::Acknowledged(const Packet& by, Time now) {
             Note("the peer refused our move");
         } else if (phase_ == Phase::Offering &&
                    (ours.command == Command::NewGame || ours.command == Command::Query)) {
-            Refuse("the peer refused the game");
+            Refuse(Refusal::Denied);
         }
         return;
     }
@@ -274,13 +275,12 @@ void Session::Evaluate(Time now) {
         if (*colourAnswer_ == AnswerWhite) {
             phase_ = Phase::Playing;
         } else {
-            Refuse(*colourAnswer_ == AnswerBlack ? "the peer also plays Black"
-                                                 : "the peer did not tell its colour");
+            Refuse(*colourAnswer_ == AnswerBlack ? Refusal::SameColour : Refusal::NoColour);
         }
     } else if (peerQueried_) {
         if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
     } else if (peerOffered_) {
-        Refuse("the peer also plays Black");
+        Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
         askedColour_ = true;
         SendCommand(Command::Query, QueryColour, now);
@@ -307,7 +307,7 @@ void Session::Tick(Time now) {
     case Phase::Offering:
         if (now - std::max(offerStart_, lastHeard_) >= NegotiationSilence ||
             now - offerStart_ >= NegotiationLimit) {
-            Refuse("no answer to NEWGAME");
+            Refuse(Refusal::Silence);
         } else {
             Evaluate(now);
         }
@@ -380,10 +380,13 @@ void Session::Write(const PacketBytes& bytes) {
     lastSent_ = bytes;
 }
 
-void Session::Refuse(const std::string& reason) {
+void Session::Refuse(Refusal why) {
     phase_ = Phase::Refused;
+    refusal_ = why;
     waiting_.reset();
-    Note("game refused: " + reason);
+    static constexpr const char* reasons[] = {"", "no answer to NEWGAME", "the peer also plays Black",
+                                              "the peer refused the game", "the peer did not tell its colour"};
+    Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 
 uint16_t Session::AnswerTo(uint16_t query) const {

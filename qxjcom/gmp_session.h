@@ -72,6 +72,16 @@ enum class Phase {
     Refused,  // Black: the peer did not take the game; nothing more is sent
 };
 
+// Why an offer came to nothing: the far end's own word, or only silence (which noise on the line
+// can also make of an exchange, so an end that may offer again does).
+enum class Refusal {
+    None,
+    Silence,      // no answer within NegotiationSilence, or no agreement within NegotiationLimit
+    SameColour,   // it answered COLOR with Black, or offered a game of its own as Black
+    Denied,       // it denied our NEWGAME or our question
+    NoColour,     // it answered COLOR with neither colour
+};
+
 // What the far end's absence is put down to, in the words farend gives it.
 inline constexpr const char* HungUpCause = "the line hung up";
 inline constexpr const char* SilentCause = "the far end fell silent";
@@ -103,6 +113,8 @@ public:
     Phase phase() const { return phase_; }
     int32_t colour() const { return colour_; }
     bool failed() const { return failed_; }
+    // Why the last offer was refused; None unless the phase is Refused.
+    Refusal refusal() const { return refusal_; }
     // Why the far end is gone, once it is gone in a game under way; "" while it is there.
     const std::string& goneCause() const { return goneCause_; }
     // The far end's last line of talk (ended by CR or LF, or cut short by its going), printable
@@ -144,13 +156,14 @@ private:
     void Write(const PacketBytes& bytes);
     void Resend(Time now);
     Clock::duration ResendWait() const;
-    void Refuse(const std::string& reason);
+    void Refuse(Refusal why);
     void CountMove(bool pass);
     uint16_t AnswerTo(uint16_t query) const;
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
     Phase phase_ = Phase::NoGame;
+    Refusal refusal_ = Refusal::None;
     int32_t colour_ = 0;
     bool my_ = false;   // our sequence bit, flipped for every command but OK
     bool his_ = false;  // the peer's bit we accepted last

@@ -34,6 +34,7 @@ using qxj::gmp::Command;
 using qxj::gmp::Packet;
 using qxj::gmp::PacketBytes;
 using qxj::gmp::Phase;
+using qxj::gmp::Refusal;
 using qxj::gmp::Session;
 
 bool IsHexByte(const std::string& t) {
@@ -156,6 +157,15 @@ void RunScript(const std::vector<std::string>& script) {
         } else if (op == "gone" || op == "words") {
             const std::string text = RestOfLine(in);
             EXPECT_EQ(op == "gone" ? s.goneCause() : s.lastWords(), text);
+        } else if (op == "refusal") {
+            static const std::map<std::string, Refusal> refusals = {{"None", Refusal::None},
+                                                                    {"Silence", Refusal::Silence},
+                                                                    {"SameColour", Refusal::SameColour},
+                                                                    {"Denied", Refusal::Denied},
+                                                                    {"NoColour", Refusal::NoColour}};
+            std::string name;
+            in >> name;
+            EXPECT_EQ(static_cast<int>(s.refusal()), static_cast<int>(refusals.at(name)));
         } else if (op == "phase") {
             std::string name;
             in >> name;
@@ -322,6 +332,7 @@ const Script Scripts[] = {
               "phase Offering",
               "wait 250",
               "phase Refused",
+              "refusal Silence",
               "wait 5000",
               "quiet",
           })},
@@ -363,6 +374,7 @@ const Script Scripts[] = {
          "< ANSWER 1 0 2",
          "> OK 0 1 0",
          "phase Refused",
+         "refusal SameColour",
      }},
     {"black: two Blacks cross their NEWGAMEs",
      {
@@ -373,6 +385,7 @@ const Script Scripts[] = {
          "phase Offering",
          "< OK 1 1 0  (the other Black OKs ours)",
          "phase Refused",
+         "refusal SameColour",
          "wait 3000",
          "quiet",
      }},
@@ -383,6 +396,7 @@ const Script Scripts[] = {
          "< DENY 1 1 0",
          "> OK 1 1 0",
          "phase Refused",
+         "refusal Denied",
      }},
     {"white: nudges every second until the NEWGAME comes",
      {
