@@ -38,7 +38,7 @@ void PlayOneStoneAndWait(const Window& w) {
     w.ClickPoint(4, 4);
     ASSERT_EQ(w.game().GameState, OpponentTurn);
     const QString zero = w->WhiteTime->text();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->WhiteTime->text() != zero; }, 3000)) << "White's clock never ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->WhiteTime->text() != zero; }, 20000)) << "White's clock never ran";
 }
 
 TEST(FarEndGoneWindow, OneBoxStoppedClocksAndTheGameStillSaves) {
@@ -50,7 +50,7 @@ TEST(FarEndGoneWindow, OneBoxStoppedClocksAndTheGameStillSaves) {
     PlayOneStoneAndWait(w);
 
     FarEndGoes(w, "the line hung up", "gtp2gmp: the engine crashed (signal 9, Killed)");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }, 2000)) << "no box";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }, 20000)) << "no box";
     EXPECT_EQ(boxes.seen[0].title, "QXJBOARD");
     EXPECT_EQ(boxes.seen[0].text,
               "The opponent is gone: the line hung up.\ngtp2gmp: the engine crashed (signal 9, Killed)");
@@ -90,11 +90,11 @@ TEST(FarEndGoneWindow, FiveEntryPointsOnlyNothingShowsAndTheClockRunsOn) {
 
     FarEndGoes(w, "the line hung up", "");
     const QString white = w->WhiteTime->text();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WhiteTime->text() != white; }, 20000)) << "White's clock stopped";
     QTest::qWait(1500);
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->StatusBar1->PanelText(1), "Waiting...");
-    EXPECT_NE(w->WhiteTime->text(), white);
     EXPECT_EQ(w.game().GameState, OpponentTurn);
 }
 

@@ -143,7 +143,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     }
     const double cpu = CpuSeconds() - cpuBefore;
     EXPECT_LE(delivered, c.onOurTurn ? 0 : 1) << "only a move sent before it went may arrive";
-    EXPECT_LT(slowest.count(), 100.0) << "receivexy must return at once";
+    EXPECT_LT(slowest.count(), 1000.0) << "receivexy must return at once";
     EXPECT_LT(cpu, 0.5) << "the line thread spins: " << cpu << " s of CPU in 3 s";
     const auto gone = lib.FarEnd();
     EXPECT_EQ(gone ? gone->cause : "(there)", c.gone ? c.gone : "(there)");

@@ -309,8 +309,10 @@ public:
                 ++game.MovesPlayed;
             }
         }
-        QTest::qWait(300);  // the paint after the tick
-        EXPECT_EQ(screen_.Wrong(corner_, game), std::vector<std::string>{}) << "the board after " << 2 * stones << " moves";
+        // The last stone is painted after the tick that takes it.
+        std::vector<std::string> wrong;
+        WaitUntil([&] { return (wrong = screen_.Wrong(corner_, game)).empty(); }, Ms(20000));
+        EXPECT_EQ(wrong, std::vector<std::string>{}) << "the board after " << 2 * stones << " moves";
     }
 
 private:

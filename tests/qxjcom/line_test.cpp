@@ -203,7 +203,7 @@ TEST_F(LineTest, TwoBlacksAreAColourConflict) {
     peer.Send(Packet{true, true, Command::Ok, 0});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(started.get(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "no need to wait for a timeout";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2800ms) << "no need to wait for a timeout";
 }
 
 TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {

@@ -165,8 +165,8 @@ TEST(TcpCable, TwoBoardsPlayOverLoopbackOneConnectionOnly) {
     connector.reset();  // the far machine goes away
     EXPECT_TRUE(listener.WaitExit(10000ms));
     EXPECT_NE(ReadFile(dir.path + "/listen.err").find("the opponent is gone"), std::string::npos);
-    std::this_thread::sleep_for(400ms);  // the library looks at a hung-up line every 200 ms
-    EXPECT_EQ(one->sendxy(4, 4), 0) << "the listening board does not see its opponent gone";
+    ASSERT_TRUE(one.AwaitGone(20000ms).has_value()) << "the listening board does not see its opponent gone";
+    EXPECT_EQ(one->sendxy(4, 4), 0);
 }
 
 }  // namespace
