@@ -408,8 +408,12 @@ void TForm1::SetTimeReadout(int32_t colour, double days) {
 
 void TForm1::SetStatus(const std::string& text) { StatusBar1->SetPanelText(1, QString::fromStdString(text)); }
 
-void TForm1::ShowMessage(const std::string& text) {
+void TForm1::ShowMessage(const std::string& text) { ShowFailure(text, {}); }
+
+void TForm1::ShowFailure(const std::string& text, const std::string& cause) {
     QMessageBox box(QMessageBox::NoIcon, Title, QString::fromStdString(text), QMessageBox::Ok, this);
+    // The box's own text stays the board's; the cause goes beneath it, in one box, one OK.
+    if (!cause.empty()) box.setInformativeText(QString::fromStdString(cause));
     box.exec();
 }
 

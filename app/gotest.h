@@ -107,6 +107,7 @@ public:
     void SetTimeReadout(int32_t colour, double days) override;
     void SetStatus(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
+    void ShowFailure(const std::string& text, const std::string& cause) override;
     void Beep() override;
     void SetTimer(bool on) override;
     void Sleep(int milliseconds) override;

@@ -1,5 +1,5 @@
 // The entry points of the communication library, as one table of function pointers: the five
-// every library offers, and the optional sixth.
+// every library offers, and the two optional ones.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ struct LinkTable {
     // why in `cause` and its last words in `words` (both cut to their sizes, NUL-terminated);
     // 0 while it is there or no game is on. Never waits.
     int32_t(QXJCOM_CALL* farend)(char* cause, int32_t causeSize, char* words, int32_t wordsSize) = nullptr;
+    // Optional; null in a library without it. 1 with why the last initcom or newgame failed in
+    // `text` (cut to `size`, NUL-terminated), 0 with "" when it did not. Never waits.
+    int32_t(QXJCOM_CALL* comerror)(char* text, int32_t size) = nullptr;
 };
 
 }  // namespace qxj

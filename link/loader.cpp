@@ -78,8 +78,9 @@ LoadedLink LoadLink(const std::string& dir, const LinkReport& report) {
     if (!Resolve(link.handle, #name, t.name)) say((std::string(#name) + EntryMissingSuffix).c_str());
     QXJCOM_ENTRY_POINTS(QXJ_RESOLVE)
 #undef QXJ_RESOLVE
-    // Older libraries lack it, and they are as welcome as ever: its absence is no failure.
+    // Older libraries lack these, and they are as welcome as ever: an absence is no failure.
     Resolve(link.handle, "farend", t.farend);
+    Resolve(link.handle, "comerror", t.comerror);
     return link;
 }
 

@@ -55,17 +55,9 @@ void Match::Start1Click() {
         window_.ShowMessage(NoSettingsMessage);
         return;
     }
-    if (Call(&LinkTable::initcom, game_.ComPort) == 0) {
-        window_.ShowMessage("initcom error!!");
-        Call(&LinkTable::closecom);
-        return;
-    }
+    if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
-    if (Call(&LinkTable::newgame, game_.MyColor) == 0) {
-        window_.ShowMessage("newgame error!!");
-        Call(&LinkTable::closecom);
-        return;
-    }
+    if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
     ClearCount();
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
@@ -80,6 +72,15 @@ void Match::Start1Click() {
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
     window_.RecordChanged(RecordEvent::Started);
+}
+
+void Match::StartFailed(const char* text) {
+    // Before closecom, which a library might take as leave to forget the cause.
+    char cause[256] = {};
+    if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != 1) cause[0] = '\0';
+    cause[sizeof cause - 1] = '\0';
+    window_.ShowFailure(text, cause);
+    Call(&LinkTable::closecom);
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {

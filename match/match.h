@@ -42,6 +42,8 @@ public:
     virtual void SetTimeReadout(int32_t colour, double days) = 0;
     virtual void SetStatus(const std::string& text) = 0;   // status panel 1
     virtual void ShowMessage(const std::string& text) = 0;  // modal box captioned "QXJBOARD"
+    // The same box, its text `text` as ever, with `cause` beneath it; "" shows none.
+    virtual void ShowFailure(const std::string& text, const std::string& cause) = 0;
     virtual void Beep() = 0;
     virtual void SetTimer(bool on) = 0;                     // Timer1, 100 ms
     virtual void Sleep(int milliseconds) = 0;               // holds the thread, handles nothing
@@ -103,6 +105,8 @@ private:
         return fn ? fn(args...) : 0;
     }
 
+    // Says that Start failed with `text`, and why when the library can tell, then closes the port.
+    void StartFailed(const char* text);
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(Point p);
 

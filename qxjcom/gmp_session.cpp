@@ -1,11 +1,40 @@
 #include "gmp_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "coords.h"
 
 namespace qxj::gmp {
+namespace {
+
+// "3 s", "0.5 s": a timing constant as a person reads it.
+std::string Seconds(Clock::duration d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", std::chrono::duration<double>(d).count());
+    return text;
+}
+
+}  // namespace
+
+std::string RefusalCause(const Session& session, const std::string& device) {
+    switch (session.refusal()) {
+    case Refusal::None:
+        return {};
+    case Refusal::Silence:
+        if (!session.heardInOffer()) return "nothing answered on " + device + " within " + Seconds(NegotiationSilence);
+        if (session.offerRanOut()) return "the far end agreed to no game within " + Seconds(NegotiationLimit);
+        return "the far end went quiet for " + Seconds(NegotiationSilence) + " before agreeing to a game";
+    case Refusal::SameColour:
+        return "the far end also plays Black";
+    case Refusal::Denied:
+        return "the far end refused the game";
+    case Refusal::NoColour:
+        return "the far end did not tell its colour";
+    }
+    return {};
+}
 
 Session::Session(Time now, Clock::duration silenceLimit)
     : lastHeard_(now),
@@ -24,7 +53,7 @@ void Session::Begin(int32_t colour, Time now) {
     failed_ = false;
     passesInRow_ = 0;
     ourTurn_ = colour == Black;
-    offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = false;
+    offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
@@ -90,6 +119,7 @@ void Session::OnPacket(const Packet& p, Time now) {
     // Talk comes between packets: what came before this one and did not end its line is noise.
     talk_.clear();
     heard_ = true;
+    if (phase_ == Phase::Offering) heardInOffer_ = true;
     lastHeard_ = now;
     idleRepeats_ = 0;
     switch (phase_) {
@@ -305,8 +335,10 @@ void Session::Tick(Time now) {
         }
         break;
     case Phase::Offering:
-        if (now - std::max(offerStart_, lastHeard_) >= NegotiationSilence ||
-            now - offerStart_ >= NegotiationLimit) {
+        if (now - std::max(offerStart_, lastHeard_) >= NegotiationSilence) {
+            Refuse(Refusal::Silence);
+        } else if (now - offerStart_ >= NegotiationLimit) {
+            offerRanOut_ = true;
             Refuse(Refusal::Silence);
         } else {
             Evaluate(now);

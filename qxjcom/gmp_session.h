@@ -86,6 +86,12 @@ enum class Refusal {
 inline constexpr const char* HungUpCause = "the line hung up";
 inline constexpr const char* SilentCause = "the far end fell silent";
 
+class Session;
+// Why the last offer of `session` came to nothing, in the words comerror gives it: one short line
+// in lower case without a final stop, naming `device` when nothing answered on it; "" when the
+// offer was not refused.
+std::string RefusalCause(const Session& session, const std::string& device);
+
 class Session {
 public:
     explicit Session(Time now, Clock::duration silenceLimit = SilenceLimit);
@@ -115,6 +121,10 @@ public:
     bool failed() const { return failed_; }
     // Why the last offer was refused; None unless the phase is Refused.
     Refusal refusal() const { return refusal_; }
+    // For a refusal by silence: whether the far end sent anything whole during the offer, and
+    // whether it talked on until NegotiationLimit rather than falling quiet.
+    bool heardInOffer() const { return heardInOffer_; }
+    bool offerRanOut() const { return offerRanOut_; }
     // Why the far end is gone, once it is gone in a game under way; "" while it is there.
     const std::string& goneCause() const { return goneCause_; }
     // The far end's last line of talk (ended by CR or LF, or cut short by its going), printable
@@ -197,6 +207,8 @@ private:
     bool peerQueried_ = false;  // the peer checks the colours itself
     bool answerClosed_ = false; // the peer OKed one of our answers
     bool askedColour_ = false;
+    bool heardInOffer_ = false;
+    bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
 
     // Turn order: moves alternate from Black, and two passes in a row end the game.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gmp_session.h"
@@ -58,8 +60,13 @@ void CopyOut(const std::string& text, char* out, int32_t size) {
 }
 
 struct Line {
-    Line(int32_t port, int fd, int wake)
-        : port(port), fd(fd), wake(wake), silenceLimit(SilenceLimit()), session(Clock::now(), silenceLimit) {}
+    Line(int32_t port, std::string device, int fd, int wake)
+        : port(port),
+          device(std::move(device)),
+          fd(fd),
+          wake(wake),
+          silenceLimit(SilenceLimit()),
+          session(Clock::now(), silenceLimit) {}
     // Also runs when the process ends or the library is unloaded with the line still open
     // (closing the window by its frame calls no closecom): the thread is stopped, not abandoned.
     ~Line() {
@@ -91,6 +98,7 @@ struct Line {
     void Write(std::vector<uint8_t>& pending) const;
 
     const int32_t port;
+    const std::string device;  // the path the port maps to, as the person set it
     const int fd;
     const int wake;
     const Clock::duration silenceLimit;
@@ -184,6 +192,31 @@ std::mutex controlMutex;  // initcom, newgame and closecom, one at a time
 std::mutex currentMutex;  // held only to copy or swap `current`
 std::shared_ptr<Line> current;
 
+// Why the last initcom or newgame failed, for comerror; "" after one that succeeded. Its own
+// mutex, since newgame holds controlMutex while it waits.
+std::mutex failureMutex;
+std::string failure;
+
+// Notes the outcome of initcom or newgame: `cause` is why it failed, "" on success. Returns the
+// entry point's result.
+int32_t Outcome(const std::string& cause) {
+    std::lock_guard lock(failureMutex);
+    failure = cause;
+    return cause.empty() ? 1 : 0;
+}
+
+// "/dev/ttyS0: No such file or directory" as "could not open /dev/ttyS0: no such file or
+// directory": the system's reason in the lower case of the other causes.
+std::string OpenFailure(const std::string& device, std::string reason) {
+    const size_t at = reason.rfind(": ");
+    const size_t first = at == std::string::npos ? 0 : at + 2;
+    if (first + 1 < reason.size() && std::isupper(static_cast<unsigned char>(reason[first])) &&
+        std::islower(static_cast<unsigned char>(reason[first + 1])))
+        reason[first] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[first])));
+    if (reason.rfind(device + ": ", 0) == 0) reason.erase(0, device.size() + 2);
+    return "could not open " + device + ": " + reason;
+}
+
 std::shared_ptr<Line> Current() {
     std::lock_guard lock(currentMutex);
     return current;
@@ -208,55 +241,57 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
         // The board starts again on the same line: it asks anew whether the far end is there.
         std::lock_guard lock(line->mutex);
         line->session.Resume(Clock::now());
-        return 1;
+        return Outcome({});
     }
     Shutdown();
+    // The session tells newgame's refusals on standard error itself; initcom's are told here.
+    const auto fail = [](const std::string& cause) {
+        Log(cause);
+        return Outcome(cause);
+    };
 
     const std::string device = qxj::line::DeviceForPort(port);
-    if (device.empty()) {
-        Log("no port COM" + std::to_string(port));
-        return 0;
-    }
+    if (device.empty()) return fail("no port COM" + std::to_string(port));
     const auto speed = qxj::line::LineSpeed();
-    if (!speed) {
-        Log("QXJCOM_BAUD holds no usable rate");
-        return 0;
-    }
+    if (!speed) return fail("QXJCOM_BAUD holds no usable rate: " + std::string(std::getenv("QXJCOM_BAUD")));
     const auto opened = qxj::line::OpenLine(device, *speed);
-    if (!opened) {
-        Log(opened.error());
-        return 0;
-    }
+    if (!opened) return fail(OpenFailure(device, opened.error()));
     const int fd = *opened;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
+        const int error = errno;
         close(fd);
-        Log("no event descriptor");
-        return 0;
+        return fail(std::string("no event descriptor: ") + std::strerror(error));
     }
-    auto line = std::make_shared<Line>(port, fd, wake);
+    auto line = std::make_shared<Line>(port, device, fd, wake);
     line->thread = std::thread([raw = line.get()] { raw->Serve(); });
-    std::lock_guard lock(currentMutex);
-    current = std::move(line);
-    return 1;
+    {
+        std::lock_guard lock(currentMutex);
+        current = std::move(line);
+    }
+    return Outcome({});
 }
 
 int32_t QXJCOM_CALL newgame(int32_t colour) {
-    if (colour != qxj::Black && colour != qxj::White) return 0;
     std::lock_guard control(controlMutex);
+    if (colour != qxj::Black && colour != qxj::White)
+        return Outcome("no colour " + std::to_string(colour) + ": 1 plays Black, 2 White");
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return Outcome("no port is open");
     std::unique_lock lock(line->mutex);
     Session& s = line->session;
     // Start chosen again during a game: carry on with the game the peer already knows.
     const bool underWay = s.phase() == Phase::Playing || s.phase() == Phase::AwaitingNewGame;
-    if (s.colour() == colour && underWay) return 1;
+    if (s.colour() == colour && underWay) return Outcome({});
     if (s.colour() != 0) s = Session(Clock::now(), line->silenceLimit);
     s.Begin(colour, Clock::now());
     line->Wake();
-    if (colour == qxj::White) return 1;
+    if (colour == qxj::White) return Outcome({});
     line->changed.wait_for(lock, NewGameWaitLimit, [&] { return s.phase() != Phase::Offering; });
-    return s.phase() == Phase::Playing ? 1 : 0;
+    if (s.phase() == Phase::Playing) return Outcome({});
+    if (s.phase() == Phase::Offering)
+        return Outcome("no game agreed within " + std::to_string(NewGameWaitLimit / std::chrono::seconds(1)) + " s");
+    return Outcome(qxj::gmp::RefusalCause(s, line->device));
 }
 
 int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
@@ -296,6 +331,16 @@ int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t 
     CopyOut(why, cause, causeSize);
     CopyOut(said, words, wordsSize);
     return 1;
+}
+
+int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
+    std::string cause;
+    {
+        std::lock_guard lock(failureMutex);
+        cause = failure;
+    }
+    CopyOut(cause, text, size);
+    return cause.empty() ? 0 : 1;
 }
 
 int32_t QXJCOM_CALL closecom(void) {

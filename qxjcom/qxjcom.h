@@ -1,4 +1,5 @@
-// The entry points of qxjcom.dll: the five every host needs, and farend, which a host may do without.
+// The entry points of qxjcom.dll: the five every host needs, and farend and comerror, which a host
+// may do without.
 // Any nonzero result of the five means success.
 #pragma once
 
@@ -47,6 +48,15 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 //   given; a null pointer or a size <= 0 skips that text. Never waits. The far end stays gone until
 //   closecom or the next initcom. Optional: a host finds it, or not, after the five.
 QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize);
+
+// comerror(text, size): why the last initcom or newgame failed. 1 with `text` holding the cause,
+//   one short line in lower case without a final stop ("nothing answered on /dev/ttyS0 within
+//   3 s", "the far end also plays Black", "the far end refused the game", "could not open
+//   /dev/ttyS0: permission denied", ...); 0 with `text` "" when the last of them succeeded or none
+//   was called. The text is NUL-terminated and cut to `size`; a null pointer or a size <= 0 skips
+//   it. closecom leaves the cause, so that a host may close the port before it asks. Never waits.
+//   Optional: a host finds it, or not, after farend.
+QXJCOM_EXPORT int32_t QXJCOM_CALL comerror(char* text, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -55,7 +55,9 @@ TEST_P(MissingTest, ReportsEachFailedStepInOrder) {
     qxj::LoadedLink link;
     EXPECT_EQ(Load(dir, link), c.messages);
     EXPECT_FALSE(link.Complete());
-    EXPECT_EQ(link.table.farend, nullptr);  // none of these offers it, and its absence says nothing
+    // None of these offers the optional ones, and their absence says nothing.
+    EXPECT_EQ(link.table.farend, nullptr);
+    EXPECT_EQ(link.table.comerror, nullptr);
     if (link.handle) {
         // The entry points that are there are the library's own.
         int32_t x = 0, y = 0;
@@ -90,15 +92,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(*info.param.stubDir ? info.param.stubDir : "no_library");
     });
 
-// The optional sixth entry point is taken when offered, beside the five, without a word.
-TEST(LoaderTest, FindsTheOptionalFarendSilently) {
+// The optional entry points are taken when offered, beside the five, without a word; each alone.
+TEST(LoaderTest, FindsTheOptionalOnesSilently) {
+    {
+        qxj::LoadedLink link;
+        EXPECT_TRUE(Load(std::string(STUB_ROOT) + "/with_farend", link).empty());
+        EXPECT_TRUE(link.Complete());
+        ASSERT_NE(link.table.farend, nullptr);
+        EXPECT_EQ(link.table.farend(nullptr, 0, nullptr, 0), 600);
+        EXPECT_EQ(link.table.comerror, nullptr);
+        qxj::UnloadLink(link);
+        EXPECT_EQ(link.table.farend, nullptr);
+    }
+    {
+        qxj::LoadedLink link;
+        EXPECT_TRUE(Load(std::string(STUB_ROOT) + "/with_comerror", link).empty());
+        EXPECT_TRUE(link.Complete());
+        ASSERT_NE(link.table.comerror, nullptr);
+        EXPECT_EQ(link.table.comerror(nullptr, 0), 700);
+        EXPECT_EQ(link.table.farend, nullptr);
+        qxj::UnloadLink(link);
+        EXPECT_EQ(link.table.comerror, nullptr);
+    }
+    // The real library offers both; its cause is cut to the caller's buffer.
     qxj::LoadedLink link;
-    EXPECT_TRUE(Load(std::string(STUB_ROOT) + "/with_farend", link).empty());
-    EXPECT_TRUE(link.Complete());
-    ASSERT_NE(link.table.farend, nullptr);
-    EXPECT_EQ(link.table.farend(nullptr, 0, nullptr, 0), 600);
+    EXPECT_TRUE(Load(QXJ_RUN_DIR, link).empty());
+    EXPECT_NE(link.table.farend, nullptr);
+    ASSERT_NE(link.table.comerror, nullptr);
+    ASSERT_EQ(link.table.initcom(3), 0);
+    char text[8] = "xxxxxxx";
+    EXPECT_EQ(link.table.comerror(text, sizeof text), 1);
+    EXPECT_STREQ(text, "no port");
+    EXPECT_EQ(link.table.comerror(nullptr, 8), 1);
+    EXPECT_EQ(link.table.comerror(text, 0), 1);
+    EXPECT_STREQ(text, "no port");
     qxj::UnloadLink(link);
-    EXPECT_EQ(link.table.farend, nullptr);
 }
 
 // A library in the current directory is never taken, whatever directory the caller names.

@@ -1,5 +1,5 @@
-// A stand-in for qxjcom.dll that can leave out one entry point (STUB_WITHOUT_<name>) or add the
-// optional farend (STUB_WITH_farend). Each entry point answers a number of its own, so that a test
+// A stand-in for qxjcom.dll that can leave out one entry point (STUB_WITHOUT_<name>) or add one
+// of the optional ones (STUB_WITH_farend, STUB_WITH_comerror). Each entry point answers a number of its own, so that a test
 // sees which one it reached.
 #include "qxjcom.h"
 
@@ -24,4 +24,7 @@ int32_t QXJCOM_CALL closecom(void) { return 500; }
 #endif
 #ifdef STUB_WITH_farend
 extern "C" QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char*, int32_t, char*, int32_t) { return 600; }
+#endif
+#ifdef STUB_WITH_comerror
+extern "C" QXJCOM_EXPORT int32_t QXJCOM_CALL comerror(char*, int32_t) { return 700; }
 #endif

@@ -179,6 +179,46 @@ TEST_P(TurnCycle, NextStateAndCalls) {
 INSTANTIATE_TEST_SUITE_P(Match, TurnCycle, testing::ValuesIn(kTurnCases),
                          [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
+// A failed Start with a library that tells why (comerror): the box keeps the board's text and
+// carries the cause; a library that tells nothing shows the text alone, and a good Start never asks.
+struct FailedStartCase {
+    const char* name;
+    int32_t initcom = 1, newgame = 1;
+    std::string failure = {};  // what comerror tells
+    std::vector<std::string> calls;
+};
+
+const FailedStartCase kFailedStarts[] = {
+    {.name = "InitcomFails", .initcom = 0, .failure = "could not open /dev/ttyS0: permission denied",
+     .calls = {"initcom 1", "comerror", "message initcom error!! | could not open /dev/ttyS0: permission denied",
+               "closecom"}},
+    {.name = "NewgameFails", .newgame = 0, .failure = "nothing answered on /dev/ttyS0 within 3 s",
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "comerror",
+               "message newgame error!! | nothing answered on /dev/ttyS0 within 3 s", "closecom"}},
+    {.name = "NewgameFailsAndTheLibrarySaysNothing", .newgame = 0,
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "comerror", "message newgame error!!", "closecom"}},
+    {.name = "StartsWithAnOldCauseLeft", .failure = "the far end refused the game",
+     .calls = {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=1", "timer on",
+               "status GAME STARTED!!   My Turn"}},
+};
+
+class FailedStart : public testing::TestWithParam<FailedStartCase> {};
+
+TEST_P(FailedStart, TheBoxCarriesTheLibrarysCause) {
+    const FailedStartCase& c = GetParam();
+    Rig rig(Black);
+    rig.link.comerror = ScriptComerror;
+    Script::Get().initcom = c.initcom;
+    Script::Get().newgame = c.newgame;
+    Script::Get().failure = c.failure;
+    rig.Do(Event::Start);
+    EXPECT_EQ(rig.log, c.calls);
+    EXPECT_EQ(rig.game.GameState, c.initcom && c.newgame ? MyTurn : Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, FailedStart, testing::ValuesIn(kFailedStarts),
+                         [](const testing::TestParamInfo<FailedStartCase>& info) { return info.param.name; });
+
 // Any received point that is neither the pass nor on the board ends the game with its numbers.
 TEST(ReceivedOffBoard, EndsGameAsRefusedMove) {
     const Point kPoints[] = {{0, 7}, {7, 0}, {20, 1}, {1, 20}, {-1, 5}, {5, -2}, {0, -1}, {1000, 1000}};

@@ -215,6 +215,49 @@ TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
     TheirMove(146, 13, 12);
 }
 
+// comerror: why a refused Black game was refused, as the board shows it under "newgame error!!".
+struct RefusedCase {
+    const char* name;
+    // What the far end does once our NEWGAME has come.
+    void (*farEnd)(ScriptedPeer&);
+    const char* cause;  // "%s" stands for the device
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+const RefusedCase kRefused[] = {
+    {"Silence", [](ScriptedPeer&) {}, "nothing answered on %s within 3 s"},
+    {"BlackAnswer",
+     [](ScriptedPeer& peer) {
+         peer.Send(peer.Ok());
+         ASSERT_TRUE(peer.Await(Command::Query, 3000ms)) << "no question of our colour";
+         peer.Send(peer.Command(Command::Answer, qxj::gmp::AnswerBlack));
+     },
+     "the far end also plays Black"},
+    {"Deny", [](ScriptedPeer& peer) { peer.Send(peer.Command(Command::Deny, 0)); }, "the far end refused the game"},
+};
+
+class RefusedGameTest : public LineTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedGameTest, ComerrorSaysWhyUntilTheNextSuccess) {
+    const RefusedCase& c = GetParam();
+    EXPECT_EQ(lib.Failure(), std::nullopt) << "initcom succeeded";
+    auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    EXPECT_PACKET(peer.Next(), Command::NewGame, 0);
+    c.farEnd(peer);
+    ASSERT_EQ(started.get(), 0);
+    char cause[256];
+    std::snprintf(cause, sizeof cause, c.cause, pty.path.c_str());
+    EXPECT_EQ(lib.Failure(), std::string(cause));
+    lib->closecom();
+    EXPECT_EQ(lib.Failure(), std::string(cause)) << "a host may close the port before it asks";
+    ASSERT_EQ(lib->initcom(1), 1);
+    EXPECT_EQ(lib.Failure(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, RefusedGameTest, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
 // farend: the far end's state as the board asks for it.
 class FarEndTest : public LineTest {
 protected:
@@ -306,6 +349,9 @@ TEST(PortTest, NothingOpen) {
     EXPECT_EQ(lib->sendxy(4, 4), 0);
     EXPECT_EQ(lib->newgame(1), 0);
     EXPECT_EQ(lib->newgame(2), 0);
+    EXPECT_EQ(lib.Failure(), "no port is open");
+    EXPECT_EQ(lib->newgame(3), 0);
+    EXPECT_EQ(lib.Failure(), "no colour 3: 1 plays Black, 2 White");
     EXPECT_FALSE(lib.FarEnd().has_value());
     EXPECT_EQ(lib->closecom(), 1);
 }
@@ -318,29 +364,36 @@ TEST(PortTest, OpensOnlyTerminals) {
     Pty pty;
     struct Case {
         int32_t port;
-        const char* com1;  // QXJCOM_COM1
+        std::string com1;  // QXJCOM_COM1
         const char* baud;  // QXJCOM_BAUD, null: unset
-        int32_t result;
+        std::string cause;  // what comerror says; "" for a port that opens
     };
     const std::string fifo = dir.path + "/fifo";
     const Case cases[] = {
-        {1, pty.path.c_str(), nullptr, 1},   {1, pty.path.c_str(), "19200", 1},
-        {1, pty.path.c_str(), "fast", 0},    {1, pty.path.c_str(), "9601", 0},
-        {0, pty.path.c_str(), nullptr, 0},   {3, pty.path.c_str(), nullptr, 0},
-        {-1, pty.path.c_str(), nullptr, 0},  {1, "/nonexistent/tty", nullptr, 0},
-        {1, "/dev/null", nullptr, 0},        {1, file.c_str(), nullptr, 0},
-        {1, dir.path.c_str(), nullptr, 0},   {1, fifo.c_str(), nullptr, 0},
+        {1, pty.path, nullptr, ""},
+        {1, pty.path, "19200", ""},
+        {1, pty.path, "fast", "QXJCOM_BAUD holds no usable rate: fast"},
+        {1, pty.path, "9601", "QXJCOM_BAUD holds no usable rate: 9601"},
+        {0, pty.path, nullptr, "no port COM0"},
+        {3, pty.path, nullptr, "no port COM3"},
+        {-1, pty.path, nullptr, "no port COM-1"},
+        {1, "/nonexistent/tty", nullptr, "could not open /nonexistent/tty: no such file or directory"},
+        {1, "/dev/null", nullptr, "could not open /dev/null: not a terminal"},
+        {1, file, nullptr, "could not open " + file + ": not a terminal"},
+        {1, dir.path, nullptr, "could not open " + dir.path + ": not a terminal"},
+        {1, fifo, nullptr, "could not open " + fifo + ": not a terminal"},
     };
     Library lib;
     for (const Case& c : cases) {
-        setenv("QXJCOM_COM1", c.com1, 1);
+        SCOPED_TRACE("port " + std::to_string(c.port) + " " + c.com1 + " baud " + (c.baud ? c.baud : "-"));
+        setenv("QXJCOM_COM1", c.com1.c_str(), 1);
         if (c.baud) {
             setenv("QXJCOM_BAUD", c.baud, 1);
         } else {
             unsetenv("QXJCOM_BAUD");
         }
-        EXPECT_EQ(lib->initcom(c.port), c.result) << "port " << c.port << " " << c.com1 << " baud "
-                                                  << (c.baud ? c.baud : "-");
+        EXPECT_EQ(lib->initcom(c.port), c.cause.empty() ? 1 : 0);
+        EXPECT_EQ(lib.Failure().value_or(""), c.cause);
         lib->closecom();
     }
     unsetenv("QXJCOM_BAUD");
@@ -356,6 +409,7 @@ TEST(PortTest, OneProgramToALine) {
     ASSERT_TRUE(first.Complete() && second.Complete());
     ASSERT_EQ(first->initcom(1), 1);
     EXPECT_EQ(second->initcom(1), 0);
+    EXPECT_EQ(second.Failure(), "could not open " + pty.path + ": in use by another program");
     first->closecom();
     EXPECT_EQ(second->initcom(1), 1);
 }

@@ -96,6 +96,9 @@ TEST_F(PairTest, TwoBlacksBothFail) {
     auto second = std::async(std::launch::async, [&] { return two->newgame(1); });
     EXPECT_EQ(first.get(), 0);
     EXPECT_EQ(second.get(), 0);
+    // What each board shows beneath its "newgame error!!".
+    EXPECT_EQ(one.Failure(), "the far end also plays Black");
+    EXPECT_EQ(two.Failure(), "the far end also plays Black");
 }
 
 // A free TCP port on loopback, as the kernel hands one out.

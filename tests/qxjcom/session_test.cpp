@@ -166,6 +166,8 @@ void RunScript(const std::vector<std::string>& script) {
             std::string name;
             in >> name;
             EXPECT_EQ(static_cast<int>(s.refusal()), static_cast<int>(refusals.at(name)));
+        } else if (op == "cause") {
+            EXPECT_EQ(qxj::gmp::RefusalCause(s, "/dev/ttyS0"), RestOfLine(in));
         } else if (op == "phase") {
             std::string name;
             in >> name;
@@ -333,6 +335,7 @@ const Script Scripts[] = {
               "wait 250",
               "phase Refused",
               "refusal Silence",
+              "cause nothing answered on /dev/ttyS0 within 3 s",
               "wait 5000",
               "quiet",
           })},
@@ -375,7 +378,48 @@ const Script Scripts[] = {
          "> OK 0 1 0",
          "phase Refused",
          "refusal SameColour",
+         "cause the far end also plays Black",
      }},
+    {"black: the peer tells no colour",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0",
+         "wait 510",
+         "> QUERY 0 0 11",
+         "< ANSWER 1 0 0",
+         "> OK 0 1 0",
+         "phase Refused",
+         "refusal NoColour",
+         "cause the far end did not tell its colour",
+     }},
+    {"black: the peer goes quiet after taking the offer",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0",
+         "wait 510",
+         "> QUERY 0 0 11",
+         "wait 2400",
+         "phase Offering",
+         "wait 100",
+         "phase Refused",
+         "refusal Silence",
+         "cause the far end went quiet for 3 s before agreeing to a game",
+         "skip",
+     }},
+    {"black: the peer talks on but agrees to nothing within 10 s",
+     Then(Then({"begin 1", "> NEWGAME 1 0 0", "< OK 0 1 0", "wait 510", "> QUERY 0 0 11", "cause"},
+               Times(4, {"wait 2000", "< OK 0 1 0  (stale: not an answer to our question)", "skip"})),
+          {
+              "wait 1400",
+              "phase Offering",
+              "wait 100",
+              "phase Refused",
+              "refusal Silence",
+              "cause the far end agreed to no game within 10 s",
+              "skip",
+          })},
     {"black: two Blacks cross their NEWGAMEs",
      {
          "begin 1",
@@ -386,6 +430,7 @@ const Script Scripts[] = {
          "< OK 1 1 0  (the other Black OKs ours)",
          "phase Refused",
          "refusal SameColour",
+         "cause the far end also plays Black",
          "wait 3000",
          "quiet",
      }},
@@ -397,6 +442,7 @@ const Script Scripts[] = {
          "> OK 1 1 0",
          "phase Refused",
          "refusal Denied",
+         "cause the far end refused the game",
      }},
     {"white: nudges every second until the NEWGAME comes",
      {

@@ -1,8 +1,9 @@
 // The opponent vanishes: the far end's side of the cable closes mid-game, as when the program there
-// dies or the cable is pulled, or nobody answers at Start. The window goes on: boxes open and
-// close; with a library that says when the far end has gone, one box gives the reason and the
-// clocks stop; with one that does not, the timer ticks and the clock runs on. Reset and Start then
-// begin a new game against a new far end on the same link path.
+// dies or the cable is pulled, or nobody answers at Start (the box says so, with the library's
+// cause beneath when it tells one). The window goes on: boxes open and close; with a library that
+// says when the far end has gone, one box gives the reason and the clocks stop; with one that does
+// not, the timer ticks and the clock runs on. Reset and Start then begin a new game against a new
+// far end on the same link path.
 #include "answerer.h"
 #include "far_end.h"
 #include "window.h"
@@ -40,6 +41,13 @@ TEST_P(VanishingOpponent, WindowGoesOnAndANewGameStarts) {
         link.Follow(nullptr);  // the cable leads to a program that never answers
         w.Click(w.Centre(w->StartBtn));
         EXPECT_EQ(hand.Texts(), QStringList{QStringLiteral("newgame error!!")});
+        if (w->Link().table.comerror && !hand.seen.empty()) {
+            // The library's cause beneath, naming the device behind COM1.
+            const QString beneath = hand.seen[0].informative;
+            EXPECT_TRUE(beneath.startsWith(QStringLiteral("nothing answered on /")) &&
+                        beneath.endsWith(QStringLiteral("/com1 within 3 s")))
+                << beneath.toStdString();
+        }
         EXPECT_EQ(game.GameState, Idle);
         EXPECT_FALSE(w->Timer1->isActive());
     } else {

@@ -60,6 +60,7 @@ public:
     struct Box {
         QString title, text;
         QMessageBox::Icon icon;
+        QString informative;  // the smaller text beneath, "" when none
     };
     struct Saved {
         QString path;
@@ -128,7 +129,7 @@ private:
             return;
         }
         if (Waiting(box_, modal)) return;
-        seen.push_back({box->windowTitle(), box->text(), box->icon()});
+        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->informativeText()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
         else box->reject();
     }

@@ -105,6 +105,19 @@ public:
         return gone;
     }
 
+    // What the library's comerror says: why the last initcom or newgame failed; nothing when it
+    // says none.
+    std::optional<std::string> Failure() const {
+        if (!link_.table.comerror) throw std::runtime_error("the library has no comerror");
+        char text[256] = "unchanged";
+        const int32_t told = link_.table.comerror(text, sizeof text);
+        if (told == 0) {
+            if (text[0] != '\0') throw std::runtime_error("comerror said none but left text");
+            return std::nullopt;
+        }
+        return text;
+    }
+
     std::vector<std::string> messages;
 
 private:

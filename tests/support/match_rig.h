@@ -30,6 +30,7 @@ struct Script {
         std::string cause, words;
     };
     std::optional<Gone> gone;
+    std::string failure;  // what comerror tells; "" when it tells nothing
     std::vector<std::string>* log = nullptr;
 
     static Script& Get() {
@@ -89,6 +90,14 @@ inline int32_t ScriptFarend(char* cause, int32_t causeSize, char* words, int32_t
     return 1;
 }
 
+// The optional comerror, likewise.
+inline int32_t ScriptComerror(char* text, int32_t size) {
+    Log("comerror");
+    const std::string& failure = Script::Get().failure;
+    if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", failure.c_str());
+    return failure.empty() ? 0 : 1;
+}
+
 inline LinkTable ScriptedLink() {
     LinkTable t;
     t.initcom = ScriptInitcom;
@@ -128,6 +137,10 @@ public:
     void ShowMessage(const std::string& text) override {
         Log("message " + text);
         if (onMessage) onMessage();
+    }
+    // The cause, when there is one, on the same line after " | ".
+    void ShowFailure(const std::string& text, const std::string& cause) override {
+        ShowMessage(cause.empty() ? text : text + " | " + cause);
     }
     void Beep() override { Log("beep"); }
     void SetTimer(bool on) override { Log(on ? "timer on" : "timer off"); }
