@@ -24,6 +24,8 @@ constexpr int TickMilliseconds = 50;
 // (a hang-up throws away what the line still holds).
 constexpr auto LingerAfterReason = std::chrono::milliseconds(300);
 
+constexpr size_t MostReadAtOnce = 64 * 1024;
+
 }  // namespace
 
 Bridge::Bridge(const Options& options, int line, int engineIn, int engineOut, pid_t engine, int stop)
@@ -89,10 +91,11 @@ void Bridge::ReadLine(Time now) {
 
 void Bridge::ReadEngine(Time now) {
     // All that is there is read before any of it is taken: an answer that came before its
-    // command went out answers nothing.
+    // command went out answers nothing. An engine that floods its output is read a bounded piece
+    // at a time, the rest on the next turn of the loop.
     engineBytes_.clear();
     char buffer[4096];
-    for (;;) {
+    while (engineBytes_.size() < MostReadAtOnce) {
         const ssize_t n = read(engineOut_, buffer, sizeof buffer);
         if (n > 0) {
             engineBytes_.append(buffer, static_cast<size_t>(n));

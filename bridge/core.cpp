@@ -9,6 +9,15 @@ namespace {
 // When the board offers no game and we are to be Black, offer again after this long.
 constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
 
+// An engine's words inside a message: on one line and short, however many lines or bytes it
+// printed, so that a fault stays one line on standard error and one line of talk.
+std::string Quote(std::string_view text) {
+    constexpr size_t Most = 60;
+    std::string quoted;
+    for (const char c : text.substr(0, Most)) quoted += c == '\n' ? ' ' : c >= 0x20 && c < 0x7F ? c : '?';
+    return text.size() > Most ? quoted + "..." : quoted;
+}
+
 }  // namespace
 
 // `text` as one line of GMP talk: printable ASCII only, since bytes 0-3 and 128-255 would pass for
@@ -124,27 +133,28 @@ std::optional<Core::Time> Core::answerDue() const {
 
 void Core::OnAnswer(const Answer& answer, Time now) {
     if (!inFlight_) {
-        Fail("the engine answered a command that was not asked: \"" + answer.text + "\"");
+        Fail("the engine answered a command that was not asked: \"" + Quote(answer.text) + "\"");
         return;
     }
     const Command asked = std::move(*inFlight_);
     inFlight_.reset();
     switch (asked.purpose) {
     case Purpose::Setup:
-        if (!answer.ok) Fail("the engine refused \"" + asked.text + "\": " + answer.text);
+        if (!answer.ok) Fail("the engine refused \"" + asked.text + "\": " + Quote(answer.text));
         break;
     case Purpose::KnownCommand:
         hasFinalScore_ = answer.ok && answer.text == "true";
         break;
     case Purpose::Play:
         if (!answer.ok)
-            Fail("the engine refused the board's move \"" + asked.text + "\" (" + answer.text +
+            Fail("the engine refused the board's move \"" + asked.text + "\" (" + Quote(answer.text) +
                  "); the game stops and the line closes");
         break;
     case Purpose::Genmove: {
         asked_ = false;
         if (!answer.ok) {
-            Fail("the engine refused \"" + asked.text + "\" (" + answer.text + "); the game stops and the line closes");
+            Fail("the engine refused \"" + asked.text + "\" (" + Quote(answer.text) +
+                 "); the game stops and the line closes");
             break;
         }
         const ParsedVertex v = ParseVertex(answer.text);
@@ -161,7 +171,7 @@ void Core::OnAnswer(const Answer& answer, Time now) {
             break;
         case VertexKind::Malformed:
         case VertexKind::OffBoard:
-            Fail("the engine answered \"" + asked.text + "\" with \"" + answer.text + "\", " +
+            Fail("the engine answered \"" + asked.text + "\" with \"" + Quote(answer.text) + "\", " +
                  (v.kind == VertexKind::OffBoard ? "a point off the board" : "which is no move") +
                  "; nothing is sent for it, the game stops and the line closes");
             break;
@@ -169,7 +179,7 @@ void Core::OnAnswer(const Answer& answer, Time now) {
         break;
     }
     case Purpose::FinalScore:
-        if (answer.ok) reports_.push_back("the engine counts the game: " + answer.text);
+        if (answer.ok) reports_.push_back("the engine counts the game: " + Quote(answer.text));
         break;
     }
 }
