@@ -6,19 +6,21 @@
 //   settings: bits 0-1 the bridge's colour (0 and 3 auto, 1 Black, 2 White); bit 2 the board's
 //   colour when the bridge picks (0 Black, the board offering; 1 White); bit 3 a board of the
 //   bridge's own colour; bit 4 --time; bit 5 --level; bit 6 a board that moves as soon as it may
-//   (else only when told); bit 7 a limit of 2 s on an answer (else the default).
+//   (else only when told); bit 7 a limit of 2 s on an answer (else 10 s: the default of 120 s
+//   would only cost time, at a tick every 100 ms).
 //   events:
 //     0  a well formed answer to what the engine was asked last (a vertex, pass, resign, a point
 //        off the board, no move, several lines; the next byte picks the point and the spelling)
 //     1  a "?" answer
 //     2  1-16 of the following bytes, as they are
-//     3  a huge line: 64 KB to 1 MB, with or without a mark, an end, in one piece or in 4 KB ones
+//     3  a huge line: 4 to 64 KB (the reader keeps 1 KB), with or without a mark, an end, in one
+//        piece or in pieces of 1000 bytes
 //     4  the first bytes of a well formed answer (the rest waits for event 5)
 //     5  the rest of it
 //     6  an answer that never ends: no empty line, or no newline at all
 //     7  the engine's output ends (how it ended: unknown, an exit, a crash); the run ends
 //     8  1-16 ticks of 50 ms
-//     9  past the limit on an answer, ticking every 100 ms
+//     9  past the limit on an answer, ticking every 100 ms (the longest the session allows)
 //     10 the board moves, if it is its turn (0 a pass)
 //     11 the line hangs up; the run ends
 //     12 chatter: a line outside any answer
@@ -88,7 +90,7 @@ public:
     void Feed(std::string_view bytes, std::vector<gtp::Answer>& out) {
         for (const char c : bytes) {
             if (c != '\n') {
-                if (c != '\r') line_ += c;
+                if (c != '\r' && line_.size() <= MaxLine) line_ += c;  // the rest is cut anyway
                 continue;
             }
             std::string line = Cut(line_);
@@ -140,7 +142,7 @@ struct Run {
         if (settings & 16) options.time = "300 30 5";
         if (settings & 32) options.level = 7;
         eagerBoard = settings & 64;
-        if (settings & 128) options.answerLimit = 2s;
+        options.answerLimit = (settings & 128) ? 2s : 10s;
         for (const char* c : {"boardsize 19", "clear_board", "komi 5.5"}) setup.push_back(c);
         if (!options.time.empty()) setup.push_back("time_settings " + options.time);
         if (options.level) setup.push_back("level " + std::to_string(*options.level));
@@ -404,7 +406,7 @@ struct Run {
     }
 
     static constexpr size_t MaxTalkLine = 400;
-    static constexpr int MaxTicks = 40000;
+    static constexpr int MaxTicks = 20000;
 
     gtp::Options options;
     Time now;
@@ -464,14 +466,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 3: {
             const uint8_t how = next();
-            if (huge > 4 * 1024 * 1024) break;  // the fuzzer's own time and memory
-            huge += static_cast<size_t>(arg + 1) * 64 * 1024;
+            if (huge > 256 * 1024) break;  // the fuzzer's own time
+            huge += static_cast<size_t>(arg + 1) * 4096;
             std::string line = how & 1 ? "= " : "";
-            line.append(static_cast<size_t>(arg + 1) * 64 * 1024, static_cast<char>('A' + how % 26));
+            line.append(static_cast<size_t>(arg + 1) * 4096, static_cast<char>('A' + how % 26));
             if (how & 2) line += "\n\n";
             if (how & 4) {
-                for (size_t at = 0; at < line.size() && !run.over; at += 4096)
-                    run.Engine(std::string_view(line).substr(at, 4096));
+                for (size_t at = 0; at < line.size() && !run.over; at += 1000)
+                    run.Engine(std::string_view(line).substr(at, 1000));
             } else {
                 run.Engine(line);
             }
