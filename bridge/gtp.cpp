@@ -1,6 +1,8 @@
 #include "gtp.h"
 
 #include <cctype>
+#include <cstring>
+#include <utility>
 
 #include "coords.h"
 
@@ -31,26 +33,47 @@ ParsedVertex ParseVertex(std::string_view text) {
     return {shaped ? VertexKind::OffBoard : VertexKind::Malformed, PassPoint};
 }
 
+namespace {
+
+// `text` cut to MaxLine characters, marked as cut.
+void Cut(std::string& text) {
+    if (text.size() <= AnswerReader::MaxLine) return;
+    text.resize(AnswerReader::MaxLine);
+    text += "...";
+}
+
+}  // namespace
+
 void AnswerReader::Feed(const char* data, size_t size) {
-    buffer_.append(data, size);
-    size_t start = 0;
-    for (size_t end; (end = buffer_.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string line = buffer_.substr(start, end - start);
-        std::erase(line, '\r');
-        if (!current_) {
-            if (line.empty() || (line[0] != '=' && line[0] != '?')) continue;
-            // The mark, then an optional command id the bridge never sends but an engine may echo.
-            size_t body = 1;
-            while (body < line.size() && std::isdigit(static_cast<unsigned char>(line[body]))) ++body;
-            current_ = Answer{line[0] == '=', std::string(Trim(std::string_view(line).substr(body)))};
-        } else if (line.empty()) {
-            ready_.push_back(std::move(*current_));
-            current_.reset();
-        } else {
-            current_->text += (current_->text.empty() ? "" : "\n") + std::string(Trim(line));
-        }
+    const char* const end = data + size;
+    while (data != end) {
+        const auto* newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+        const char* const stop = newline ? newline : end;
+        for (; data != stop && line_.size() <= MaxLine; ++data)
+            if (*data != '\r') line_ += *data;
+        if (!newline) return;
+        data = newline + 1;
+        EndLine();
     }
-    buffer_.erase(0, start);
+}
+
+void AnswerReader::EndLine() {
+    std::string line = std::exchange(line_, {});
+    Cut(line);
+    if (!current_) {
+        if (line.empty() || (line[0] != '=' && line[0] != '?')) return;
+        // The mark, then an optional command id the bridge never sends but an engine may echo.
+        size_t body = 1;
+        while (body < line.size() && std::isdigit(static_cast<unsigned char>(line[body]))) ++body;
+        current_ = Answer{line[0] == '=', std::string(Trim(std::string_view(line).substr(body)))};
+    } else if (line.empty()) {
+        ready_.push_back(std::move(*current_));
+        current_.reset();
+    } else if (current_->text.size() <= MaxLine) {
+        if (!current_->text.empty()) current_->text += '\n';
+        current_->text += Trim(line);
+        Cut(current_->text);
+    }
 }
 
 std::optional<Answer> AnswerReader::Take() {

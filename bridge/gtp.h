@@ -31,14 +31,22 @@ struct Answer {
 };
 
 // Collects an engine's output and hands out whole answers: a line starting with "=" or "?" up to
-// the next empty line. Carriage returns are dropped; text outside an answer is skipped.
+// the next empty line. Carriage returns are dropped; text outside an answer is skipped. A line, and
+// an answer's text, longer than MaxLine is cut there and ends in "...", so that an engine printing
+// without end costs neither memory nor time, and a cut answer is never a move.
 class AnswerReader {
 public:
+    static constexpr size_t MaxLine = 1024;
+
     void Feed(const char* data, size_t size);
     std::optional<Answer> Take();
+    // Bytes kept of the line and the answer under way.
+    size_t held() const { return line_.size() + (current_ ? current_->text.size() : 0); }
 
 private:
-    std::string buffer_;
+    void EndLine();
+
+    std::string line_;  // up to MaxLine + 1 characters: one more tells that it was cut
     std::deque<Answer> ready_;
     std::optional<Answer> current_;
 };

@@ -507,4 +507,71 @@ TEST(BridgeAnswers, AreCutFromTheEnginesOutput) {
     EXPECT_FALSE(reader.Take().has_value()) << "half an answer";
 }
 
+// An engine that prints without end: a line, or an answer of many lines, is cut at a bound and
+// marked, so that the reader keeps little, and what is cut is never a move however it began.
+TEST(BridgeAnswers, ALineWithoutEndIsCutAndIsNoMove) {
+    using qxj::gtp::AnswerReader;
+    const struct {
+        const char* name;
+        std::string output;
+    } cases[] = {
+        {"one long line", "= D4" + std::string(5000, ' ') + "x\n\n"},
+        {"many lines", "= D4\n" + [] {
+             std::string lines;
+             for (int i = 0; i < 2000; ++i) lines += "Q16\n";
+             return lines;
+         }() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnswerReader reader;
+        for (size_t at = 0; at < c.output.size(); at += 100) {
+            reader.Feed(c.output.data() + at, std::min<size_t>(100, c.output.size() - at));
+            EXPECT_LE(reader.held(), 2 * AnswerReader::MaxLine + 6);
+        }
+        const auto a = reader.Take();
+        ASSERT_TRUE(a.has_value());
+        EXPECT_TRUE(a->text.ends_with("...")) << a->text.size();
+        EXPECT_LE(a->text.size(), AnswerReader::MaxLine + 3);
+        EXPECT_EQ(qxj::gtp::ParseVertex(a->text).kind, qxj::gtp::VertexKind::Malformed);
+    }
+    AnswerReader reader;
+    const std::string flood(1 << 20, 'x');
+    reader.Feed(flood.data(), flood.size());
+    EXPECT_LE(reader.held(), AnswerReader::MaxLine + 1) << "a line with no end yet";
+    reader.Feed("\n= D4\n\n", 8);
+    const auto after = reader.Take();
+    ASSERT_TRUE(after.has_value()) << "the answer after the flood";
+    EXPECT_EQ(after->text, "D4");
+}
+
+// Whatever the engine says goes into the bridge's one line of fault on one line and short: on
+// standard error and, as talk, to the board. The core on its own: the engine answers boardsize and
+// then once more, unasked.
+TEST(BridgeCore, QuotesTheEngineOnOneShortLine) {
+    const struct {
+        const char* name;
+        std::string second;
+        std::string quoted;
+    } cases[] = {
+        {"two lines", "= line one\nline two\n\n", "\"line one line two\""},
+        {"a huge line", "= " + std::string(100000, 'y') + "\n\n", "\"" + std::string(60, 'y') + "...\""},
+        {"control bytes", "=\tbell\a and \x80\n\n", "\"bell? and ?\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t0 = qxj::gmp::Clock::now();
+        qxj::gtp::Core core(qxj::gtp::Options{}, t0);
+        core.Start(t0);
+        EXPECT_EQ(core.toEngine(), "boardsize 19\n");
+        core.FromEngine("= \n\n" + c.second, t0);
+        EXPECT_EQ(core.status(), 1);
+        const auto messages = core.TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "the engine answered a command that was not asked: " + c.quoted);
+        const std::vector<uint8_t>& line = core.toLine();
+        EXPECT_EQ(std::string(line.begin(), line.end()), qxj::gtp::TalkLine("gtp2gmp: " + messages[0]));
+    }
+}
+
 }  // namespace

@@ -1,0 +1,251 @@
+#include "core.h"
+
+#include "coords.h"
+
+namespace qxj::gtp {
+
+namespace {
+
+// When the board offers no game and we are to be Black, offer again after this long.
+constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
+
+// An engine's words inside a message: on one line and short, however many lines or bytes it
+// printed, so that a fault stays one line on standard error and one line of talk.
+std::string Quote(std::string_view text) {
+    constexpr size_t Most = 60;
+    std::string quoted;
+    for (const char c : text.substr(0, Most)) quoted += c == '\n' ? ' ' : c >= 0x20 && c < 0x7F ? c : '?';
+    return text.size() > Most ? quoted + "..." : quoted;
+}
+
+}  // namespace
+
+// `text` as one line of GMP talk: printable ASCII only, since bytes 0-3 and 128-255 would pass for
+// parts of a packet.
+std::string TalkLine(std::string_view text) {
+    std::string line;
+    for (const char c : text) line += c >= 0x20 && c < 0x7F ? c : '?';
+    return line + "\r\n";
+}
+
+Core::Core(const Options& options, Time now) : options_(options), session_(now) {
+    Ask("boardsize 19", Purpose::Setup);
+    Ask("clear_board", Purpose::Setup);
+    Ask("komi 5.5", Purpose::Setup);
+    if (!options_.time.empty()) Ask("time_settings " + options_.time, Purpose::Setup);
+    if (options_.level) Ask("level " + std::to_string(*options_.level), Purpose::Setup);
+    Ask("known_command final_score", Purpose::KnownCommand);
+}
+
+std::string Core::Name(int32_t colour) const { return colour == Black ? "black" : "white"; }
+
+void Core::Start(Time now) {
+    if (options_.colour) {
+        colour_ = options_.colour;
+        session_.Begin(colour_, now);
+    }
+    SendNext(now);
+}
+
+void Core::FromLine(const uint8_t* data, size_t size, Time now) {
+    if (status_) return;
+    session_.Receive(data, size, now);
+    if (!colour_) ChooseColour(now);
+}
+
+void Core::LineHungUp() {
+    if (status_) return;
+    const bool over = session_.over();
+    Say(over ? "the line hung up after the game" : "the line hung up: the board is gone");
+    status_ = over ? 0 : 1;
+    toLine_.clear();
+}
+
+void Core::ChooseColour(Time now) {
+    // The session has noted a NEWGAME of the board's and, as White, takes the game at once. A board
+    // that waits as White OKs the line until someone offers a game.
+    if (!session_.heard()) return;
+    colour_ = session_.peerOffered() ? White : Black;
+    session_.Begin(colour_, now);
+}
+
+void Core::FromEngine(std::string_view bytes, Time now) {
+    if (status_) return;
+    answers_.Feed(bytes.data(), bytes.size());
+    while (auto a = answers_.Take()) {
+        OnAnswer(*a, now);
+        if (status_) return;
+    }
+    SendNext(now);
+}
+
+void Core::EngineClosed(std::string_view bytes, Time now, const HowEnded& howEnded) {
+    if (status_) return;
+    answers_.Feed(bytes.data(), bytes.size());
+    while (auto a = answers_.Take()) OnAnswer(*a, now);
+    if (status_) return;
+    Fail("the engine " + howEnded().value_or("closed its output") + "; the game stops and the line closes");
+}
+
+void Core::Tick(Time now) {
+    if (status_) return;
+    session_.Tick(now);
+    HandleRefusedOffer(now);
+    if (status_) return;
+    Drive(now);
+    SendNext(now);
+    for (const auto& note : session_.TakeNotes()) Say("line: " + note);
+    TakeLineOutput();
+    if (inFlight_ && now - sentAt_ >= options_.answerLimit) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.answerLimit).count();
+        Fail("the engine gave no answer to \"" + inFlight_->text + "\" within " + std::to_string(seconds) +
+             " s; the game stops and the line closes");
+    }
+}
+
+void Core::HandleRefusedOffer(Time now) {
+    if (session_.phase() != gmp::Phase::Refused) return;
+    // A Black whose offer met silence offers again: the board may not have opened its port yet. A
+    // board that answered and still refused wants to be Black too.
+    if (session_.heard()) {
+        Fail("the board did not take the game (it wants the same colour?)");
+        return;
+    }
+    if (offerFailedAt_ == Time{}) {
+        offerFailedAt_ = now;
+        session_.TakeNotes();  // silence before the board opens its port is no fault
+    }
+    if (now - offerFailedAt_ >= OfferAgainAfter) {
+        session_ = gmp::Session(now);
+        session_.Begin(colour_, now);
+        offerFailedAt_ = Time{};
+    }
+}
+
+void Core::WroteToLine(size_t count) {
+    toLine_.erase(toLine_.begin(), toLine_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::optional<Core::Time> Core::answerDue() const {
+    if (!inFlight_) return std::nullopt;
+    return sentAt_ + options_.answerLimit;
+}
+
+void Core::OnAnswer(const Answer& answer, Time now) {
+    if (!inFlight_) {
+        Fail("the engine answered a command that was not asked: \"" + Quote(answer.text) + "\"");
+        return;
+    }
+    const Command asked = std::move(*inFlight_);
+    inFlight_.reset();
+    switch (asked.purpose) {
+    case Purpose::Setup:
+        if (!answer.ok) Fail("the engine refused \"" + asked.text + "\": " + Quote(answer.text));
+        break;
+    case Purpose::KnownCommand:
+        hasFinalScore_ = answer.ok && answer.text == "true";
+        break;
+    case Purpose::Play:
+        if (!answer.ok)
+            Fail("the engine refused the board's move \"" + asked.text + "\" (" + Quote(answer.text) +
+                 "); the game stops and the line closes");
+        break;
+    case Purpose::Genmove: {
+        asked_ = false;
+        if (!answer.ok) {
+            Fail("the engine refused \"" + asked.text + "\" (" + Quote(answer.text) +
+                 "); the game stops and the line closes");
+            break;
+        }
+        const ParsedVertex v = ParseVertex(answer.text);
+        switch (v.kind) {
+        case VertexKind::Point:
+        case VertexKind::Pass:
+            PlayOwn(v.point, now);
+            break;
+        case VertexKind::Resign:
+            Say("the engine resigns; GMP cannot say so, so the bridge passes for it until the game ends");
+            Talk("gtp2gmp: the engine resigns; the bridge passes for it until the game ends");
+            resigned_ = true;
+            PlayOwn(PassPoint, now);
+            break;
+        case VertexKind::Malformed:
+        case VertexKind::OffBoard:
+            Fail("the engine answered \"" + asked.text + "\" with \"" + Quote(answer.text) + "\", " +
+                 (v.kind == VertexKind::OffBoard ? "a point off the board" : "which is no move") +
+                 "; nothing is sent for it, the game stops and the line closes");
+            break;
+        }
+        break;
+    }
+    case Purpose::FinalScore:
+        if (answer.ok) reports_.push_back("the engine counts the game: " + Quote(answer.text));
+        break;
+    }
+}
+
+void Core::Drive(Time now) {
+    if (!colour_ || session_.phase() != gmp::Phase::Playing) return;
+    while (auto m = session_.TakeMove()) OnBoardMove(*m);
+    if (status_ || session_.over() || session_.toMove() != colour_) return;
+    if (resigned_) {
+        PlayOwn(PassPoint, now);
+    } else if (!asked_) {
+        asked_ = true;
+        Ask("genmove " + Name(colour_), Purpose::Genmove);
+        SendNext(now);
+    }
+}
+
+void Core::OnBoardMove(Point move) {
+    if (!resigned_) Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
+    NoteEnd();
+}
+
+void Core::PlayOwn(Point move, Time now) {
+    if (!session_.QueueMove(move, now)) {
+        Fail("the line would not take the engine's move " + GtpVertex(move));
+        return;
+    }
+    TakeLineOutput();
+    NoteEnd();
+}
+
+void Core::NoteEnd() {
+    if (!session_.over() || endNoted_) return;
+    endNoted_ = true;
+    Say(resigned_ ? "the game is over: two passes after the engine resigned" : "the game is over: two passes");
+    if (hasFinalScore_ && !resigned_) Ask("final_score", Purpose::FinalScore);
+}
+
+void Core::Ask(std::string text, Purpose purpose) { queue_.push_back({std::move(text), purpose}); }
+
+void Core::SendNext(Time now) {
+    if (inFlight_ || queue_.empty() || status_) return;
+    inFlight_ = std::move(queue_.front());
+    queue_.pop_front();
+    toEngine_ += inFlight_->text + "\n";
+    sentAt_ = now;
+}
+
+void Core::TakeLineOutput() {
+    const auto out = session_.TakeOutput();
+    toLine_.insert(toLine_.end(), out.begin(), out.end());
+}
+
+void Core::Talk(std::string_view text) {
+    // Whole packets only wait in toLine_: the talk goes between two of them.
+    const std::string line = TalkLine(text);
+    toLine_.insert(toLine_.end(), line.begin(), line.end());
+}
+
+void Core::Fail(const std::string& message) {
+    if (status_) return;
+    Say(message);
+    // The board hears why before the line closes.
+    Talk("gtp2gmp: " + message);
+    saidWhy_ = true;
+    status_ = 1;
+}
+
+}  // namespace qxj::gtp

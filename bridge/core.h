@@ -1,0 +1,115 @@
+// The bridge's decisions, pure: the line's bytes, the engine's output and the time go in; GTP text
+// for the engine, bytes for the line, messages and the exit status come out. The poll loop
+// (bridge.h) only carries bytes between these and the descriptors, so that everything the bridge
+// decides can be driven, and fuzzed, without a process or a clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gmp_session.h"
+#include "gtp.h"
+
+namespace qxj::gtp {
+
+// How long the engine may take over any one answer, genmove included, before the bridge gives up on
+// it. Generous: an engine may load a large network before its first answer, or think long.
+inline constexpr std::chrono::seconds DefaultAnswerLimit{120};
+
+struct Options {
+    int32_t colour = 0;  // Black, White, or 0 for the one the board leaves
+    std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
+    std::optional<int> level;  // GNU Go's own "level" command
+    std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
+};
+
+// `text` as one line of GMP talk, ended by CR LF, with anything but printable ASCII replaced.
+std::string TalkLine(std::string_view text);
+
+class Core {
+public:
+    using Time = gmp::Time;
+    // How the engine ended ("exited with status 3"), or nullopt when that is not known.
+    using HowEnded = std::function<std::optional<std::string>()>;
+
+    Core(const Options& options, Time now);
+
+    // Takes the colour if it is fixed, and sends the engine its first command.
+    void Start(Time now);
+    // Bytes from the line.
+    void FromLine(const uint8_t* data, size_t size, Time now);
+    // The line hung up: what it is still owed is dropped, and the bridge ends.
+    void LineHungUp();
+    // All the engine's output that could be read at once: its answers are taken in order before
+    // the next command goes out.
+    void FromEngine(std::string_view bytes, Time now);
+    // The engine's output ended after `bytes`; `howEnded` is asked only when that ends the game.
+    void EngineClosed(std::string_view bytes, Time now, const HowEnded& howEnded);
+    // The line's timers, the turn, the limit on the engine's answer: at least every 100 ms.
+    void Tick(Time now);
+
+    // What waits for the engine and for the line; the loop says how much of it it wrote.
+    std::string_view toEngine() const { return toEngine_; }
+    void WroteToEngine(size_t count) { toEngine_.erase(0, count); }
+    const std::vector<uint8_t>& toLine() const { return toLine_; }
+    void WroteToLine(size_t count);
+    // Lines for standard error and for standard output, without the program's name.
+    std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
+    std::vector<std::string> TakeReports() { return std::exchange(reports_, {}); }
+
+    // When the engine's answer is due, while one is awaited.
+    std::optional<Time> answerDue() const;
+    // Set once the bridge is to end: 0 after a hang-up once the game is over, 1 after a fault.
+    std::optional<int> status() const { return status_; }
+    // A reason went out to the board as talk: the line should stay open a moment before the close.
+    bool saidWhy() const { return saidWhy_; }
+
+private:
+    enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore };
+    struct Command {
+        std::string text;
+        Purpose purpose;
+    };
+
+    void OnAnswer(const Answer& answer, Time now);
+    void ChooseColour(Time now);
+    void HandleRefusedOffer(Time now);
+    void Drive(Time now);
+    void OnBoardMove(Point move);
+    void PlayOwn(Point move, Time now);
+    void NoteEnd();
+    void Ask(std::string text, Purpose purpose);
+    void SendNext(Time now);
+    void TakeLineOutput();
+    void Talk(std::string_view text);
+    void Say(std::string text) { messages_.push_back(std::move(text)); }
+    void Fail(const std::string& message);
+    std::string Name(int32_t colour) const;
+
+    Options options_;
+    gmp::Session session_;
+    int32_t colour_ = 0;  // ours, the engine's
+    bool asked_ = false;  // genmove sent for the turn under way
+    bool resigned_ = false, hasFinalScore_ = false;
+    bool endNoted_ = false;  // the end of the game was said and counted
+    bool saidWhy_ = false;   // a reason went out as talk before the close
+    std::optional<int> status_;
+    Time offerFailedAt_{};  // when an offer of ours last came to nothing, while we wait to offer again
+
+    AnswerReader answers_;
+    std::deque<Command> queue_;
+    std::optional<Command> inFlight_;
+    Time sentAt_{};
+    std::string toEngine_;
+    std::vector<uint8_t> toLine_;
+    std::vector<std::string> messages_, reports_;
+};
+
+}  // namespace qxj::gtp
