@@ -132,6 +132,7 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
     FormCreate();
+    ShowLaunchNote();
 }
 
 TForm1::~TForm1() = default;
@@ -329,6 +330,22 @@ void TForm1::FormCreate() {
     SetCaption(WhiteTime, qxj::TimeText(0.0));
 }
 
+void TForm1::ShowLaunchNote() {
+    launchNote_ = qxj::ReadLaunchNote();
+    // Beside the form's own controls, not among them: the free strip below the buttons and the
+    // board, above the status bar, in white to stand apart from the form's black captions.
+    opponent_ = new QLabel(surface_);
+    opponent_->setObjectName(QStringLiteral("Opponent"));
+    opponent_->setGeometry(26, 396, 590, 17);
+    QPalette palette = opponent_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    opponent_->setPalette(palette);
+    const QString text = QString::fromStdString(launchNote_.opponent);
+    opponent_->setText(opponent_->fontMetrics().elidedText(text, Qt::ElideRight, opponent_->width()));
+    opponent_->setToolTip(text);
+    opponent_->setVisible(!text.isEmpty());
+}
+
 void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -339,8 +356,18 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         view_->Uncovered();
+        // Once, over the window on the screen: a box before it would come up on its own.
+        if (launchNote_.gnugoMissing && !noticeGiven_) {
+            noticeGiven_ = true;
+            QTimer::singleShot(0, this, [this] {
+                QMessageBox box(QMessageBox::Information, Title, QString::fromUtf8(qxj::GnuGoMissingText),
+                                QMessageBox::Ok, this);
+                box.exec();
+            });
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 
 #include "kept_copy.h"
 #include "board_view.h"
+#include "launch_note.h"
 #include "form_widgets.h"
 #include "game.h"
 #include "loader.h"
@@ -127,6 +128,8 @@ public:
     // The count shown after a game ended by two passes; null when there is none.
     const qxj::FinalCount* ShownCount() const { return match_->CurrentCount(); }
     const qxj::KeptCopy& KeptRecord() const { return autosave_; }
+    // Who the opponent is, as the launcher named it, below the board; hidden when it named none.
+    QLabel* OpponentLabel() const { return opponent_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -141,6 +144,8 @@ private:
     void BuildButtons();
     void BuildMenu();
     void StartupFailure(const QString& text, bool error);
+    // What the launcher told: the opponent's name below the board, and a box once the window shows.
+    void ShowLaunchNote();
     void SetPort(int32_t port);
     void SetColour(int32_t colour);
     // Called on the kept copy's thread.
@@ -156,6 +161,9 @@ private:
     // the window's end waits for what was handed in (KeptCopy::EndWait at most).
     qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
     bool endRequested_ = false;
+    qxj::LaunchNote launchNote_;
+    QLabel* opponent_ = nullptr;
+    bool noticeGiven_ = false;
 };
 
 // False when the working directory is no place to offer for saving games: it takes no new files,

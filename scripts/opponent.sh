@@ -68,13 +68,17 @@ if [ -n "$engine" ]; then
   [ -x "$bridge" ] || { echo "opponent: no bridge program at $bridge" >&2; exit 1; }
   command -v socat >/dev/null || { echo "opponent: socat is not installed" >&2; exit 1; }
   # Debian keeps GNU Go and other games here, off root's PATH.
-  case ":$PATH:" in *:/usr/games:*) ;; *) PATH=$PATH:/usr/games ;; esac
+  for folder in /usr/games /usr/local/games; do
+    case ":$PATH:" in *":$folder:"*) ;; *) PATH=$PATH:$folder ;; esac
+  done
   end=$(mktemp -d "${TMPDIR:-/tmp}/qxj-bridge.XXXXXX") || exit 1
   cable=
   relay=
   watchdog=
   stop_bridge() {
-    trap - EXIT TERM INT HUP
+    # A second signal must not cut the clean-up short.
+    trap '' TERM INT HUP
+    trap - EXIT
     [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
     # jobs -p as well: a signal between starting a process and noting its pid leaves it unlisted.
     local all=($cable $relay $(jobs -p))
@@ -111,9 +115,11 @@ if [ -n "$engine" ]; then
 fi
 
 gnugo=$(command -v gnugo || true)
-[ -n "$gnugo" ] || [ ! -x /usr/games/gnugo ] || gnugo=/usr/games/gnugo
+for folder in /usr/games /usr/local/games; do
+  [ -n "$gnugo" ] || [ ! -x "$folder/gnugo" ] || gnugo=$folder/gnugo
+done
 if [ -z "$gnugo" ]; then
-  echo "opponent: GNU Go is not installed (scripts/deps.sh installs it)" >&2
+  echo "opponent: GNU Go is not installed (as root: apt install gnugo)" >&2
   exit 1
 fi
 if ! [[ $gnugo =~ ^[A-Za-z0-9_./+-]+$ ]]; then
@@ -128,7 +134,9 @@ log=$(mktemp "${TMPDIR:-/tmp}/qxj-gnugo.XXXXXX")
 cable=
 watchdog=
 stop() {
-  trap - EXIT TERM INT HUP
+  # A second signal must not cut the clean-up short: socat and its GNU Go would be left behind.
+  trap '' TERM INT HUP
+  trap - EXIT
   [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
   # socat takes its GNU Go with it.
   # jobs -p as well: the next game's cable may have started before its pid was noted.

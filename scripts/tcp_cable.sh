@@ -61,7 +61,9 @@ command -v socat >/dev/null || { say "socat is not installed"; exit 1; }
 log=$(mktemp "${TMPDIR:-/tmp}/qxj-tcp.XXXXXX") || exit 1
 cable=
 stop() {
-  trap - EXIT TERM INT HUP
+  # A second signal must not cut the clean-up short.
+  trap '' TERM INT HUP
+  trap - EXIT
   if [ -n "$cable" ]; then
     kill "$cable" 2>/dev/null
     wait "$cable" 2>/dev/null

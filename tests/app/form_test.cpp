@@ -206,10 +206,13 @@ TEST_F(FormTest, EveryControlAsTheFormDescribesIt) {
     const std::vector<QString> stacking = {"Moves", "Label3", "GroupBox1", "GroupBox2", "PassBtn",
                                            "Panel1", "StartBtn", "ResetBtn"};
     EXPECT_EQ(surfaceOrder, stacking);
+    // Above them only the opponent's name, which the launcher adds and the form does not describe.
     std::vector<QString> actualStacking;
     for (QObject* child : form->Surface()->children())
         if (auto* w = qobject_cast<QWidget*>(child); w && !w->objectName().isEmpty()) actualStacking.push_back(w->objectName());
-    EXPECT_EQ(actualStacking, stacking);
+    std::vector<QString> withOpponent = stacking;
+    withOpponent.push_back(QStringLiteral("Opponent"));
+    EXPECT_EQ(actualStacking, withOpponent);
 }
 
 TEST_F(FormTest, WindowTimerDialogAndStonePictures) {

@@ -1,8 +1,10 @@
 // The board as a user gets it: the Debian package, built here and unpacked into a temporary root,
 // holds its parts, says what it needs and passes the distribution's checks; its launcher, started
 // from another folder on a real X server (Xvfb) as the menu entry and its actions start it, plays
-// GNU Go, a GTP engine through the packaged gtp2gmp, two boards, or a far end on the serial ports by
-// real mouse clicks, and however the board ends, leaves no process and no folder behind.
+// GNU Go (found off the PATH too), a GTP engine through the packaged gtp2gmp, two boards, or a far
+// end on the serial ports by real mouse clicks, says in a box when GNU Go is not installed, and
+// however the board ends, leaves no process and no folder behind. Of two boards, the one left when
+// the other is killed in a game says at once that its opponent is gone.
 // Run under xvfb-run with the xcb platform.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -155,6 +157,11 @@ TEST_F(Package, HoldsItsPartsSaysWhatItNeedsAndPassesTheChecks) {
             EXPECT_NE(page.find(option), std::string::npos) << option << " is not in the manual page";
         }
     EXPECT_NE(page.find(std::string("qxjboard ") + QXJ_VERSION), std::string::npos);
+    for (const char* variable : {"QXJBOARD_OPPONENT", "QXJBOARD_NOTICE", "QXJBOARD_GAMES_PATH"})
+        EXPECT_NE(page.find(variable), std::string::npos) << variable << " is not in the manual page";
+    // What the launcher and its scripts say names no file the package leaves out.
+    for (const char* script : {"bin/qxjboard", "lib/qxjboard/opponent.sh", "lib/qxjboard/tcp_cable.sh"})
+        EXPECT_EQ(ReadFile(Usr(script)).find("deps.sh"), std::string::npos) << script;
     const auto [bridgeRead, bridgePage] = Shell("MANWIDTH=200 man --warnings -l '" + Usr("share/man/man1/gtp2gmp.1.gz") + "'");
     EXPECT_TRUE(bridgeRead && bridgePage.find("--engine") != std::string::npos) << bridgePage;
 
@@ -206,8 +213,15 @@ private:
     std::array<QImage, TileCount> tiles_;
 };
 
+// Where GNU Go is: on the PATH, only in Debian's games folder, or nowhere.
+enum class Gnu { OnPath, InGamesFolder, Absent };
+
 void ClickAt(QPoint at) {
-    const auto [ok, output] = Shell("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    // A move --sync to where the pointer already is waits for a motion that never comes.
+    const std::string here = Shell("xdotool getmouselocation").second;
+    const bool there = here.rfind("x:" + std::to_string(at.x()) + " y:" + std::to_string(at.y()) + " ", 0) == 0;
+    const auto [ok, output] = Shell(there ? std::string("xdotool click 1")
+                                          : "xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
     EXPECT_TRUE(ok) << output;
 }
 
@@ -215,7 +229,7 @@ void ClickAt(QPoint at) {
 // it shows; the last board found is the one played on.
 class Launch {
 public:
-    Launch(const std::string& root, std::vector<std::string> argv, bool gnugoOnPath)
+    Launch(const std::string& root, std::vector<std::string> argv, Gnu gnugo)
         : screen_(QString::fromStdString(root + "/usr/share/qxjboard")), program_(root + "/usr/lib/qxjboard/qxjboard") {
         fs::create_directories(Elsewhere());
         fs::create_directories(Temp());
@@ -225,9 +239,12 @@ public:
         fs::permissions(runtime, fs::perms::owner_all);
         // The launcher's name is looked up on the PATH, as the menu does.
         std::string path = root + "/usr/bin:/usr/local/bin:/usr/bin:/bin";
-        if (gnugoOnPath) path += ":/usr/games";
+        if (gnugo == Gnu::OnPath) path += ":/usr/games";
+        // No GNU Go anywhere: the games folders are an empty one.
+        fs::create_directories(dir_.path + "/no-games");
         ScopedEnv paths("PATH", path), temp("TMPDIR", Temp()), state("XDG_STATE_HOME", dir_.path + "/state"),
-            session("XDG_RUNTIME_DIR", runtime);
+            session("XDG_RUNTIME_DIR", runtime),
+            games("QXJBOARD_GAMES_PATH", gnugo == Gnu::Absent ? dir_.path + "/no-games" : "/usr/games:/usr/local/games");
         const fs::path previous = fs::current_path();
         fs::current_path(Elsewhere());
         launcher_ = std::make_unique<Child>(argv, -1, dir_.path + "/launcher.err");
@@ -240,13 +257,49 @@ public:
     Child& Launcher() { return *launcher_; }
     bool TilesLoaded() const { return screen_.TilesLoaded(); }
 
-    // True once `count` empty boards are on the screen.
+    // True once `count` empty boards are on the screen; the last found is the one played on.
     bool AwaitBoards(size_t count) {
         std::vector<QPoint> found;
         WaitUntil([&] { return (found = screen_.FindBoards()).size() >= count || !launcher_->Running(); }, Ms(30000));
         if (found.size() != count) return false;
+        corners_ = found;
         corner_ = found.back();
         return true;
+    }
+    // Plays on the board whose top-left tile is `found`th from the top left (of AwaitBoards).
+    void PlayOn(size_t found) { corner_ = corners_.at(found); }
+
+    // The board whose COM1 is the cable's end `end` ("left", "right").
+    pid_t BoardOn(const std::string& end) const {
+        for (const pid_t board : Boards())
+            if (EnvironmentOf(board, "QXJCOM_COM1").value_or("").ends_with("/" + end)) return board;
+        return -1;
+    }
+
+    // The message boxes of `board` on the screen (their title is the program's, the window's is not).
+    static std::vector<std::string> Boxes(pid_t board) {
+        std::vector<std::string> boxes;
+        std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(board) + " --name QXJBOARD").second);
+        for (std::string id; ids >> id;)
+            if (Shell("xdotool getwindowname " + id).second == "QXJBOARD\n") boxes.push_back(id);
+        return boxes;
+    }
+    // True once a box of `board` has come on the screen and gone with Return, typed into it as a
+    // person does once it has the keyboard (a box just shown may not take a key yet: Return again
+    // until it goes). With no window manager, the keyboard then goes back to the board's window.
+    static bool AnswerBox(pid_t board) {
+        std::vector<std::string> boxes;
+        if (!WaitUntil([&] { return !(boxes = Boxes(board)).empty(); }, Ms(30000))) return false;
+        const bool gone = WaitUntil(
+            [&] {
+                if (Boxes(board).empty()) return true;
+                Shell("xdotool windowfocus --sync " + boxes[0] + " key Return");
+                QTest::qWait(200);
+                return false;
+            },
+            Ms(10000));
+        Shell("xdotool search --onlyvisible --pid " + std::to_string(board) + " --name 'QXJ GO BOARD' windowfocus --sync");
+        return gone;
     }
 
     // The program's processes: the launcher itself once it has become the program, or below it.
@@ -277,6 +330,15 @@ public:
         EXPECT_TRUE(WaitUntil([&] { return shown() > before; }, Ms(10000))) << "the File menu did not open";
         const auto [ok, output] = Shell("xdotool key x");
         EXPECT_TRUE(ok) << output;
+    }
+
+    // The texts of every game kept on disk.
+    std::string KeptTexts() const {
+        std::string texts;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir_.path + "/state/qxjboard", error))
+            if (entry.path().extension() == ".sgf") texts += ReadFile(entry.path().string());
+        return texts;
     }
 
     // The moves the board keeps on disk.
@@ -320,6 +382,7 @@ private:
     Screen screen_;
     fs::path program_;
     std::unique_ptr<Child> launcher_;
+    std::vector<QPoint> corners_;
     QPoint corner_;
 };
 
@@ -330,9 +393,10 @@ struct LaunchCase {
     const char* name;
     const char* action;              // the menu entry's ("") or one of its actions' command line, or
     std::vector<std::string> argv;   // this command line
-    bool gnugoOnPath;
+    Gnu gnugo;
     size_t boards;
     std::vector<const char*> helpers;  // processes beside the boards once the game has begun
+    bool notice;                       // a box says GNU Go is missing
     const char* said;
     int32_t stones;
     End end;
@@ -351,10 +415,16 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
         c.argv.empty() ? DesktopExec(Usr("share/applications/qxjboard.desktop"), c.action) : c.argv;
     ASSERT_FALSE(argv.empty()) << "no Exec line for the action " << c.action;
 
-    Launch run(root_, argv, c.gnugoOnPath);
+    Launch run(root_, argv, c.gnugo);
     ASSERT_TRUE(run.TilesLoaded());
+    if (c.notice) {
+        // On the screen over the board within seconds, once, until answered.
+        ASSERT_TRUE(WaitUntil([&] { return run.Boards().size() == 1; }, Ms(20000))) << run.Said();
+        EXPECT_TRUE(Launch::AnswerBox(run.Boards().at(0))) << "no box says that GNU Go is missing\n" << run.Said();
+    }
     ASSERT_TRUE(run.AwaitBoards(c.boards)) << run.Said();
     EXPECT_EQ(run.Boards().size(), c.boards);
+    for (const pid_t board : run.Boards()) EXPECT_TRUE(Launch::Boxes(board).empty()) << "a box";
     EXPECT_NE(run.Said().find(c.said), std::string::npos) << run.Said();
     if (c.stones > 0) {
         run.Start();
@@ -394,11 +464,16 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Installed, Launched,
     ::testing::Values(
-        LaunchCase{"MenuEntryWithGnuGo", "", {}, true, 1, {"socat", "gnugo"}, "joined to GNU Go (level 10)", 3, End::Exit},
-        LaunchCase{"EngineThroughThePackagedBridge", "", {"qxjboard", "--engine", "gnugo --mode gtp --level 1"}, true, 1,
-                   {"socat", "gtp2gmp", "gnugo"}, "joined to the GTP engine", 2, End::SessionGone},
-        LaunchCase{"PairAction", "pair", {}, true, 2, {"socat", "sleep"}, "two boards", 0, End::TermToLauncher},
-        LaunchCase{"MenuEntryWithoutGnuGo", "", {}, false, 1, {}, "the board starts on the serial ports", 0, End::TermToLauncher}),
+        LaunchCase{"MenuEntryWithGnuGo", "", {}, Gnu::OnPath, 1, {"socat", "gnugo"}, false, "joined to GNU Go (level 10)", 3,
+                   End::Exit},
+        LaunchCase{"MenuEntryWithGnuGoOffThePath", "", {}, Gnu::InGamesFolder, 1, {"socat", "gnugo"}, false,
+                   "joined to GNU Go (level 10)", 1, End::Exit},
+        LaunchCase{"EngineThroughThePackagedBridge", "", {"qxjboard", "--engine", "gnugo --mode gtp --level 1"}, Gnu::OnPath, 1,
+                   {"socat", "gtp2gmp", "gnugo"}, false, "joined to the GTP engine", 2, End::SessionGone},
+        LaunchCase{"PairAction", "pair", {}, Gnu::OnPath, 2, {"socat", "sleep"}, false, "two boards", 0, End::TermToLauncher},
+        LaunchCase{"MenuEntryWithoutGnuGo", "", {}, Gnu::Absent, 1, {}, true, "the board starts on the serial ports", 0,
+                   End::TermToLauncher},
+        LaunchCase{"PlayGnuGoActionWithoutGnuGo", "gnugo", {}, Gnu::Absent, 1, {}, true, "apt install gnugo", 0, End::Exit}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
 
 // The serial ports action: the board alone on the ports as the environment names them, playing a far
@@ -409,7 +484,7 @@ TEST_F(Package, OnTheSerialPortsTheBoardPlaysAFarEndByClicks) {
     FarEnd end({.seed = 2, .passFrom = 6});
     ports.Plug(end);
     end.NewGame(White);  // the board plays Black and waits for the far end at Start
-    Launch run(root_, DesktopExec(Usr("share/applications/qxjboard.desktop"), "serial"), true);
+    Launch run(root_, DesktopExec(Usr("share/applications/qxjboard.desktop"), "serial"), Gnu::OnPath);
     ASSERT_TRUE(run.AwaitBoards(1)) << run.Said();
     run.Start();
     run.PlayStones(3);
@@ -419,6 +494,42 @@ TEST_F(Package, OnTheSerialPortsTheBoardPlaysAFarEndByClicks) {
     EXPECT_EQ(end.Moves().back(), (Move{0, 0, White}));
     run.Launcher().Signal(SIGTERM);
     EXPECT_TRUE(run.Launcher().WaitExit(Ms(5000)));
+}
+
+// Two boards in a game, and the one whose turn it is killed: the other, waiting for its answer,
+// says in a box that its opponent is gone (its line hung up) long before the silence limit, and
+// stays open with its game; the launcher stays with it.
+TEST_F(Package, OfTwoBoardsTheOneLeftSaysItsOpponentIsGone) {
+    ASSERT_TRUE(Have("xdotool")) << "xdotool is installed by scripts/deps.sh";
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    Launch run(root_, DesktopExec(Usr("share/applications/qxjboard.desktop"), "pair"), Gnu::OnPath);
+    ASSERT_TRUE(run.AwaitBoards(2)) << run.Said();
+    const pid_t left = run.BoardOn("left"), right = run.BoardOn("right");
+    ASSERT_GT(left, 0);
+    ASSERT_GT(right, 0);
+
+    // White on the left board (its white stone in the panel) and Start, then Black on the right.
+    run.PlayOn(0);
+    ClickAt(run.Surface() + QPoint(184 + 88 + 8, 3 + 33 + 8));
+    run.Start();
+    run.PlayOn(1);
+    run.Start();
+    // Black's first stone, taken once Start has made the game; then White, to answer, is killed.
+    ClickAt(run.Surface() + QPoint(TileLeft(4) + 8, TileTop(4) + 8));
+    ASSERT_TRUE(WaitUntil([&] { return run.KeptTexts().find(";B[dd]") != std::string::npos; }, Ms(30000)))
+        << "no stone played\n" << run.Said();
+    kill(left, SIGKILL);
+
+    // The silence limit is 180 s: a box well before that is the hang-up's.
+    EXPECT_TRUE(Launch::AnswerBox(right)) << "no box on the board left\n" << run.Said();
+    EXPECT_NE(run.Said().find("the far end is gone: the line hung up"), std::string::npos) << run.Said();
+    EXPECT_TRUE(run.Launcher().Running());
+    EXPECT_EQ(run.Boards(), std::vector<pid_t>{right});
+
+    run.Launcher().Signal(SIGTERM);
+    EXPECT_TRUE(run.Launcher().WaitExit(20000ms)) << run.Said();
+    EXPECT_TRUE(NoStrays(10000ms));
+    EXPECT_TRUE(fs::is_empty(run.Temp()));
 }
 
 }  // namespace

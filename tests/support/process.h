@@ -143,6 +143,7 @@ private:
 struct Process {
     pid_t pid, parent;
     std::string name;
+    char state;  // 'Z' once ended and not yet reaped
 };
 
 inline std::vector<Process> Processes() {
@@ -160,7 +161,7 @@ inline std::vector<Process> Processes() {
         char state;
         pid_t parent;
         rest >> state >> parent;
-        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1)});
+        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1), state});
     }
     return all;
 }
@@ -192,6 +193,31 @@ inline bool NoStrays(Ms timeout) {
             return Descendants(getpid()).empty();
         },
         timeout);
+}
+
+// The processes below this one that still run (ended ones not yet reaped left out), by name, but
+// for `besides` and what runs below it: what a run has left behind at the moment its launcher
+// ended, before any of it could end late.
+inline std::string LiveStrays(pid_t besides = 0) {
+    const auto all = Processes();
+    std::multimap<std::string, pid_t> others;
+    if (besides > 0) others = Descendants(besides);
+    std::string live;
+    for (const auto& [name, pid] : Descendants(getpid())) {
+        bool other = pid == besides;
+        for (const auto& [otherName, otherPid] : others) other = other || otherPid == pid;
+        for (const auto& p : all)
+            if (p.pid == pid && p.state != 'Z' && !other) live += name + " ";
+    }
+    return live;
+}
+
+// A variable of a running process's environment as it was started; none when unset or unreadable.
+inline std::optional<std::string> EnvironmentOf(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');)
+        if (entry.compare(0, name.size() + 1, name + "=") == 0) return entry.substr(name.size() + 1);
+    return std::nullopt;
 }
 
 // Sets an environment variable for as long as it lives (a Child started meanwhile inherits it).

@@ -1,0 +1,322 @@
+// The launcher behind ./run and the installed qxjboard, with the real boards (offscreen) and the
+// real cables: what it tells each board (who the opponent is, that GNU Go is missing), where it
+// finds GNU Go, and how a board's end reaches the other board's line: with --pair the cable is cut,
+// over TCP the connection drops, so that the other board's line hangs up at once; and whatever
+// the boards do, nothing of a run outlives the launcher.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <set>
+
+#include "process.h"
+#include "window.h"
+
+namespace {
+
+using namespace qxj::test;
+namespace fs = std::filesystem;
+
+const std::string Program = fs::canonical(RunDir.toStdString() + "/qxjboard").string();
+
+// The launcher started with `args` in a TMPDIR of its own, under the environment changes `env`
+// (an empty value unsets), its standard error kept.
+class Launched {
+public:
+    Launched(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        std::vector<std::string> argv = {ScriptsDir + "/qxjboard", "--run-dir", RunDir.toStdString()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        fs::create_directories(Temp());
+        // A session has its own runtime folder; without one Qt would make one in TMPDIR.
+        const std::string runtime = dir_.path + "/runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        std::vector<std::unique_ptr<ScopedEnv>> scoped;
+        scoped.push_back(std::make_unique<ScopedEnv>("TMPDIR", Temp()));
+        scoped.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime));
+        std::vector<std::pair<std::string, std::optional<std::string>>> unset;
+        for (const auto& [name, value] : env) {
+            if (!value.empty()) {
+                scoped.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+            } else if (const char* old = std::getenv(name.c_str())) {
+                unset.emplace_back(name, std::string(old));
+                unsetenv(name.c_str());
+            }
+        }
+        child_ = std::make_unique<Child>(argv, -1, dir_.path + "/launcher.err");
+        for (const auto& [name, old] : unset) setenv(name.c_str(), old->c_str(), 1);
+    }
+
+    std::string Temp() const { return dir_.path + "/tmp"; }
+    std::string Said() const { return ReadFile(dir_.path + "/launcher.err"); }
+    Child& Launcher() { return *child_; }
+
+    // The boards: the launcher itself once it has become the program, or the programs below it.
+    std::vector<pid_t> Boards() const {
+        std::vector<pid_t> boards;
+        auto add = [&](pid_t pid) {
+            std::error_code error;
+            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == Program) boards.push_back(pid);
+        };
+        add(child_->Pid());
+        for (const auto& [name, pid] : Descendants(child_->Pid())) add(pid);
+        return boards;
+    }
+    bool AwaitBoards(size_t count) {
+        return WaitUntil([&] { return Boards().size() == count || !child_->Running(); }, 20000ms) &&
+               Boards().size() == count;
+    }
+    // The board whose COM1 is the cable's end `end` ("left", "right", "com1").
+    pid_t BoardOn(const std::string& end) const {
+        for (const pid_t board : Boards())
+            if (EnvironmentOf(board, "QXJCOM_COM1").value_or("").ends_with("/" + end)) return board;
+        return -1;
+    }
+    // The cable's end `end` in the launcher's private folder; empty until the folder is made.
+    std::string End(const std::string& end) const {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(Temp(), error))
+            if (entry.is_directory()) return entry.path().string() + "/" + end;
+        return {};
+    }
+
+    // True once the launcher has ended with nothing of its run left running (but for the launcher
+    // `besides` and its own) and its folder gone.
+    ::testing::AssertionResult EndsCleanly(pid_t besides = 0) {
+        if (!child_->WaitExit(20000ms)) return ::testing::AssertionFailure() << "the launcher still runs\n" << Said();
+        const std::string left = LiveStrays(besides);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (!left.empty()) return ::testing::AssertionFailure() << "left running after the launcher: " << left;
+        if (!fs::is_empty(Temp())) {
+            std::string files;
+            for (const auto& entry : fs::recursive_directory_iterator(Temp())) files += " " + entry.path().string();
+            return ::testing::AssertionFailure() << "left in TMPDIR:" << files;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<Child> child_;
+};
+
+// ---- What the launcher tells the board, and where it finds GNU Go ----
+
+struct TellCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool gnugoAnywhere;                // false: a PATH without it and an empty games folder
+    std::vector<std::string> opponents;  // each board's QXJBOARD_OPPONENT, by COM1's end
+    std::vector<std::string> ends;
+    bool notice;  // QXJBOARD_NOTICE=gnugo-missing
+    const char* said;
+};
+
+void PrintTo(const TellCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherTells : public ::testing::TestWithParam<TellCase> {};
+
+TEST_P(LauncherTells, TheBoardWhoItsOpponentIs) {
+    const TellCase& c = GetParam();
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    TempDir empty;
+    // Root's PATH: no games folder on it. GNU Go is found in Debian's games folder all the same,
+    // unless the games folders are pointed at an empty one.
+    std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
+                                                             {"QXJCOM_COM1", ""}, {"QXJCOM_COM2", ""},
+                                                             {"QXJBOARD_OPPONENT", "stale"}, {"QXJBOARD_NOTICE", "gnugo-missing"}};
+    env.emplace_back("QXJBOARD_GAMES_PATH", c.gnugoAnywhere ? "" : empty.path);
+    // What an earlier launcher left in the environment is not taken for this one's word.
+    Launched run(c.args, env);
+    ASSERT_TRUE(run.AwaitBoards(c.opponents.size())) << run.Said();
+    for (size_t i = 0; i < c.opponents.size(); ++i) {
+        SCOPED_TRACE(c.ends[i]);
+        const pid_t board = c.ends[i].empty() ? run.Boards().at(0) : run.BoardOn(c.ends[i]);
+        ASSERT_GT(board, 0) << "no board on " << c.ends[i];
+        EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_OPPONENT"), c.opponents[i]);
+        EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_NOTICE"), c.notice ? std::optional<std::string>("gnugo-missing") : std::nullopt);
+    }
+    EXPECT_NE(run.Said().find(c.said), std::string::npos) << run.Said();
+    EXPECT_EQ(run.Said().find("deps.sh"), std::string::npos) << "names a file the package does not ship";
+    const bool cable = Descendants(run.Launcher().Pid()).count("socat") > 0;
+    EXPECT_EQ(cable, !c.notice && c.args != std::vector<std::string>{"--serial"});
+    run.Launcher().Signal(SIGTERM);
+    EXPECT_TRUE(run.EndsCleanly());
+}
+
+const char* const NoPorts = "/dev/ttyS0 (COM1) or /dev/ttyS1 (COM2)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, LauncherTells,
+    ::testing::Values(
+        TellCase{"GnuGoOffThePath", {}, true, {"GNU Go, level 10"}, {"com1"}, false, "joined to GNU Go (level 10)"},
+        TellCase{"LevelOffThePath", {"--level", "3"}, true, {"GNU Go, level 3"}, {"com1"}, false, "joined to GNU Go (level 3)"},
+        TellCase{"NoGnuGo", {}, false, {NoPorts}, {""}, true, "GNU Go is not installed (apt install gnugo)"},
+        TellCase{"LevelWithoutGnuGo", {"--level", "10"}, false, {NoPorts}, {""}, true, "GNU Go is not installed (apt install gnugo)"},
+        TellCase{"Engine", {"--engine", "/usr/games/gnugo --mode gtp --level 1"}, true, {"gtp2gmp: gnugo --mode gtp --level 1"},
+                 {"com1"}, false, "joined to the GTP engine"},
+        TellCase{"Pair", {"--pair"}, true, {"the right board (this is the left one)", "the left board (this is the right one)"},
+                 {"left", "right"}, false, "two boards"},
+        TellCase{"Serial", {"--serial"}, true, {NoPorts}, {""}, false, ""}),
+    [](const ::testing::TestParamInfo<TellCase>& info) { return info.param.name; });
+
+// ---- A board's end reaches the other's line ----
+
+// A cable's end opened as a board's port is.
+class Port {
+public:
+    explicit Port(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~Port() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+    bool Open() const { return fd_ >= 0; }
+    bool Send(const std::string& bytes) const { return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()); }
+    // True once `bytes` have come.
+    bool Hears(const std::string& bytes) const {
+        std::string heard;
+        return WaitUntil(
+            [&] {
+                char buffer[64];
+                const ssize_t n = read(fd_, buffer, sizeof buffer);
+                if (n > 0) heard.append(buffer, n);
+                return heard.find(bytes) != std::string::npos;
+            },
+            10000ms);
+    }
+    // The line has hung up, as poll tells a board.
+    bool HungUp() const {
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
+    }
+
+private:
+    int fd_;
+};
+
+// The silence limit is 180 s: a hang-up seen within this is the cable's doing, not the silence's.
+constexpr Ms HangUpLimit = 20000ms;
+
+TEST(PairLauncher, ABoardThatEndsCutsTheCableAndTheOtherStaysOpen) {
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    Launched run({"--pair"});
+    ASSERT_TRUE(run.AwaitBoards(2)) << run.Said();
+    ASSERT_TRUE(WaitUntil([&] { return Descendants(run.Launcher().Pid()).count("sleep") > 0; }, 10000ms));
+    const pid_t left = run.BoardOn("left"), right = run.BoardOn("right");
+    ASSERT_GT(left, 0);
+    ASSERT_GT(right, 0);
+
+    // The ports, opened as the boards open them at Start; the cable outlives a port closed and
+    // opened again (Reset, then Start).
+    auto leftPort = std::make_unique<Port>(run.End("left"));
+    Port rightPort(run.End("right"));
+    ASSERT_TRUE(leftPort->Open() && rightPort.Open());
+    ASSERT_TRUE(leftPort->Send("a"));
+    EXPECT_TRUE(rightPort.Hears("a"));
+    leftPort = std::make_unique<Port>(run.End("left"));
+    ASSERT_TRUE(rightPort.Send("b"));
+    EXPECT_TRUE(leftPort->Hears("b")) << "the cable broke when a port closed";
+    EXPECT_FALSE(rightPort.HungUp());
+
+    // The left board is killed: the right one's line hangs up, and it stays with the launcher.
+    kill(left, SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return rightPort.HungUp(); }, HangUpLimit)) << run.Said();
+    EXPECT_TRUE(run.Launcher().Running());
+    EXPECT_EQ(run.Boards(), std::vector<pid_t>{right});
+    EXPECT_TRUE(WaitUntil([&] { return run.Said().find("the other board's opponent is gone") != std::string::npos; }, 10000ms))
+        << run.Said();
+    EXPECT_EQ(Descendants(run.Launcher().Pid()).count("socat"), 0u);
+    EXPECT_EQ(Descendants(run.Launcher().Pid()).count("sleep"), 0u);
+
+    kill(right, SIGTERM);
+    EXPECT_TRUE(run.EndsCleanly());
+}
+
+// A free TCP port on loopback, as the kernel hands one out.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), size);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// True while a socket listens on `port` (the kernel's table, so no connection is taken).
+bool Listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state;
+        fields >> slot >> address >> remote >> state;
+        if (address.ends_with(local) && state == "0A") return true;
+    }
+    return false;
+}
+
+enum class Side { Listener, Connector };
+
+class TcpLaunchers : public ::testing::TestWithParam<Side> {};
+
+TEST_P(TcpLaunchers, ABoardThatEndsDropsTheConnectionAndTheOtherLineHangsUp) {
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    const std::string port = std::to_string(FreePort());
+    Launched listener({"--listen", port});
+    ASSERT_TRUE(listener.AwaitBoards(1)) << listener.Said();
+    ASSERT_TRUE(WaitUntil([&] { return Listening(std::stoi(port)); }, 10000ms)) << listener.Said();
+    Launched connector({"--connect", "127.0.0.1:" + port});
+    ASSERT_TRUE(connector.AwaitBoards(1)) << connector.Said();
+    EXPECT_EQ(EnvironmentOf(listener.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP, listening on 127.0.0.1:" + port);
+    EXPECT_EQ(EnvironmentOf(connector.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP 127.0.0.1:" + port);
+
+    Port listening(listener.End("com1")), connecting(connector.End("com1"));
+    ASSERT_TRUE(listening.Open() && connecting.Open());
+    ASSERT_TRUE(listening.Send("a"));
+    ASSERT_TRUE(connecting.Hears("a")) << listener.Said() << connector.Said();
+
+    const bool listenerEnds = GetParam() == Side::Listener;
+    Launched& ends = listenerEnds ? listener : connector;
+    Launched& stays = listenerEnds ? connector : listener;
+    Port& stayingPort = listenerEnds ? connecting : listening;
+    kill(ends.Boards().at(0), SIGKILL);
+    EXPECT_TRUE(ends.EndsCleanly(stays.Launcher().Pid()));
+    EXPECT_TRUE(WaitUntil([&] { return stayingPort.HungUp(); }, HangUpLimit)) << stays.Said();
+    EXPECT_TRUE(stays.Launcher().Running());
+    ASSERT_EQ(stays.Boards().size(), 1u);
+    kill(stays.Boards().at(0), SIGTERM);
+    EXPECT_TRUE(stays.EndsCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, TcpLaunchers, ::testing::Values(Side::Listener, Side::Connector),
+                         [](const ::testing::TestParamInfo<Side>& info) {
+                             return std::string(info.param == Side::Listener ? "ListenerBoardEnds" : "ConnectorBoardEnds");
+                         });
+
+// ---- Nothing of a run outlives the launcher ----
+
+// The board closed at once, before Start, again and again: the cable to GNU Go (socat waiting for
+// the board's port) and its supervisor are gone by the time the launcher has ended.
+TEST(GnuGoLauncher, ABoardClosedBeforeStartLeavesNothingRunning) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier round are still about";
+        Launched run({"--level", "1"});
+        ASSERT_TRUE(run.AwaitBoards(1)) << run.Said();
+        kill(run.Boards().at(0), SIGTERM);
+        EXPECT_TRUE(run.EndsCleanly());
+    }
+}
+
+}  // namespace
