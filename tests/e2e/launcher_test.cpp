@@ -237,19 +237,6 @@ TEST(PairLauncher, ABoardThatEndsCutsTheCableAndTheOtherStaysOpen) {
     EXPECT_TRUE(run.EndsCleanly());
 }
 
-// A free TCP port on loopback, as the kernel hands one out.
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), size);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 // True while a socket listens on `port` (the kernel's table, so no connection is taken).
 bool Listening(int port) {
     std::ifstream table("/proc/net/tcp");

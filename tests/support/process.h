@@ -2,10 +2,13 @@
 // processes that die with their process group, and settings read from the environment.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,19 @@ namespace qxj::test {
 
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
+
+// A free TCP port on loopback, as the kernel hands one out.
+inline int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), size);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
 
 // The scripts that ./run starts.
 inline const std::string ScriptsDir = QXJ_SCRIPTS_DIR;
