@@ -20,8 +20,6 @@ using gmp::Time;
 
 // The session's timers want a call at least every 100 ms.
 constexpr int TickMilliseconds = 50;
-// When the board offers no game and we are to be Black, offer again after this long.
-constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
 
 void Say(const std::string& text) { std::fprintf(stderr, "gtp2gmp: %s\n", text.c_str()); }
 
@@ -68,7 +66,6 @@ int Bridge::Run() {
         session_.Begin(colour_, start);
     }
     SendNext(start);
-    Time offerFailedAt{};
     while (!status_) {
         pollfd fds[4] = {{stop_, POLLIN, 0},
                          {line_, static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0},
@@ -90,21 +87,25 @@ int Bridge::Run() {
 
         session_.Tick(now);
         if (session_.phase() == gmp::Phase::Refused) {
-            // A Black whose offer met silence offers again: the board may not have opened its
-            // port yet. A board that answered and still refused wants to be Black too.
-            if (session_.heard()) {
+            // Only the board's own word refuses the game: a COLOR of Black, a DENY, a NEWGAME of
+            // its own. Silence, from a board whose port is not open yet or from an exchange that
+            // noise ate, is no answer: the offer goes on where it stood, as long as the line is up.
+            switch (session_.refusal()) {
+            case gmp::Refusal::Silence:
+                session_.TakeNotes();  // no fault
+                session_.OfferAgain(now);
+                break;
+            case gmp::Refusal::Denied:
+                Fail("the board refused the game");
+                break;
+            case gmp::Refusal::NoColour:
+                Fail("the board did not take the game: it did not say its colour");
+                break;
+            default:
                 Fail("the board did not take the game (it wants the same colour?)");
                 break;
             }
-            if (offerFailedAt == Time{}) {
-                offerFailedAt = now;
-                session_.TakeNotes();  // silence before the board opens its port is no fault
-            }
-            if (now - offerFailedAt >= OfferAgainAfter) {
-                session_ = gmp::Session(now);
-                session_.Begin(colour_, now);
-                offerFailedAt = Time{};
-            }
+            if (status_) break;
         }
         Drive(now);
         SendNext(now);
