@@ -1,6 +1,7 @@
 // The bridge between the real qxjcom.dll and a GTP engine. The program gtp2gmp: whole games against
 // GNU Go in GTP mode on a clean and on a faulty cable and against Leela Zero, GNU Go killed or
-// stopped, its reason across a faulty cable, and the command line. The bridge in this process, over
+// stopped, its reason across a faulty cable, its offer as Black (carried on through silence, given
+// up on the board's word alone), and the command line. The bridge in this process, over
 // a pty with a scripted engine on pipes: what each engine fault does to the line.
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -19,6 +20,7 @@
 #include "faulty_cable.h"
 #include "gnugo.h"
 #include "gtp.h"
+#include "gtp2gmp.h"
 #include "line.h"
 #include "process.h"
 #include "random_game.h"
@@ -27,48 +29,6 @@ namespace {
 
 using namespace qxj::test;
 
-
-// gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
-// count) in `dir`/bridge.out.
-class BridgeProcess {
-public:
-    BridgeProcess(const std::string& dir, const std::string& device, const std::string& engine,
-                  std::vector<std::string> extra = {})
-        : err(dir + "/bridge.err"), out(dir + "/bridge.out") {
-        std::vector<std::string> argv = {GTP2GMP, "--engine", engine};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back(device);
-        // The bridge reads nothing on standard input; the file takes its standard output.
-        const int io = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        process = std::make_unique<Child>(argv, io, err);
-        close(io);
-    }
-    std::string Said() const { return ReadFile(err); }
-    std::string err, out;
-    std::unique_ptr<Child> process;
-};
-
-// GNU Go in GTP mode, its own record of the game kept in `record`.
-std::string GnuGoEngine(const std::string& record) {
-    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoPath() + " --mode gtp --level 1";
-}
-
-// The engine's record once it holds `count` moves (its move_history: "white D17" lines, latest
-// first), in playing order.
-std::vector<Point> EngineRecord(const std::string& record, size_t count) {
-    std::vector<Point> moves;
-    WaitUntil(
-        [&] {
-            moves.clear();
-            std::istringstream in(ReadFile(record));
-            for (std::string colour, vertex; in >> colour >> vertex;) {
-                moves.insert(moves.begin(), qxj::gtp::ParseVertex(vertex).point);
-            }
-            return moves.size() >= count;
-        },
-        20000ms);
-    return moves;
-}
 
 // Leela Zero (Debian's leela-zero, on the CPU) with a tiny network of its own format written here:
 // one residual block of 8 filters and seeded random weights, so that it plays at once and badly.
