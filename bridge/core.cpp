@@ -6,9 +6,6 @@ namespace qxj::gtp {
 
 namespace {
 
-// When the board offers no game and we are to be Black, offer again after this long.
-constexpr auto OfferAgainAfter = std::chrono::milliseconds(500);
-
 // An engine's words inside a message: on one line and short, however many lines or bytes it
 // printed, so that a fault stays one line on standard error and one line of talk.
 std::string Quote(std::string_view text) {
@@ -105,20 +102,23 @@ void Core::Tick(Time now) {
 
 void Core::HandleRefusedOffer(Time now) {
     if (session_.phase() != gmp::Phase::Refused) return;
-    // A Black whose offer met silence offers again: the board may not have opened its port yet. A
-    // board that answered and still refused wants to be Black too.
-    if (session_.heard()) {
+    // Only the board's own word refuses the game: a COLOR of Black, a DENY, a NEWGAME of its own.
+    // Silence, from a board whose port is not open yet or from an exchange that noise ate, is no
+    // answer: the offer goes on where it stood, as long as the line is up.
+    switch (session_.refusal()) {
+    case gmp::Refusal::Silence:
+        session_.TakeNotes();  // no fault
+        session_.OfferAgain(now);
+        break;
+    case gmp::Refusal::Denied:
+        Fail("the board refused the game");
+        break;
+    case gmp::Refusal::NoColour:
+        Fail("the board did not take the game: it did not say its colour");
+        break;
+    default:
         Fail("the board did not take the game (it wants the same colour?)");
-        return;
-    }
-    if (offerFailedAt_ == Time{}) {
-        offerFailedAt_ = now;
-        session_.TakeNotes();  // silence before the board opens its port is no fault
-    }
-    if (now - offerFailedAt_ >= OfferAgainAfter) {
-        session_ = gmp::Session(now);
-        session_.Begin(colour_, now);
-        offerFailedAt_ = Time{};
+        break;
     }
 }
 

@@ -101,7 +101,6 @@ private:
     bool endNoted_ = false;  // the end of the game was said and counted
     bool saidWhy_ = false;   // a reason went out as talk before the close
     std::optional<int> status_;
-    Time offerFailedAt_{};  // when an offer of ours last came to nothing, while we wait to offer again
 
     AnswerReader answers_;
     std::deque<Command> queue_;

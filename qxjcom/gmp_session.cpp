@@ -50,6 +50,7 @@ void Session::Begin(int32_t colour, Time now) {
     received_.clear();
     outgoing_.clear();
     waiting_.reset();
+    stalled_.reset();
     failed_ = false;
     passesInRow_ = 0;
     ourTurn_ = colour == Black;
@@ -127,6 +128,10 @@ void Session::OnPacket(const Packet& p, Time now) {
         return OnPacketWithoutColour(p);
     case Phase::AwaitingNewGame:
         return OnPacketAwaitingNewGame(p);
+    case Phase::Refused:
+        // An offer paused for silence keeps its bits as they were, for OfferAgain.
+        if (refusal_ == Refusal::Silence) return;
+        return OnPacketInGame(p, now);
     default:
         return OnPacketInGame(p, now);
     }
@@ -374,6 +379,16 @@ bool Session::QueueMove(Point move, Time now) {
     return true;
 }
 
+bool Session::OfferAgain(Time now) {
+    if (phase_ != Phase::Refused || refusal_ != Refusal::Silence) return false;
+    phase_ = Phase::Offering;
+    refusal_ = Refusal::None;
+    offerStart_ = now;
+    waiting_ = std::exchange(stalled_, std::nullopt);
+    if (waiting_) Resend(now);
+    return true;
+}
+
 void Session::CountMove(bool pass) { passesInRow_ = pass ? passesInRow_ + 1 : 0; }
 
 std::optional<Point> Session::TakeMove() {
@@ -415,6 +430,8 @@ void Session::Write(const PacketBytes& bytes) {
 void Session::Refuse(Refusal why) {
     phase_ = Phase::Refused;
     refusal_ = why;
+    stalled_.reset();
+    if (why == Refusal::Silence) stalled_ = waiting_;
     waiting_.reset();
     static constexpr const char* reasons[] = {"", "no answer to NEWGAME", "the peer also plays Black",
                                               "the peer refused the game", "the peer did not tell its colour"};

@@ -70,6 +70,7 @@ enum class Phase {
     AwaitingNewGame,  // White: waiting for the peer's NEWGAME, nudging the line
     Playing,
     Refused,  // Black: the peer did not take the game; nothing more is sent
+              // (after silence, nothing more is heard either until OfferAgain)
 };
 
 // Why an offer came to nothing: the far end's own word, or only silence (which noise on the line
@@ -106,6 +107,13 @@ public:
     // after a refused game, or once the game cannot go on (the peer refused one of our moves, or
     // moved out of turn).
     bool QueueMove(Point move, Time now);
+    // After an offer refused for silence, offers again where the offer stood: the command it
+    // waited on goes out again with the same sequence bits, so that a far end that took part of
+    // the offer (whose answers noise ate) carries on, and one that heard nothing takes the NEWGAME
+    // as the first one. A fresh session would start the bits anew, and a far end that took our
+    // QUERY ignores a NEWGAME that differs from the last it accepted. False after any other
+    // refusal: the far end's own word stands.
+    bool OfferAgain(Time now);
 
     // The device reports that the other end has gone away.
     void HungUp();
@@ -178,6 +186,7 @@ private:
     bool my_ = false;   // our sequence bit, flipped for every command but OK
     bool his_ = false;  // the peer's bit we accepted last
     std::optional<Outstanding> waiting_;
+    std::optional<Outstanding> stalled_;  // what an offer refused for silence waited on
     std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
     std::deque<Point> received_;
     std::vector<uint8_t> output_;

@@ -1,6 +1,7 @@
 // The bridge between the real qxjcom.dll and a GTP engine. The program gtp2gmp: whole games against
 // GNU Go in GTP mode on a clean and on a faulty cable and against Leela Zero, GNU Go killed or
-// stopped, its reason across a faulty cable, and the command line. The bridge in this process, over
+// stopped, its reason across a faulty cable, its offer as Black (carried on through silence, given
+// up on the board's word alone), and the command line. The bridge in this process, over
 // a pty with a scripted engine on pipes: what each engine fault does to the line.
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -19,6 +20,7 @@
 #include "faulty_cable.h"
 #include "gnugo.h"
 #include "gtp.h"
+#include "gtp2gmp.h"
 #include "line.h"
 #include "process.h"
 #include "random_game.h"
@@ -27,48 +29,6 @@ namespace {
 
 using namespace qxj::test;
 
-
-// gtp2gmp on `device`, its standard error in `dir`/bridge.err and its standard output (the engine's
-// count) in `dir`/bridge.out.
-class BridgeProcess {
-public:
-    BridgeProcess(const std::string& dir, const std::string& device, const std::string& engine,
-                  std::vector<std::string> extra = {})
-        : err(dir + "/bridge.err"), out(dir + "/bridge.out") {
-        std::vector<std::string> argv = {GTP2GMP, "--engine", engine};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back(device);
-        // The bridge reads nothing on standard input; the file takes its standard output.
-        const int io = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        process = std::make_unique<Child>(argv, io, err);
-        close(io);
-    }
-    std::string Said() const { return ReadFile(err); }
-    std::string err, out;
-    std::unique_ptr<Child> process;
-};
-
-// GNU Go in GTP mode, its own record of the game kept in `record`.
-std::string GnuGoEngine(const std::string& record) {
-    return std::string(SCRIPTED_ENGINE) + " --record " + record + " -- " + GnuGoPath() + " --mode gtp --level 1";
-}
-
-// The engine's record once it holds `count` moves (its move_history: "white D17" lines, latest
-// first), in playing order.
-std::vector<Point> EngineRecord(const std::string& record, size_t count) {
-    std::vector<Point> moves;
-    WaitUntil(
-        [&] {
-            moves.clear();
-            std::istringstream in(ReadFile(record));
-            for (std::string colour, vertex; in >> colour >> vertex;) {
-                moves.insert(moves.begin(), qxj::gtp::ParseVertex(vertex).point);
-            }
-            return moves.size() >= count;
-        },
-        20000ms);
-    return moves;
-}
 
 // Leela Zero (Debian's leela-zero, on the CPU) with a tiny network of its own format written here:
 // one residual block of 8 filters and seeded random weights, so that it plays at once and badly.
@@ -435,6 +395,102 @@ TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
     EXPECT_EQ(lib.Receive(5000ms), (Point{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
     EXPECT_TRUE(bridge.process->Running());
     EXPECT_EQ(bridge.Said(), "") << "waiting for the board is no fault";
+}
+
+// Told to play Black, the bridge offers the game to a board whose words noise eats for longer than
+// one offer waits (3 s): silence, not the board's word, so the offer goes on where it stood and the
+// game starts. The board is White on the library's own session; the cable is the test, which loses
+// everything the board says from the moment it took the bridge's command until that command has
+// come 16 times (4 s of repeats). One nudge of the board's reaches the bridge first, so that the
+// bridge knows a board is there.
+TEST(BridgeColour, BlackOffersAgainWhereItStoodWhenNoiseAteTheBoardsAnswers) {
+    using qxj::gmp::Command;
+    const struct {
+        const char* name;
+        Command taken;  // the bridge's command after which the board's words are lost
+    } cases[] = {{"the OK of the NEWGAME", Command::NewGame}, {"the ANSWER to the colour", Command::Query}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Pty pty;
+        fcntl(pty.master, F_SETFL, O_NONBLOCK);
+        BridgeProcess bridge(dir.path, pty.path, std::string(SCRIPTED_ENGINE) + " --moves D16", {"--colour", "black"});
+        qxj::gmp::Session board(qxj::gmp::Clock::now());
+        board.Begin(qxj::White, qxj::gmp::Clock::now());
+        qxj::gmp::PacketReader bridgeSays;
+        int taken = 0;  // the bridge's commands of the case that reached the board
+        bool listening = false, nudged = false;
+        std::optional<Point> move;
+        WaitUntil(
+            [&] {
+                const auto now = qxj::gmp::Clock::now();
+                uint8_t buffer[256];
+                for (ssize_t n; (n = read(pty.master, buffer, sizeof buffer)) > 0;) {
+                    // The bridge has opened its end (and flushed it): its packets are lost until
+                    // the board's nudge has gone out.
+                    listening = true;
+                    if (!nudged) continue;
+                    for (ssize_t i = 0; i < n; ++i)
+                        if (auto p = bridgeSays.Feed(buffer[i]); p && p->command == c.taken) ++taken;
+                    board.Receive(buffer, static_cast<size_t>(n), now);
+                }
+                board.Tick(now);
+                const auto out = board.TakeOutput();
+                if (!out.empty() && listening && (taken == 0 || taken >= 16)) {
+                    EXPECT_EQ(write(pty.master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+                    nudged = true;
+                }
+                move = board.TakeMove();
+                return move || !bridge.process->Running();
+            },
+            30000ms);
+        EXPECT_GE(taken, 16) << bridge.Said();
+        EXPECT_EQ(move, (Point{4, 4})) << "the engine's D16; " << bridge.Said();
+        EXPECT_EQ(bridge.Said(), "") << "silence is no fault";
+    }
+}
+
+// Only the board's own word ends the bridge's offer, and then in one line: a COLOR answer of Black,
+// a DENY, a NEWGAME of its own, a COLOR answer of neither colour.
+TEST(BridgeColour, BlackGivesUpOnTheBoardsOwnWordAlone) {
+    using qxj::gmp::Command;
+    enum class Says { Black, Deny, OwnNewGame, NoColour };
+    const struct {
+        const char* name;
+        Says says;
+        const char* message;
+    } cases[] = {
+        {"answers COLOR with Black", Says::Black, "gtp2gmp: the board did not take the game (it wants the same colour?)"},
+        {"denies the game", Says::Deny, "gtp2gmp: the board refused the game"},
+        {"offers a game of its own", Says::OwnNewGame, "gtp2gmp: the board did not take the game (it wants the same colour?)"},
+        {"answers COLOR with neither", Says::NoColour, "gtp2gmp: the board did not take the game: it did not say its colour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Pty pty;
+        BridgeProcess bridge(dir.path, pty.path, std::string(SCRIPTED_ENGINE) + " --moves D16", {"--colour", "black"});
+        ScriptedPeer board(pty.master);
+        ASSERT_TRUE(board.Await(Command::NewGame)) << bridge.Said();
+        switch (c.says) {
+        case Says::Deny:
+            board.Send(board.Command(Command::Deny, 0));
+            break;
+        case Says::OwnNewGame:
+            // Sent as if before ours had arrived, then ours is OKed.
+            board.Send({true, false, Command::NewGame, 0});
+            board.Send({true, true, Command::Ok, 0});
+            break;
+        case Says::Black:
+        case Says::NoColour:
+            board.Send(board.Ok());
+            ASSERT_TRUE(board.Await(Command::Query)) << bridge.Said();
+            board.Send(board.Command(Command::Answer, c.says == Says::Black ? 2 : 0));
+            break;
+        }
+        ASSERT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge offers on; " << bridge.Said();
+        EXPECT_EQ(bridge.Said(), std::string(c.message) + "\n");
+    }
 }
 
 // The command line: every mistake is one line and a non-zero status, before anything is opened.

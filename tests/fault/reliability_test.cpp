@@ -1,15 +1,19 @@
-// Whole games over a faulty cable: two copies of qxjcom.dll, or qxjcom.dll against GNU Go, with
-// bytes dropped, garbled, doubled and held up at seeded rates. Every game must end with both ends
-// holding the same moves: none lost, none doubled, none invented. Each case prints its figures.
+// Whole games over a faulty cable, the handshake included: two copies of qxjcom.dll, qxjcom.dll
+// against GNU Go in GMP mode, and qxjcom.dll against gtp2gmp with GNU Go in GTP mode behind it, with
+// bytes dropped, garbled, doubled and held up at seeded rates. Every game must end by two passes
+// with both ends holding the same moves: none lost, none doubled, none invented. Each case prints
+// its figures.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
 #include <algorithm>
 #include <iostream>
 #include <numeric>
+#include <thread>
 
 #include "faulty_cable.h"
 #include "gnugo.h"
+#include "gtp2gmp.h"
 #include "line.h"
 #include "random_game.h"
 #include "sgf_moves.h"
@@ -19,7 +23,8 @@ namespace {
 using namespace qxj::test;
 using SteadyClock = std::chrono::steady_clock;
 
-enum class Peer { Library, GnuGo };
+// The far end: a second library, GNU Go in GMP mode, or gtp2gmp with GNU Go in GTP mode.
+enum class Peer { Library, GnuGo, Bridge };
 
 struct FaultCase {
     const char* name;  // "Long..." runs only under the CTest label "long"
@@ -27,6 +32,8 @@ struct FaultCase {
     Faults faults;
     int games;
     int stones;  // stones each side plays before passing (against GNU Go: our stones)
+    // Seeds: game g uses seed + g; the colours alternate from game to game, so that each colour
+    // gets every other seed.
     uint64_t seed;
 };
 
@@ -108,23 +115,42 @@ protected:
         tally.cable += cable.Stop();
     }
 
-    // Our library against GNU Go, which keeps its own record of the game.
-    void PlayGnuGo(int game, int32_t ourColour) {
+    // Our library against GNU Go, in GMP mode on the cable or in GTP mode behind gtp2gmp. Either
+    // keeps its own record of the game.
+    void PlayEngine(int game, int32_t ourColour, Peer peer) {
         const FaultCase& c = GetParam();
         TempDir dir;
         FaultyCable cable(dir.path, c.faults, c.seed + game);
         ASSERT_TRUE(cable.Ready());
         const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
-        const int io = open(cable.b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(io, 0);
-        // GNU Go's end is ours alone, as qxjcom.dll keeps ours: a program of another test run
-        // that opens a stale path to this pty number is turned away.
-        ASSERT_EQ(flock(io, LOCK_EX | LOCK_NB), 0) << "GNU Go's end is held by another program";
-        Child gnugo(GnuGoGmp(sgf, ourColour == 1 ? "white" : "black"), io, log);
-        close(io);
+        const std::string record = dir.path + "/engine.record";
+        std::unique_ptr<Child> gnugo;
+        std::unique_ptr<BridgeProcess> bridge;
+        if (peer == Peer::GnuGo) {
+            const int io = open(cable.b.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(io, 0);
+            // GNU Go's end is ours alone, as qxjcom.dll keeps ours: a program of another test run
+            // that opens a stale path to this pty number is turned away.
+            ASSERT_EQ(flock(io, LOCK_EX | LOCK_NB), 0) << "GNU Go's end is held by another program";
+            gnugo = std::make_unique<Child>(GnuGoGmp(sgf, ourColour == 1 ? "white" : "black"), io, log);
+            close(io);
+        } else {
+            // Every other pair of games the bridge is told its colour and the board opens its port
+            // up to 4 s late, so that a bridge playing Black offers to nobody first, as it does when
+            // started before the board; otherwise the bridge takes the colour the board leaves.
+            const bool late = game % 4 == 1 || game % 4 == 2;
+            std::vector<std::string> colour;
+            if (late) colour = {"--colour", ourColour == 1 ? "white" : "black"};
+            bridge = std::make_unique<BridgeProcess>(dir.path, cable.b, GnuGoEngine(record), colour);
+            if (late) {
+                std::mt19937 rng(static_cast<uint32_t>(c.seed + game));
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
+            }
+        }
+        auto farEndSaid = [&] { return peer == Peer::GnuGo ? ReadFile(log) : bridge->Said(); };
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
         ASSERT_EQ(lib->initcom(1), 1);
-        ASSERT_EQ(lib->newgame(ourColour), 1) << ReadFile(log);
+        ASSERT_EQ(lib->newgame(ourColour), 1) << farEndSaid();
 
         qxj::GameData board;
         qxj::ResetGame(board);
@@ -151,7 +177,7 @@ protected:
             } else {
                 const auto got = lib.Receive(120000ms);
                 ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
-                                             << ReadFile(log);
+                                             << farEndSaid();
                 if (timing) tally.latencyMs.push_back(MsSince(sent));
                 m = *got;
                 ASSERT_TRUE(qxj::PlayMove(board, view, m.x, m.y, toMove))
@@ -163,7 +189,12 @@ protected:
             toMove = qxj::Opponent(toMove);
         }
         ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
-        EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 60000ms)), played) << "GNU Go holds a different game";
+        if (peer == Peer::GnuGo) {
+            EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 60000ms)), played) << "GNU Go holds a different game";
+        } else {
+            EXPECT_EQ(EngineRecord(record, played.size()), played) << "the engine holds a different game; "
+                                                                   << farEndSaid();
+        }
         EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move delivered twice or invented";
         EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
         lib->closecom();
@@ -185,7 +216,7 @@ TEST_P(FaultTest, GamesCompleteWithTheSameMovesAtBothEnds) {
         if (c.peer == Peer::Library) {
             PlayLibraryPair(g, g % 2 == 0);
         } else {
-            PlayGnuGo(g, g % 2 == 0 ? 1 : 2);
+            PlayEngine(g, g % 2 == 0 ? 1 : 2, c.peer);
         }
         if (HasFatalFailure()) return;
     }
@@ -205,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LibraryPair5pct", Peer::Library, Mixed5, 2, 30, 201},
         FaultCase{"GnuGo1pct", Peer::GnuGo, Mixed1, 1, 10, 301},
         FaultCase{"GnuGo5pct", Peer::GnuGo, Mixed5, 2, 6, 401},
+        FaultCase{"Bridge5pct", Peer::Bridge, Mixed5, 2, 3, 501},
         FaultCase{"LongLibraryPairClean", Peer::Library, Clean, 4, 60, 1001},
         FaultCase{"LongLibraryPair1pct", Peer::Library, Mixed1, 10, 60, 1101},
         FaultCase{"LongLibraryPairDrop5pct", Peer::Library, Drop5, 10, 60, 1201},
@@ -214,7 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LongGnuGo1pct", Peer::GnuGo, Mixed1, 10, 20, 2101},
         FaultCase{"LongGnuGoDrop5pct", Peer::GnuGo, Drop5, 10, 20, 2201},
         FaultCase{"LongGnuGoCorrupt5pct", Peer::GnuGo, Corrupt5, 10, 20, 2301},
-        FaultCase{"LongGnuGoRough5pct", Peer::GnuGo, Rough5, 10, 20, 2401}),
+        FaultCase{"LongGnuGoRough5pct", Peer::GnuGo, Rough5, 10, 20, 2401},
+        // The sweep: 20 seeds for each pairing and colour, short games (3 stones of ours).
+        FaultCase{"LongSweepLibraryPair5pct", Peer::Library, Mixed5, 40, 3, 3001},
+        FaultCase{"LongSweepGnuGo5pct", Peer::GnuGo, Mixed5, 40, 3, 3101},
+        FaultCase{"LongSweepBridge5pct", Peer::Bridge, Mixed5, 40, 3, 3201}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

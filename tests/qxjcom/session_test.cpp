@@ -13,6 +13,7 @@
 //   talk TEXT                 the peer talks: TEXT as bytes, '|' for a line's end, '^' for a bell
 //   skip                      forget what we sent so far
 //   there | gone CAUSE        the far end is there | is gone for CAUSE
+//   again yes|no              an offer refused for silence goes on | stays refused
 //   words [TEXT]              the far end's last words
 // PACKET is four hex bytes ("01 a1 a0 80", a comment may follow) or "CMD S A VALUE" with CMD one of
 // OK DENY NEWGAME QUERY ANSWER MOVE UNDO EXT and a MOVE value written as B<point> or W<point>.
@@ -157,6 +158,10 @@ void RunScript(const std::vector<std::string>& script) {
         } else if (op == "gone" || op == "words") {
             const std::string text = RestOfLine(in);
             EXPECT_EQ(op == "gone" ? s.goneCause() : s.lastWords(), text);
+        } else if (op == "again") {
+            std::string expected;
+            in >> expected;
+            EXPECT_EQ(s.OfferAgain(now), expected == "yes");
         } else if (op == "refusal") {
             static const std::map<std::string, Refusal> refusals = {{"None", Refusal::None},
                                                                     {"Silence", Refusal::Silence},
@@ -443,6 +448,58 @@ const Script Scripts[] = {
          "phase Refused",
          "refusal Denied",
          "cause the far end refused the game",
+     }},
+    {"black: an offer that met silence goes on with the NEWGAME it waited on, its bits as they were",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "wait 3000",
+         "skip",
+         "phase Refused",
+         "refusal Silence",
+         "< OK 0 1 0  (while the offer is paused: not heard)",
+         "wait 1000",
+         "quiet",
+         "again yes",
+         "> NEWGAME 1 0 0",
+         "phase Offering",
+         "< OK 0 1 0",
+         "wait 510",
+         "> QUERY 0 0 11",
+         "< ANSWER 1 0 1",
+         "> OK 0 1 0",
+         "phase Playing",
+     }},
+    {"black: noise ate the answer to our question: the offer goes on with the question, not a new NEWGAME",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0  (the peer takes the game)",
+         "wait 510",
+         "> QUERY 0 0 11  (the peer takes it and answers; the answers are lost)",
+         "wait 2500",
+         "skip",
+         "phase Refused",
+         "refusal Silence",
+         "again yes",
+         "> QUERY 0 0 11  (a repeat to the peer, which answers again)",
+         "< ANSWER 1 0 1",
+         "> OK 0 1 0",
+         "phase Playing",
+         "again no",
+     }},
+    {"black: only silence is offered again, not the far end's word",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< DENY 1 1 0",
+         "> OK 1 1 0",
+         "phase Refused",
+         "again no",
+         "wait 1000",
+         "quiet",
+         "phase Refused",
+         "refusal Denied",
      }},
     {"white: nudges every second until the NEWGAME comes",
      {
