@@ -255,6 +255,8 @@ bool Listening(int port) {
 
 enum class Side { Listener, Connector };
 
+void PrintTo(Side side, std::ostream* os) { *os << (side == Side::Listener ? "the listener's board" : "the connector's board"); }
+
 class TcpLaunchers : public ::testing::TestWithParam<Side> {};
 
 TEST_P(TcpLaunchers, ABoardThatEndsDropsTheConnectionAndTheOtherLineHangsUp) {
