@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "form_fonts.h"
+#include "launch_note.h"
 #include "save_record.h"
 #include "sgf.h"
 #include "stone_pictures.h"
@@ -331,7 +332,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ShowLaunchNote() {
-    launchNote_ = qxj::ReadLaunchNote();
+    const qxj::LaunchNote note = qxj::ReadLaunchNote();
+    noticeDue_ = note.gnugoMissing;
     // Beside the form's own controls, not among them: the free strip below the buttons and the
     // board, above the status bar, in white to stand apart from the form's black captions.
     opponent_ = new QLabel(surface_);
@@ -340,7 +342,7 @@ void TForm1::ShowLaunchNote() {
     QPalette palette = opponent_->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     opponent_->setPalette(palette);
-    const QString text = QString::fromStdString(launchNote_.opponent);
+    const QString text = QString::fromStdString(note.opponent);
     opponent_->setText(opponent_->fontMetrics().elidedText(text, Qt::ElideRight, opponent_->width()));
     opponent_->setToolTip(text);
     opponent_->setVisible(!text.isEmpty());
@@ -359,8 +361,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         view_->Uncovered();
         // Once, over the window on the screen: a box before it would come up on its own.
-        if (launchNote_.gnugoMissing && !noticeGiven_) {
-            noticeGiven_ = true;
+        if (noticeDue_) {
+            noticeDue_ = false;
             QTimer::singleShot(0, this, [this] {
                 QMessageBox box(QMessageBox::Information, Title, QString::fromUtf8(qxj::GnuGoMissingText),
                                 QMessageBox::Ok, this);

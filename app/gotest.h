@@ -14,7 +14,6 @@
 
 #include "kept_copy.h"
 #include "board_view.h"
-#include "launch_note.h"
 #include "form_widgets.h"
 #include "game.h"
 #include "loader.h"
@@ -161,9 +160,8 @@ private:
     // the window's end waits for what was handed in (KeptCopy::EndWait at most).
     qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
     bool endRequested_ = false;
-    qxj::LaunchNote launchNote_;
     QLabel* opponent_ = nullptr;
-    bool noticeGiven_ = false;
+    bool noticeDue_ = false;  // the launcher's box about GNU Go, until the window first shows
 };
 
 // False when the working directory is no place to offer for saving games: it takes no new files,

@@ -253,7 +253,10 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
     const std::string device = qxj::line::DeviceForPort(port);
     if (device.empty()) return fail("no port COM" + std::to_string(port));
     const auto speed = qxj::line::LineSpeed();
-    if (!speed) return fail("QXJCOM_BAUD holds no usable rate: " + std::string(std::getenv("QXJCOM_BAUD")));
+    if (!speed) {
+        const char* rate = std::getenv("QXJCOM_BAUD");
+        return fail(std::string("QXJCOM_BAUD holds no usable rate: ") + (rate ? rate : ""));
+    }
     const auto opened = qxj::line::OpenLine(device, *speed);
     if (!opened) return fail(OpenFailure(device, opened.error()));
     const int fd = *opened;

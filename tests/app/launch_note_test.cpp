@@ -71,21 +71,11 @@ TEST(LaunchNote, ALongNameIsCutBetweenCharacters) {
 // The launcher's variables for as long as the test runs; unset when not given.
 class LauncherSays {
 public:
-    LauncherSays(std::optional<std::string> opponent, std::optional<std::string> notice) {
-        unsetenv("QXJBOARD_OPPONENT");
-        unsetenv("QXJBOARD_NOTICE");
-        if (opponent) opponent_.emplace("QXJBOARD_OPPONENT", *opponent);
-        if (notice) notice_.emplace("QXJBOARD_NOTICE", *notice);
-    }
-    ~LauncherSays() {
-        opponent_.reset();
-        notice_.reset();
-        unsetenv("QXJBOARD_OPPONENT");
-        unsetenv("QXJBOARD_NOTICE");
-    }
+    LauncherSays(const std::optional<std::string>& opponent, const std::optional<std::string>& notice)
+        : opponent_("QXJBOARD_OPPONENT", opponent), notice_("QXJBOARD_NOTICE", notice) {}
 
 private:
-    std::optional<ScopedEnv> opponent_, notice_;
+    ScopedEnv opponent_, notice_;
 };
 
 // The white pixels of the strip below the buttons and the board, where the name goes.

@@ -37,17 +37,9 @@ public:
         std::vector<std::unique_ptr<ScopedEnv>> scoped;
         scoped.push_back(std::make_unique<ScopedEnv>("TMPDIR", Temp()));
         scoped.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime));
-        std::vector<std::pair<std::string, std::optional<std::string>>> unset;
-        for (const auto& [name, value] : env) {
-            if (!value.empty()) {
-                scoped.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
-            } else if (const char* old = std::getenv(name.c_str())) {
-                unset.emplace_back(name, std::string(old));
-                unsetenv(name.c_str());
-            }
-        }
+        for (const auto& [name, value] : env)
+            scoped.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
         child_ = std::make_unique<Child>(argv, -1, dir_.path + "/launcher.err");
-        for (const auto& [name, old] : unset) setenv(name.c_str(), old->c_str(), 1);
     }
 
     std::string Temp() const { return dir_.path + "/tmp"; }
@@ -55,16 +47,7 @@ public:
     Child& Launcher() { return *child_; }
 
     // The boards: the launcher itself once it has become the program, or the programs below it.
-    std::vector<pid_t> Boards() const {
-        std::vector<pid_t> boards;
-        auto add = [&](pid_t pid) {
-            std::error_code error;
-            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == Program) boards.push_back(pid);
-        };
-        add(child_->Pid());
-        for (const auto& [name, pid] : Descendants(child_->Pid())) add(pid);
-        return boards;
-    }
+    std::vector<pid_t> Boards() const { return RunningProgram(child_->Pid(), Program); }
     bool AwaitBoards(size_t count) {
         return WaitUntil([&] { return Boards().size() == count || !child_->Running(); }, 20000ms) &&
                Boards().size() == count;

@@ -303,16 +303,7 @@ public:
     }
 
     // The program's processes: the launcher itself once it has become the program, or below it.
-    std::vector<pid_t> Boards() const {
-        std::vector<pid_t> boards;
-        auto add = [&](pid_t pid) {
-            std::error_code error;
-            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program_) boards.push_back(pid);
-        };
-        add(launcher_->Pid());
-        for (const auto& [name, pid] : Descendants(launcher_->Pid())) add(pid);
-        return boards;
-    }
+    std::vector<pid_t> Boards() const { return RunningProgram(launcher_->Pid(), program_); }
 
     // The window's surface lies where its board's first tile says.
     QPoint Surface() const { return corner_ - QPoint(BoardLeft, BoardTop); }

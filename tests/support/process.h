@@ -199,6 +199,20 @@ inline std::multimap<std::string, pid_t> Descendants(pid_t root) {
     return found;
 }
 
+// `root` and the processes below it that run `program` (by /proc/PID/exe): a launcher that has
+// become the program, or the programs it started.
+inline std::vector<pid_t> RunningProgram(pid_t root, const std::filesystem::path& program) {
+    std::vector<pid_t> found;
+    auto add = [&](pid_t pid) {
+        std::error_code error;
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program)
+            found.push_back(pid);
+    };
+    add(root);
+    for (const auto& [name, pid] : Descendants(root)) add(pid);
+    return found;
+}
+
 // True once no process is left below this one, the subreaper (a Child makes it one): what a child
 // orphaned comes to us. Reaps the ended ones.
 inline bool NoStrays(Ms timeout) {
@@ -239,9 +253,10 @@ inline std::optional<std::string> EnvironmentOf(pid_t pid, const std::string& na
 // Sets an environment variable for as long as it lives (a Child started meanwhile inherits it).
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    // No value unsets the variable for as long.
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
     }
     ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
     ScopedEnv(const ScopedEnv&) = delete;
