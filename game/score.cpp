@@ -205,7 +205,8 @@ bool WinsARace(const Cells& board, const Chains& chains, const std::vector<bool>
 
 }  // namespace
 
-DeadMarks FindDeadStones(const Cells& board, int32_t toMove) {
+DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettled) {
+    if (unsettled) *unsettled = DeadMarks{};
     if (toMove != Black && toMove != White) toMove = Black;
     const Chains chains(board);
     const auto safeBlack = UnconditionallyAlive(board, chains, Black);

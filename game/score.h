@@ -25,7 +25,9 @@ using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 // moves first);
 // chains that can never be captured stay alive, and so do both sides of a seki. Some ten
 // milliseconds of one core.
-DeadMarks FindDeadStones(const Cells& board, int32_t toMove);
+// With `unsettled`, it also gets the dead stones of groups that live only when their own side moves
+// first: dead once both have passed, shown to the player apart from the plainly dead.
+DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettled = nullptr);
 
 // A press on the stone at p after the end: a living group becomes dead; a dead group comes back to
 // life with the dead stones of its colour in the same region. Nothing for an empty point.

@@ -226,7 +226,7 @@ void Match::EndByPasses() {
     if (!link_ || !countDue_) return;
     countDue_ = false;
     count_.emplace();
-    count_->dead = FindDeadStones(game_.Board, SideToMove(game_));
+    count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
     Recount();
 }
 

@@ -27,6 +27,7 @@ enum class RecordEvent {
 // The count of a game that ended by two passes: the stones taken off as dead, and the totals.
 struct FinalCount {
     DeadMarks dead{};
+    DeadMarks unsettled{};  // of the dead, those whose group lives only if its side moves first
     Count count;
 };
 
