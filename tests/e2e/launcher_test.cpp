@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TellCase{"GnuGoOffThePath", {}, true, {"GNU Go, level 10"}, {"com1"}, false, "joined to GNU Go (level 10)"},
         TellCase{"LevelOffThePath", {"--level", "3"}, true, {"GNU Go, level 3"}, {"com1"}, false, "joined to GNU Go (level 3)"},
+        TellCase{"GmpModeOffThePath", {"--gmp", "--level", "3"}, true, {"GNU Go, level 3"}, {"com1"}, false,
+                 "joined to GNU Go (level 3)"},
         TellCase{"NoGnuGo", {}, false, {NoPorts}, {""}, true, "GNU Go is not installed (apt install gnugo)"},
         TellCase{"LevelWithoutGnuGo", {"--level", "10"}, false, {NoPorts}, {""}, true, "GNU Go is not installed (apt install gnugo)"},
         TellCase{"Engine", {"--engine", "/usr/games/gnugo --mode gtp --level 1"}, true, {"gtp2gmp: gnugo --mode gtp --level 1"},

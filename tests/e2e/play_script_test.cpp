@@ -88,6 +88,7 @@ TEST_P(PlayScript, LeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Run, PlayScript,
     ::testing::Values(PlayCase{"GnuGoBoardCloses", {"--level", "1"}, 1, End::BoardsClose},
+                      PlayCase{"GnuGoGmpBoardCloses", {"--gmp", "--level", "1"}, 1, End::BoardsClose},
                       PlayCase{"PairBoardsClose", {"--pair"}, 2, End::BoardsClose},
                       PlayCase{"GnuGoScriptHangsUp", {"--level", "1"}, 1, End::ScriptHangsUp},
                       PlayCase{"PairScriptHangsUp", {"--pair"}, 2, End::ScriptHangsUp}),

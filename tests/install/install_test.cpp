@@ -455,9 +455,9 @@ TEST_P(Launched, PlaysAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Installed, Launched,
     ::testing::Values(
-        LaunchCase{"MenuEntryWithGnuGo", "", {}, Gnu::OnPath, 1, {"socat", "gnugo"}, false, "joined to GNU Go (level 10)", 3,
+        LaunchCase{"MenuEntryWithGnuGo", "", {}, Gnu::OnPath, 1, {"socat", "gtp2gmp", "gnugo"}, false, "joined to GNU Go (level 10)", 3,
                    End::Exit},
-        LaunchCase{"MenuEntryWithGnuGoOffThePath", "", {}, Gnu::InGamesFolder, 1, {"socat", "gnugo"}, false,
+        LaunchCase{"MenuEntryWithGnuGoOffThePath", "", {}, Gnu::InGamesFolder, 1, {"socat", "gtp2gmp", "gnugo"}, false,
                    "joined to GNU Go (level 10)", 1, End::Exit},
         LaunchCase{"EngineThroughThePackagedBridge", "", {"qxjboard", "--engine", "gnugo --mode gtp --level 1"}, Gnu::OnPath, 1,
                    {"socat", "gtp2gmp", "gnugo"}, false, "joined to the GTP engine", 2, End::SessionGone},
