@@ -86,7 +86,7 @@ void Match::StartFailed(const char* text) {
 void Match::LocalStone(int32_t x, int32_t y) {
     const Point p{x, y};
     if (link_ && count_ && OnBoard(p) && game_.Board[x][y] != Empty) {
-        ToggleDeadGroup(game_.Board, count_->dead, p);
+        ToggleDeadGroup(game_.Board, count_->dead, p, &count_->unsettled);
         Recount();
         return;
     }
