@@ -258,9 +258,8 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
 void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p, DeadMarks* unsettled) {
     if (!OnBoard(p) || board[p.x][p.y] == Empty) return;
     const int32_t colour = board[p.x][p.y];
-    // One chain both ways: what a press changes is what lies under it, and a second press on the
-    // same stone undoes the first. A wider set (the region's chains) reached stones the player
-    // never pointed at, and only in one direction.
+    // One chain both ways: a press changes only the stones under it, so a second press on the same
+    // stone undoes the first and no chain the player did not point at changes with it.
     const bool mark = !dead[p.x][p.y];
     Marks seen{};
     for (const Point q : Flood(p, [&](Point n) { return board[n.x][n.y] == colour; }, seen)) {
