@@ -81,6 +81,44 @@ private:
     TForm1& form_;
 };
 
+// What the count's marks mean: each mark on the tile it appears on, its word beneath.
+class MarkLegend final : public QWidget {
+public:
+    MarkLegend(const qxj::BoardView& view, QWidget* parent) : QWidget(parent), view_(view) {}
+
+    static constexpr int EntryHeight = 31;
+    struct Entry {
+        qxj::Mark mark;
+        qxj::Tile tile;
+        const char* word;
+    };
+    static constexpr Entry Entries[] = {
+        {qxj::Mark::Dead, qxj::Tile::Black, "dead"},
+        {qxj::Mark::Unsettled, qxj::Tile::White, "unsettled"},
+        {qxj::Mark::BlackTerritory, qxj::Tile::Cross, "Black's"},
+        {qxj::Mark::WhiteTerritory, qxj::Tile::Cross, "White's"},
+    };
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Qt::white);
+        int top = 0;
+        for (const Entry& e : Entries) {
+            const QPoint place((width() - qxj::TileSize) / 2, top);
+            const QImage* tile = view_.BoardImages[static_cast<int>(e.tile)].get();
+            if (tile && !tile->isNull()) painter.drawImage(place, *tile);
+            qxj::BoardView::PaintMark(painter, e.mark, place);
+            painter.drawText(QRect(0, top + qxj::TileSize, width(), EntryHeight - qxj::TileSize), Qt::AlignHCenter | Qt::AlignTop,
+                             QString::fromLatin1(e.word));
+            top += EntryHeight;
+        }
+    }
+
+private:
+    const qxj::BoardView& view_;
+};
+
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -134,6 +172,7 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
     FormCreate();
     ShowLaunchNote();
+    BuildCountNotes();
 }
 
 TForm1::~TForm1() = default;
@@ -348,6 +387,31 @@ void TForm1::ShowLaunchNote() {
     opponent_->setVisible(!text.isEmpty());
 }
 
+void TForm1::BuildCountNotes() {
+    const auto white = [](QWidget* widget) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        widget->setPalette(palette);
+    };
+    // Under the WHITE box and above the buttons, beside the read-outs a player follows in the game.
+    result_ = new QLabel(surface_);
+    result_->setObjectName(QStringLiteral("CountResult"));
+    result_->setGeometry(26, 332, 190, 24);
+    result_->setFont(FormFont(Face::Times, 19));
+    white(result_);
+    result_->hide();
+    // Right of the board, below the name panel: the one column the form leaves free.
+    legend_ = new MarkLegend(*view_, surface_);
+    legend_->setObjectName(QStringLiteral("MarksLegend"));
+    legend_->setGeometry(563, 67, 67, MarkLegend::EntryHeight * 4);
+    legend_->setFont(FormFont(Face::Gothic, 11));
+    legend_->setToolTip(QStringLiteral(
+        "The count's marks. dead: a stone taken off as dead. unsettled: taken off as dead, though its group "
+        "would live if its side moved first. Black's, White's: a point of that side's territory.\n"
+        "A press on a stone makes its chain dead or alive again."));
+    legend_->hide();
+}
+
 void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -458,8 +522,15 @@ void TForm1::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::
 void TForm1::DrawBoard() { view_->DrawBoard(); }
 
 void TForm1::ShowCount(const qxj::FinalCount* count) {
-    if (count) view_->ShowCount(count->dead, count->count.owner);
+    if (count) view_->ShowCount(count->dead, count->count.owner, count->unsettled);
     else view_->ClearCount();
+    // The status bar keeps its short text; the words and what its figures are come beside it.
+    const QString explained = count ? QString::fromStdString(qxj::CountExplained(count->count)) : QString();
+    result_->setText(count ? QString::fromStdString(qxj::ResultWords(count->count)) : QString());
+    result_->setToolTip(explained);
+    StatusBar1->setToolTip(explained);
+    result_->setVisible(count != nullptr);
+    legend_->setVisible(count != nullptr);
 }
 
 QFileDialog& TForm1::SaveDialog() {

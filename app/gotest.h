@@ -129,6 +129,10 @@ public:
     const qxj::KeptCopy& KeptRecord() const { return autosave_; }
     // Who the opponent is, as the launcher named it, below the board; hidden when it named none.
     QLabel* OpponentLabel() const { return opponent_; }
+    // While a count is shown: who won, in words, with the count explained in its tip; and beside
+    // the board, what each of the count's marks means. Hidden otherwise.
+    QLabel* ResultLabel() const { return result_; }
+    QWidget* MarksLegend() const { return legend_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,6 +149,8 @@ private:
     void StartupFailure(const QString& text, bool error);
     // What the launcher told: the opponent's name below the board, and a box once the window shows.
     void ShowLaunchNote();
+    // The result's words and the marks' legend, in free parts of the surface; hidden until a count.
+    void BuildCountNotes();
     void SetPort(int32_t port);
     void SetColour(int32_t colour);
     // Called on the kept copy's thread.
@@ -161,6 +167,8 @@ private:
     qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
     bool endRequested_ = false;
     QLabel* opponent_ = nullptr;
+    QLabel* result_ = nullptr;
+    QWidget* legend_ = nullptr;
     bool noticeDue_ = false;  // the launcher's box about GNU Go, until the window first shows
 };
 

@@ -255,18 +255,18 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
     return dead;
 }
 
-void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p) {
+void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p, DeadMarks* unsettled) {
     if (!OnBoard(p) || board[p.x][p.y] == Empty) return;
     const int32_t colour = board[p.x][p.y];
+    // One chain both ways: a press changes only the stones under it, so a second press on the same
+    // stone undoes the first and no chain the player did not point at changes with it.
     const bool mark = !dead[p.x][p.y];
     Marks seen{};
-    // Marking takes the chain; bringing back to life takes every dead stone of the colour that
-    // empty points and its own stones connect to it.
-    const auto chain = [&](Point n) { return board[n.x][n.y] == colour; };
-    const auto region = [&](Point n) { return board[n.x][n.y] != Opponent(colour) || dead[n.x][n.y]; };
-    const auto points = mark ? Flood(p, chain, seen) : Flood(p, region, seen);
-    for (const Point q : points)
-        if (board[q.x][q.y] == colour) dead[q.x][q.y] = mark;
+    for (const Point q : Flood(p, [&](Point n) { return board[n.x][n.y] == colour; }, seen)) {
+        dead[q.x][q.y] = mark;
+        // The player has decided this chain, whichever way.
+        if (unsettled) (*unsettled)[q.x][q.y] = false;
+    }
 }
 
 Count CountPosition(const Cells& board, const std::array<int32_t, 3>& hama, const DeadMarks& dead,

@@ -29,9 +29,10 @@ using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 // first: dead once both have passed, shown to the player apart from the plainly dead.
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettled = nullptr);
 
-// A press on the stone at p after the end: a living group becomes dead; a dead group comes back to
-// life with the dead stones of its colour in the same region. Nothing for an empty point.
-void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p);
+// A press on the stone at p after the end: its chain (the stones joined to it along the lines)
+// becomes dead when it was alive and alive when it was dead; no other stone changes. Nothing for
+// an empty point. With `unsettled`, the chain is unsettled no more: the player has decided it.
+void ToggleDeadGroup(const Cells& board, DeadMarks& dead, Point p, DeadMarks* unsettled = nullptr);
 
 enum class Counting { Territory, Area };
 

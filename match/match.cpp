@@ -29,6 +29,28 @@ std::string CountText(const Count& count) {
            count.Result();
 }
 
+std::string ResultWords(const Count& count) {
+    const double margin = count.total[Black] - count.total[White];
+    if (margin == 0) return "A draw";
+    return std::string(margin > 0 ? "Black" : "White") + " wins by " + Points(std::abs(margin));
+}
+
+std::string CountExplained(const Count& count) {
+    const bool area = count.counting == Counting::Area;
+    const auto side = [&](int32_t colour) {
+        std::string line = std::string(colour == Black ? "Black" : "White") + ": territory " +
+                           Points(count.territory[colour]) + " + " + (area ? "stones " : "prisoners ") +
+                           Points(area ? count.stones[colour] : count.prisoners[colour]);
+        if (colour == White) line += " + komi " + Points(count.komi);
+        return line + " = " + Points(count.total[colour]);
+    };
+    std::string text = (area ? std::string() : CountText(count) + "\n") + side(Black) + "\n" + side(White) + "\n";
+    text += area ? "Stones: the living stones on the board.\n"
+                 : "Prisoners: the stones taken during the game and the dead stones taken off.\n";
+    return text + "Territory: the empty points that only one side's living stones surround, a dead stone's point "
+                  "included.";
+}
+
 double MonotonicDays() {
     using Days = std::chrono::duration<double, std::ratio<86400>>;
     return std::chrono::duration_cast<Days>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -86,7 +108,7 @@ void Match::StartFailed(const char* text) {
 void Match::LocalStone(int32_t x, int32_t y) {
     const Point p{x, y};
     if (link_ && count_ && OnBoard(p) && game_.Board[x][y] != Empty) {
-        ToggleDeadGroup(game_.Board, count_->dead, p);
+        ToggleDeadGroup(game_.Board, count_->dead, p, &count_->unsettled);
         Recount();
         return;
     }

@@ -34,6 +34,16 @@ struct FinalCount {
 // The count as status panel 1 shows it: "B 61+7  W 55+9+5.5  W+1.5", territory + prisoners (+ komi).
 std::string CountText(const Count& count);
 
+// Who won, in words: "Black wins by 19.5", "White wins by 0.5", or "A draw".
+std::string ResultWords(const Count& count);
+
+// What the figures of CountText are, a line each, for a player who reads the status bar:
+//   B 88+4  W 67+0+5.5  B+19.5
+//   Black: territory 88 + prisoners 4 = 92
+//   White: territory 67 + prisoners 0 + komi 5.5 = 72.5
+// and what prisoners and territory take in.
+std::string CountExplained(const Count& count);
+
 // What the turn cycle needs of the window.
 class MatchWindow {
 public:

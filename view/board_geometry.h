@@ -62,19 +62,22 @@ constexpr Tile MarkerTile(int32_t cell) {
     return cell == Black ? Tile::NewBlack : cell == White ? Tile::NewWhite : Tile::None;
 }
 
-// The count's mark on a point, painted over its tile: a stone taken off as dead, or an empty point
-// of one side's territory.
-enum class Mark { None, Dead, BlackTerritory, WhiteTerritory };
+// The count's mark on a point, painted over its tile: a stone taken off as dead, one taken off whose
+// group would live if its side moved first (unsettled), or an empty point of one side's territory.
+enum class Mark { None, Dead, Unsettled, BlackTerritory, WhiteTerritory };
 
-constexpr Mark PointMark(int32_t cell, bool dead, int32_t owner) {
-    if (cell == Black || cell == White) return dead ? Mark::Dead : Mark::None;
+constexpr Mark PointMark(int32_t cell, bool dead, int32_t owner, bool unsettled = false) {
+    if (cell == Black || cell == White) return !dead ? Mark::None : unsettled ? Mark::Unsettled : Mark::Dead;
     if (cell != Empty) return Mark::None;
     return owner == Black ? Mark::BlackTerritory : owner == White ? Mark::WhiteTerritory : Mark::None;
 }
 
 // Where a mark shows, inside its tile: the dead stone's cross is centred on the tile, the territory's
-// square fills 6..10 both ways.
+// square fills 6..10 both ways (White's within a dark outline on 5 and 11, as white is faint on the
+// light wood), the unsettled stone's hollow triangle has its apex at 8,4 and its base on row 12 from
+// 3 to 13. All keep clear of the tile's top and bottom three rows.
 constexpr int32_t CrossFrom = 4, CrossTo = 12;
 constexpr int32_t SquareFrom = 6, SquareSize = 5;
+constexpr int32_t TriangleTop = 4, TriangleBase = 12, TriangleLeft = 3, TriangleRight = 13;
 
 }  // namespace qxj

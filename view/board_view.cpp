@@ -82,26 +82,47 @@ void BoardView::Put(Tile tile, int32_t x, int32_t y) {
 }
 
 Mark BoardView::MarkAt(int32_t x, int32_t y) const {
-    return marks_ ? PointMark(game_.Board[x][y], marks_->dead[x][y], marks_->owner[x][y]) : Mark::None;
+    return marks_ ? PointMark(game_.Board[x][y], marks_->dead[x][y], marks_->owner[x][y], marks_->unsettled[x][y])
+                  : Mark::None;
 }
 
 void BoardView::PutMark(QPainter& painter, int32_t x, int32_t y, QPoint place) const {
-    const Mark mark = MarkAt(x, y);
+    PaintMark(painter, MarkAt(x, y), place);
+}
+
+void BoardView::PaintMark(QPainter& painter, Mark mark, QPoint place) {
     if (mark == Mark::None) return;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (mark == Mark::Dead) {
+    const QRect square(place + QPoint(SquareFrom, SquareFrom), QSize(SquareSize, SquareSize));
+    switch (mark) {
+    case Mark::Dead:
         painter.setPen(QPen(QColor(255, 0, 0), 2));
         painter.drawLine(place + QPoint(CrossFrom, CrossFrom), place + QPoint(CrossTo, CrossTo));
         painter.drawLine(place + QPoint(CrossTo, CrossFrom), place + QPoint(CrossFrom, CrossTo));
-    } else {
-        painter.fillRect(QRect(place + QPoint(SquareFrom, SquareFrom), QSize(SquareSize, SquareSize)),
-                         mark == Mark::BlackTerritory ? Qt::black : Qt::white);
+        break;
+    case Mark::Unsettled: {
+        // Hollow, so that the stone's colour still shows; orange, apart from the dead's red; round
+        // corners, as a mitred apex would reach into the rows the tile keeps clear.
+        painter.setPen(QPen(QColor(255, 140, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        const QPoint corners[] = {place + QPoint(8, TriangleTop), place + QPoint(TriangleRight, TriangleBase),
+                                  place + QPoint(TriangleLeft, TriangleBase)};
+        painter.drawPolygon(corners, 3);
+        break;
+    }
+    case Mark::BlackTerritory: painter.fillRect(square, Qt::black); break;
+    case Mark::WhiteTerritory:
+        painter.fillRect(square.adjusted(-1, -1, 1, 1), Qt::black);
+        painter.fillRect(square, Qt::white);
+        break;
+    case Mark::None: break;
     }
     painter.restore();
 }
 
-void BoardView::ShowCount(const DeadMarks& dead, const Cells& owner) { SetMarks(Marks{dead, owner}); }
+void BoardView::ShowCount(const DeadMarks& dead, const Cells& owner, const DeadMarks& unsettled) {
+    SetMarks(Marks{dead, owner, unsettled});
+}
 
 void BoardView::ClearCount() { SetMarks(std::nullopt); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRegion>
 #include <QString>
 
@@ -48,11 +49,14 @@ public:
     // repaint, so where a missing tile left an old picture behind, a repaint is asked for.
     void Uncovered();
 
-    // The count's marks over the tiles, until ClearCount: a red cross on each dead stone, a small
-    // square of its owner's colour on each empty point of territory. Draws again only the points
-    // whose mark changes.
-    void ShowCount(const DeadMarks& dead, const Cells& owner);
+    // The count's marks over the tiles, until ClearCount: a red cross on each dead stone, an orange
+    // triangle instead on each unsettled one, a small square of its owner's colour on each empty
+    // point of territory. Draws again only the points whose mark changes.
+    void ShowCount(const DeadMarks& dead, const Cells& owner, const DeadMarks& unsettled = {});
     void ClearCount();
+
+    // Paints `mark` over the tile whose top-left pixel is `place`; anywhere a mark is explained too.
+    static void PaintMark(QPainter& painter, Mark mark, QPoint place);
 
     // Tiles copied into the picture so far.
     uint64_t TilesDrawn() const { return tilesDrawn_; }
@@ -68,6 +72,7 @@ private:
     struct Marks {
         DeadMarks dead;
         Cells owner;
+        DeadMarks unsettled;
     };
     void Put(Tile tile, int32_t x, int32_t y);
     void PutMark(QPainter& painter, int32_t x, int32_t y, QPoint place) const;

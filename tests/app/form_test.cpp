@@ -206,13 +206,16 @@ TEST_F(FormTest, EveryControlAsTheFormDescribesIt) {
     const std::vector<QString> stacking = {"Moves", "Label3", "GroupBox1", "GroupBox2", "PassBtn",
                                            "Panel1", "StartBtn", "ResetBtn"};
     EXPECT_EQ(surfaceOrder, stacking);
-    // Above them only the opponent's name, which the launcher adds and the form does not describe.
+    // Above them only what the form does not describe: the opponent's name, which the launcher
+    // adds, and the words and legend of a count, hidden until there is one.
     std::vector<QString> actualStacking;
     for (QObject* child : form->Surface()->children())
         if (auto* w = qobject_cast<QWidget*>(child); w && !w->objectName().isEmpty()) actualStacking.push_back(w->objectName());
     std::vector<QString> withOpponent = stacking;
-    withOpponent.push_back(QStringLiteral("Opponent"));
+    for (const char* added : {"Opponent", "CountResult", "MarksLegend"}) withOpponent.push_back(QString::fromLatin1(added));
     EXPECT_EQ(actualStacking, withOpponent);
+    EXPECT_FALSE(form->ResultLabel()->isVisible());
+    EXPECT_FALSE(form->MarksLegend()->isVisible());
 }
 
 TEST_F(FormTest, WindowTimerDialogAndStonePictures) {

@@ -130,88 +130,141 @@ INSTANTIATE_TEST_SUITE_P(Positions, ScoreDiagrams, ::testing::ValuesIn(kScoreCas
                              return name;
                          });
 
-// Presses after the end, each on the marks the one before left: a dead group comes back to life
-// with the dead stones of its colour in the same region (here the three chains of the false-eye
-// group, not the lone stone outside its enclosure); a living group dies alone.
+// Presses after the end, each on the marks the one before left. A press takes one chain, the same
+// both ways: a second press on it undoes the first, and chains that only touch it diagonally (the
+// three of the false-eye group) or share its region (the lone stone) stay as they were. A pressed
+// chain is settled: no longer unsettled, whichever way it went. In the diagrams 'x'/'o' are dead
+// stones, 'b'/'w' dead stones that are unsettled.
 struct Press {
     const char* what;
     Point at;
-    std::vector<std::string> after;  // rows 1..8 of the split board, 'x'/'o' dead
+    std::vector<std::string> after;  // rows 1..8 of the split board
     const char* result;
 };
 
-TEST(ScoreToggle, PressesToggleGroupsAsGoGuiDoes) {
+// The board letters of a toggle diagram, with the dead and the unsettled stones it marks.
+struct Marked {
+    std::vector<std::string> rows;
+    DeadMarks unsettled{};
+};
+
+Marked ReadMarked(const std::vector<std::string>& rows) {
+    Marked m{rows};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            char& ch = m.rows[r][c];
+            m.unsettled[c + 1][r + 1] = ch == 'b' || ch == 'w';
+            if (ch == 'b') ch = 'x';
+            if (ch == 'w') ch = 'o';
+        }
+    return m;
+}
+
+std::vector<std::string> MarkedDiagram(const GameData& game, const DeadMarks& dead, const DeadMarks& unsettled) {
+    std::vector<std::string> rows = DeadDiagram(game, dead);
+    for (int32_t y = 1; y <= BoardSize; ++y)
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            if (unsettled[x][y]) rows[y - 1][x - 1] = rows[y - 1][x - 1] == 'x' ? 'b' : rows[y - 1][x - 1] == 'o' ? 'w' : '!';
+    return rows;
+}
+
+TEST(ScoreToggle, APressTogglesOneChainBothWays) {
     const std::vector<std::string> start = {
         "...................",
         "...................",
         ".XXXXXX............",
-        ".XooXooX...........",
-        ".Xo.o.oX.....o.....",
-        ".XooXooX...........",
+        ".XooXwwX...........",
+        ".Xo.o.wX.....o.....",
+        ".XooXwwX...........",
         ".XXXXXXX...........",
         "..................."};
     const Press presses[] = {
-        {"a dead chain back to life brings the region's others", {3, 4},
+        {"a dead chain comes back alone, not the chains that touch it diagonally", {5, 5},
          {"...................",
           "...................",
           ".XXXXXX............",
-          ".XOOXOOX...........",
-          ".XO.O.OX.....o.....",
-          ".XOOXOOX...........",
+          ".XooXwwX...........",
+          ".Xo.O.wX.....o.....",
+          ".XooXwwX...........",
           ".XXXXXXX...........",
           "..................."},
-         "W+21.5"},
-        {"a living chain dies alone", {3, 4},
-         {"...................",
-          "...................",
-          ".XXXXXX............",
-          ".XooXOOX...........",
-          ".Xo.O.OX.....o.....",
-          ".XooXOOX...........",
-          ".XXXXXXX...........",
-          "..................."},
-         "W+15.5"},
-        {"an empty point changes nothing", {4, 5},
+         "W+9.5"},
+        {"the same press takes it back", {5, 5}, start, "B+4.5"},
+        {"an unsettled chain comes back alive and settled", {6, 4},
          {"...................",
           "...................",
           ".XXXXXX............",
           ".XooXOOX...........",
-          ".Xo.O.OX.....o.....",
+          ".Xo.o.OX.....o.....",
           ".XooXOOX...........",
           ".XXXXXXX...........",
           "..................."},
-         "W+15.5"},
+         "W+13.5"},
+        {"pressed again it dies, settled by the player", {7, 6},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXooX...........",
+          ".Xo.o.oX.....o.....",
+          ".XooXooX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "B+4.5"},
         {"the lone stone comes back alone", {14, 5},
          {"...................",
           "...................",
           ".XXXXXX............",
-          ".XooXOOX...........",
-          ".Xo.O.OX.....O.....",
-          ".XooXOOX...........",
+          ".XooXooX...........",
+          ".Xo.o.oX.....O.....",
+          ".XooXooX...........",
           ".XXXXXXX...........",
           "..................."},
-         "W+153.5"},
-        {"a black chain dies alone", {2, 3},
+         "W+133.5"},
+        {"an empty point changes nothing", {4, 5},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXooX...........",
+          ".Xo.o.oX.....O.....",
+          ".XooXooX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+133.5"},
+        {"a living black chain dies alone", {2, 3},
          {"...................",
           "...................",
           ".xxxxxx............",
-          ".xooxOOx...........",
-          ".xo.O.Ox.....O.....",
-          ".xooxOOx...........",
+          ".xooxoox...........",
+          ".xo.o.ox.....O.....",
+          ".xooxoox...........",
           ".xxxxxxx...........",
           "..................."},
-         "W+173.5"},
+         "W+167.5"},
+        {"and comes back alone", {8, 7},
+         {"...................",
+          "...................",
+          ".XXXXXX............",
+          ".XooXooX...........",
+          ".Xo.o.oX.....O.....",
+          ".XooXooX...........",
+          ".XXXXXXX...........",
+          "..................."},
+         "W+133.5"},
     };
     GameData game;
     ResetGame(game);
     SetScoredPosition(game, {std::string(BoardSize, 'X'), std::string(BoardSize, 'O')}, 1, 10);
-    DeadMarks dead = SetScoredPosition(game, start);
+    const Marked first = ReadMarked(start);
+    DeadMarks dead = SetScoredPosition(game, first.rows);
+    DeadMarks unsettled = first.unsettled;
     for (const Press& press : presses) {
-        ToggleDeadGroup(game.Board, dead, press.at);
+        SCOPED_TRACE(press.what);
+        ToggleDeadGroup(game.Board, dead, press.at, &unsettled);
         GameData want = game;
-        const DeadMarks wanted = SetScoredPosition(want, press.after);
-        EXPECT_EQ(DeadDiagram(game, dead), DeadDiagram(want, wanted)) << press.what;
-        EXPECT_EQ(CountPosition(game.Board, game.Hama, dead).Result(), press.result) << press.what;
+        const Marked wanted = ReadMarked(press.after);
+        const DeadMarks wantedDead = SetScoredPosition(want, wanted.rows);
+        EXPECT_EQ(MarkedDiagram(game, dead, unsettled), MarkedDiagram(want, wantedDead, wanted.unsettled));
+        EXPECT_EQ(CountPosition(game.Board, game.Hama, dead).Result(), press.result);
     }
 }
 

@@ -38,21 +38,33 @@ inline QImage ExpectedPicture(const GameData& game, const std::function<QImage(T
 // The count's mark on each point; all Mark::None where no count is shown.
 using MarkMap = std::array<std::array<Mark, BoardSize + 1>, BoardSize + 1>;
 
-inline MarkMap CountMarks(const GameData& game, const DeadMarks& dead, const Cells& owner) {
+inline MarkMap CountMarks(const GameData& game, const DeadMarks& dead, const Cells& owner,
+                          const DeadMarks& unsettled = {}) {
     MarkMap marks{};
     for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y) marks[x][y] = PointMark(game.Board[x][y], dead[x][y], owner[x][y]);
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            marks[x][y] = PointMark(game.Board[x][y], dead[x][y], owner[x][y], unsettled[x][y]);
     return marks;
 }
 
-// Where a mark must show inside its tile and in which colour: the cross's centre red, the
-// territory square beside the grid line in its owner's colour.
+// Where a mark must show inside its tile and in which colour: the cross's centre red and no orange;
+// the unsettled triangle's base and apex orange and no red at the centre (the stone shows through);
+// the territory square beside the grid line in its owner's colour, White's framed in black.
 inline bool ShowsMark(const QImage& tile, Mark mark) {
+    const QRgb orange = qRgb(255, 140, 0);
+    const auto near = [&](int x, int y, QRgb colour) {
+        return tile.pixel(x, y - 1) == colour || tile.pixel(x, y) == colour || tile.pixel(x, y + 1) == colour;
+    };
     switch (mark) {
     case Mark::None: return true;
-    case Mark::Dead: return tile.pixel(8, 8) == qRgb(255, 0, 0);
+    case Mark::Dead: return tile.pixel(8, 8) == qRgb(255, 0, 0) && !near(8, TriangleBase, orange);
+    case Mark::Unsettled:
+        return near(8, TriangleBase, orange) && near(8, TriangleTop, orange) && tile.pixel(8, 8) != qRgb(255, 0, 0);
     case Mark::BlackTerritory: return tile.pixel(SquareFrom + 1, SquareFrom + 1) == qRgb(0, 0, 0);
-    case Mark::WhiteTerritory: return tile.pixel(SquareFrom + 1, SquareFrom + 1) == qRgb(255, 255, 255);
+    case Mark::WhiteTerritory:
+        return tile.pixel(SquareFrom + 1, SquareFrom + 1) == qRgb(255, 255, 255) &&
+               tile.pixel(SquareFrom - 1, SquareFrom + 2) == qRgb(0, 0, 0) &&
+               tile.pixel(SquareFrom + SquareSize, SquareFrom + 2) == qRgb(0, 0, 0);
     }
     return false;
 }

@@ -135,7 +135,7 @@ public:
 inline std::optional<MarkMap> ShownMarks(const TForm1& form) {
     const FinalCount* count = form.ShownCount();
     if (!count) return std::nullopt;
-    return CountMarks(form.Game(), count->dead, count->count.owner);
+    return CountMarks(form.Game(), count->dead, count->count.owner, count->unsettled);
 }
 
 inline std::string Window::PictureMismatch() const {
