@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "enclosure.h"
 #include "playout.h"
 
 namespace qxj {
@@ -251,6 +252,19 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
         if (100 * lost > LostPercent * chances ||
             (10 * lost >= chances && !WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
+    }
+    // Groups shut in a small area are read out rather than guessed: random play gives a group
+    // that lives only by moving first the same life as one that lives either way. After two
+    // passes the opponent may move first, so such a group is dead, and unsettled.
+    for (const EnclosedGroup& group : ReadEnclosedGroups(board)) {
+        const bool lives = group.ownFirst == Fate::Lives && group.opponentFirst == Fate::Lives;
+        const bool dies = group.opponentFirst == Fate::Dies;
+        if (!lives && !dies) continue;
+        for (const Point q : group.stones) {
+            if (safe[chains.Of(q)]) continue;
+            dead[q.x][q.y] = dies;
+            if (unsettled) (*unsettled)[q.x][q.y] = dies && group.ownFirst == Fate::Lives;
+        }
     }
     return dead;
 }
