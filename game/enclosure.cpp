@@ -48,7 +48,7 @@ std::vector<Point> ChainAt(const Cells& cells, Point p) {
     return Flood(p, [&](Point n) { return cells[n.x][n.y] == colour; }, seen);
 }
 
-constexpr int64_t NodeLimit = 40000;
+constexpr int64_t NodeLimit = 4000;
 
 // The fight inside one area. Every point the fight can change lies in `area`; the walls around it
 // stay, so captures are looked for only inside.
@@ -250,7 +250,7 @@ std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
                     if (board[p.x][p.y] == own) group.stones.push_back(p);
                     else ++space;
                 }
-                if (space > MaxEyeSpace || walls.empty()) continue;
+                if (space > MaxEyeSpace || group.stones.size() > MaxGroupStones || walls.empty()) continue;
                 for (const Point p : area) inArea[p.x][p.y] = true;
                 bool firm = true;
                 for (const auto& wall : walls) {

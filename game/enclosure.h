@@ -20,11 +20,14 @@ struct EnclosedGroup {
     Fate opponentFirst = Fate::Unknown;  // the opponent moves first
 };
 
-// The largest eye space read: empty points plus the enemy stones inside it.
-inline constexpr int32_t MaxEyeSpace = 10;
+// The largest eye space read (empty points plus the enemy stones inside it), and the most stones
+// of the group: a large group shut in by the enemy mostly hangs on more than its area shows
+// (walls short of liberties elsewhere, races), which the playouts judge better.
+inline constexpr int32_t MaxEyeSpace = 8;
+inline constexpr int32_t MaxGroupStones = 24;
 
-// Every group of stones that the other colour alone encloses in an area of at most MaxEyeSpace
-// points besides its own stones, behind walls that moves inside cannot capture (each enemy chain
+// Every group of at most MaxGroupStones stones that the other colour alone encloses in an area of
+// at most MaxEyeSpace points besides its own stones, behind walls that moves inside cannot capture (each enemy chain
 // of the wall has two liberties or more outside). Both sides play only inside the area and may
 // pass; the group lives if it gets stones that can never be captured, or keeps stones on the
 // board when both pass (seki), and dies when every stone of it is taken and too little room is

@@ -7,6 +7,7 @@
 
 #include "enclosure.h"
 #include "playout.h"
+#include "playout_policy.h"
 
 namespace qxj {
 
@@ -221,7 +222,7 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
     for (int32_t i = 0; i < Playouts; ++i) {
         const int32_t first = i % 2 ? Opponent(toMove) : toMove;
         PlayoutBoard playout = start;
-        playout.PlayOut(first, rng);
+        PlayOut(playout, first, rng);
         ++byFirst[first].playouts;
         ++ownership.playouts;
         for (int32_t x = 1; x <= BoardSize; ++x)
