@@ -22,6 +22,7 @@ PlayoutBoard::PlayoutBoard(const Cells& cells) {
         for (int32_t x = 1; x <= BoardSize; ++x)
             if (cells[x][y] == Black || cells[x][y] == White) Play(Index(x, y), cells[x][y]);
     ko_ = NoPoint;
+    assert(CheckConsistency());
 }
 
 void PlayoutBoard::AddLiberty(int32_t h, int32_t p) {
@@ -168,10 +169,6 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
     }
     const int32_t h = head_[p];
     if (captured == 1 && size_[h] == 1 && InAtari(h)) ko_ = capturedAt;
-#ifndef NDEBUG
-    std::string what;
-    assert(CheckConsistency(&what) && what.c_str());
-#endif
 }
 
 bool PlayoutBoard::CheckConsistency(std::string* what) const {

@@ -1,6 +1,7 @@
 #include "playout_policy.h"
 
 #include <array>
+#include <cassert>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -161,6 +162,9 @@ void PlayOut(PlayoutBoard& board, int32_t colour, uint64_t& rng) {
         passes = 0;
         board.Play(last, colour);
     }
+    // Once a playout, not once a move, so that debug builds still count in reasonable time; the
+    // tests check every move.
+    assert(board.CheckConsistency());
 }
 
 }  // namespace qxj

@@ -1,11 +1,16 @@
 // The count against the references on the stored set, all in one run: GNU Go's dead stones and
 // score, and @sabaki/deadstones on the same positions. Prints the figures side by side.
 //   bench_score [DATA_DIR]    (default bench/game/data)
+//   bench_score --differences [DATA_DIR]
+//       prints, in the form of DATA_DIR/differences.txt, each position where our dead stones differ
+//       from GNU Go's, with a first word on why for a cut position: how the stones fared by the end
+//       of the game. The file's words are the ones to keep; this is where new lines come from.
 // @sabaki/deadstones plays random games with no seed, so it runs several times: its figures are
 // those of the first run, with the spread of the cut positions' figure over all runs beside.
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "score_set.h"
@@ -29,12 +34,48 @@ std::pair<std::vector<ScorePosition>, Guesses> OfLevel(const std::vector<ScorePo
 
 }  // namespace
 
+// How stones of a cut position fared by the end of the same game: "dead" when captured or marked
+// dead by GNU Go in the final position, "alive" else.
+std::string Fared(const std::vector<ScorePosition>& set, const ScorePosition& cut, const std::vector<std::string>& stones) {
+    const std::string game = cut.name.substr(0, cut.name.find(' '));
+    for (const ScorePosition& final : set) {
+        if (!final.final || final.name.rfind(game + " ", 0) != 0) continue;
+        int32_t dead = 0;
+        for (const std::string& letters : stones) {
+            const Point p = *PointOfSgfLetters(letters);
+            dead += final.game.Board[p.x][p.y] != cut.game.Board[p.x][p.y] || final.dead[p.x][p.y];
+        }
+        return dead == 0 ? "alive" : dead == static_cast<int32_t>(stones.size()) ? "dead" : "partly dead";
+    }
+    return "unknown";
+}
+
+int PrintDifferences(const std::vector<ScorePosition>& set) {
+    const Guesses ours = OurGuesses(set);
+    const auto known = LoadDifferences(ScoreSetDir);
+    for (size_t i = 0; i < set.size(); ++i) {
+        Difference d = DifferenceOf(set[i], ours.dead[i]);
+        if (d.oursOnly.empty() && d.gnugoOnly.empty()) continue;
+        if (const auto it = known.find(d.name); it != known.end() && it->second == d) d.why = it->second.why;
+        else if (set[i].final) d.why = "(final: say why)";
+        else {
+            if (!d.oursOnly.empty()) d.why += "ours dead, " + Fared(set, set[i], d.oursOnly) + " at the end;";
+            if (!d.gnugoOnly.empty()) d.why += std::string(d.why.empty() ? "" : " ") + "GNU Go's dead, " + Fared(set, set[i], d.gnugoOnly) + " at the end;";
+        }
+        std::printf("%s\n", DifferenceLine(d).c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    const auto set = LoadScoreSet(argc > 1 ? argv[1] : ScoreSetDir);
+    const bool differences = argc > 1 && std::string(argv[1]) == "--differences";
+    const char* dir = argc > 1 + differences ? argv[1 + differences] : ScoreSetDir.c_str();
+    const auto set = LoadScoreSet(dir);
     if (set.empty()) {
-        std::fprintf(stderr, "no positions in %s\n", argc > 1 ? argv[1] : ScoreSetDir.c_str());
+        std::fprintf(stderr, "no positions in %s\n", dir);
         return 1;
     }
+    if (differences) return PrintDifferences(set);
     const Guesses ourGuesses = OurGuesses(set);
     const Agreement ours = Compare(set, ourGuesses);
     const Guesses sabakiGuesses = SabakiGuesses(set);
