@@ -75,6 +75,22 @@ private:
         return room;
     }
 
+    // An empty point whose neighbours are all the group's stones, and which has at most one
+    // diagonal point of the enemy's (none on the edge): filling it can only cost the group an
+    // eye, so the reading never tries it.
+    bool OwnEye(Point p) const {
+        bool eye = true;
+        ForEachNeighbour(p, [&](Point n) { eye = eye && cells_[n.x][n.y] == own_; });
+        if (!eye) return false;
+        int32_t enemies = 0, edge = 0;
+        for (const auto& d : {std::array{1, 1}, std::array{1, -1}, std::array{-1, 1}, std::array{-1, -1}}) {
+            const Point q{p.x + d[0], p.y + d[1]};
+            if (!OnBoard(q)) edge = 1;
+            else enemies += cells_[q.x][q.y] == enemy_;
+        }
+        return enemies + edge < 2;
+    }
+
     // Plays colour at p; false, with nothing changed, for suicide. ko gets the point that may not
     // be retaken at once.
     bool Play(Point p, int32_t colour, Point& ko) {
@@ -184,7 +200,7 @@ private:
         const Fate loss = toMove == own_ ? Fate::Dies : Fate::Lives;
         Fate best = loss;
         for (const Point p : points_) {
-            if (cells_[p.x][p.y] != Empty || p == ko) continue;
+            if (cells_[p.x][p.y] != Empty || p == ko || (toMove == own_ && OwnEye(p))) continue;
             const Cells before = cells_;
             Point nextKo{};
             if (!Play(p, toMove, nextKo)) continue;
