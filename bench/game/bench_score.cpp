@@ -81,10 +81,22 @@ int main(int argc, char** argv) {
     const Guesses sabakiGuesses = SabakiGuesses(set);
     if (sabakiGuesses.dead.empty()) std::fprintf(stderr, "@sabaki/deadstones did not run (node, npm install?)\n");
     const Agreement sabaki = Compare(set, sabakiGuesses);
+    // The held-out games (made after the method was settled) apart.
+    const auto heldOutCuts = [&](const Guesses& guesses) {
+        int32_t off = 0;
+        for (size_t i = 0; i < set.size() && i < guesses.dead.size(); ++i)
+            if (!set[i].final && HeldOut(set[i].name)) off += Disagreements(set[i].game.Board, set[i].dead, guesses.dead[i]);
+        return off;
+    };
     constexpr int SabakiRuns = 5;
     std::vector<int32_t> sabakiCuts{sabaki.cutStonesOff};
-    for (int run = 1; run < SabakiRuns && !sabakiGuesses.dead.empty(); ++run)
-        sabakiCuts.push_back(Compare(set, SabakiGuesses(set)).cutStonesOff);
+    double sabakiHeldOutMean = heldOutCuts(sabakiGuesses);
+    for (int run = 1; run < SabakiRuns && !sabakiGuesses.dead.empty(); ++run) {
+        const Guesses again = SabakiGuesses(set);
+        sabakiCuts.push_back(Compare(set, again).cutStonesOff);
+        sabakiHeldOutMean += heldOutCuts(again);
+    }
+    sabakiHeldOutMean /= static_cast<double>(sabakiCuts.size());
     double sabakiCutMean = 0;
     for (const int32_t n : sabakiCuts) sabakiCutMean += n;
     sabakiCutMean /= static_cast<double>(sabakiCuts.size());
@@ -106,6 +118,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %12s %12.1f   (%zu runs, %d to %d)\n", "cut: the same, sabaki's mean over runs", "", sabakiCutMean,
                 sabakiCuts.size(), *std::min_element(sabakiCuts.begin(), sabakiCuts.end()),
                 *std::max_element(sabakiCuts.begin(), sabakiCuts.end()));
+    std::printf("%-44s %12d %12.1f   (mean over runs)\n", "cut, held-out games (g200 on): stones off", heldOutCuts(ourGuesses),
+                sabakiHeldOutMean);
     row("estimate + count, processor p50 (ms)", ours.cpu.p50, sabaki.cpu.p50, "%.2f");
     row("estimate + count, processor p99 (ms)", ours.cpu.p99, sabaki.cpu.p99, "%.2f");
     row("estimate + count, processor max (ms)", ours.cpu.max, sabaki.cpu.max, "%.2f");
