@@ -255,7 +255,9 @@ std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
                         const auto chain = Flood(q, [&](Point r) { return board[r.x][r.y] == enemy; }, looked);
                         bool inside = true;
                         for (const Point s : chain)
-                            ForEachNeighbour(s, [&](Point r) { inside = inside && (inArea[r.x][r.y] || board[r.x][r.y] == enemy); });
+                            ForEachNeighbour(s, [&](Point r) {
+                                inside = inside && (inArea[r.x][r.y] || board[r.x][r.y] == enemy);
+                            });
                         if (inside) area.insert(area.end(), chain.begin(), chain.end());
                         else walls.push_back(chain);
                     });

@@ -27,11 +27,12 @@ inline constexpr int32_t MaxEyeSpace = 8;
 inline constexpr int32_t MaxGroupStones = 24;
 
 // Every group of at most MaxGroupStones stones that the other colour alone encloses in an area of
-// at most MaxEyeSpace points besides its own stones, behind walls that moves inside cannot capture (each enemy chain
-// of the wall has two liberties or more outside). Both sides play only inside the area and may
-// pass; the group lives if it gets stones that can never be captured, or keeps stones on the
-// board when both pass (seki), and dies when every stone of it is taken and too little room is
-// left to live in. A fight longer than the reader follows is Unknown. Deterministic.
+// at most MaxEyeSpace points besides its own stones, behind walls that moves inside cannot capture
+// (each enemy chain of the wall has two liberties or more outside). Both sides play only inside
+// the area and may pass; the group lives if it gets stones that can never be captured, or keeps
+// stones on the board when both pass (seki), and dies when every stone of it is taken (its side's
+// return into the room left is not read). A fight longer than the reader follows is Unknown.
+// Deterministic.
 std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board);
 
 }  // namespace qxj

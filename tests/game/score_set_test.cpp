@@ -102,10 +102,9 @@ TEST_F(StoredSet, DiffersFromGnuGoOnlyWhereTheFileSays) {
     for (const auto& [name, d] : expected)
         EXPECT_TRUE(found.count(name)) << "listed, but the count now agrees with GNU Go" << (HeldOut(name) ? " (held out)" : "")
                                        << ": " << DifferenceLine(d);
-    std::printf("positions differing from GNU Go: %zu on the tuned games (%d stones), %zu on the held-out games (%d stones)\n",
-                found.size() - static_cast<size_t>(std::count_if(found.begin(), found.end(), [](const auto& f) { return HeldOut(f.first); })),
-                stones[0], static_cast<size_t>(std::count_if(found.begin(), found.end(), [](const auto& f) { return HeldOut(f.first); })),
-                stones[1]);
+    const auto heldOutFound = std::count_if(found.begin(), found.end(), [](const auto& f) { return HeldOut(f.first); });
+    std::printf("positions differing from GNU Go: %ld on the tuned games (%d stones), %ld on the held-out games (%d stones)\n",
+                static_cast<long>(found.size()) - heldOutFound, stones[0], static_cast<long>(heldOutFound), stones[1]);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.
