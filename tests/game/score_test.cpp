@@ -141,6 +141,12 @@ struct UnsettledCase {
 };
 
 const UnsettledCase kUnsettledCases[] = {
+    // GNU Go's dragon_status: critical, Black kills at B18 and White lives at B19.
+    {"a rectangular six in the corner, no outside liberty",
+     {"...wX..............",
+      "...wX..............",
+      "wwwwX..............",
+      "XXXXX.............."}},
     {"a straight three on the edge",
      {"...wX..............",
       "wwwwX..............",
