@@ -1,79 +1,9 @@
 #include "playout.h"
 
-#include <tuple>
-#include <utility>
+#include <cassert>
 #include <vector>
 
 namespace qxj {
-
-namespace {
-
-uint64_t Next(uint64_t& state) {
-    // splitmix64: cheap, and the same stream for the same seed on every machine.
-    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-// Local shapes around the opponent's last move that a player answers (hane, cuts, edge moves), as
-// 3x3 pictures centred on the empty point to play: X and O either colour, x not X, o not O,
-// # off the board, ? anything. Either colour may play them, in any rotation or reflection.
-constexpr const char* Shapes[][3] = {
-    {"XOX", "...", "???"},  // hane enclosing a stone
-    {"XO.", "...", "?.?"},  // hane, not cutting
-    {"XO?", "X..", "x.?"},  // turn beside a hane
-    {".O.", "X..", "..."},  // diagonal attachment
-    {"XO?", "O.o", "?o?"},  // cut
-    {"XO?", "O.X", "???"},  // cut after a peep
-    {"?X?", "O.O", "ooo"},  // cut through
-    {"OX?", "o.O", "???"},  // cut of a knight's move
-    {"X.?", "O.?", "##?"},  // edge: chase
-    {"OX?", "X.O", "###"},  // edge: block a cut
-    {"?X?", "x.O", "###"},  // edge: block a connection
-    {"?XO", "x.x", "###"},  // edge: descend
-    {"?OX", "X.O", "###"},  // edge: cut
-};
-
-// The eight points around a point, row by row; a neighbourhood's code holds two bits per point.
-constexpr int32_t Around[8] = {-PlayoutBoard::Stride - 1, -PlayoutBoard::Stride, -PlayoutBoard::Stride + 1, -1,
-                               1, PlayoutBoard::Stride - 1, PlayoutBoard::Stride, PlayoutBoard::Stride + 1};
-
-const std::array<bool, 1 << 16>& ShapeTable() {
-    static const auto table = [] {
-        std::array<bool, 1 << 16> matches{};
-        for (const auto& shape : Shapes)
-            for (int32_t variant = 0; variant < 16; ++variant) {
-                const bool swap = variant & 8;
-                // The set of cell values each of the eight points allows, as bits 1 << value.
-                std::array<int32_t, 8> allowed{};
-                for (int32_t i = 0; i < 8; ++i) {
-                    const int32_t cell = i < 4 ? i : i + 1;  // of the 3x3 picture, row by row
-                    int32_t r = cell / 3 - 1, c = cell % 3 - 1;
-                    for (int32_t t = 0; t < (variant & 3); ++t) std::tie(r, c) = std::pair{c, -r};
-                    if (variant & 4) c = -c;
-                    char s = shape[r + 1][c + 1];
-                    if (swap) s = s == 'X' ? 'O' : s == 'O' ? 'X' : s == 'x' ? 'o' : s == 'o' ? 'x' : s;
-                    allowed[i] = s == 'X' ? 1 << Black : s == 'O' ? 1 << White : s == '.' ? 1 << Empty
-                               : s == '#' ? 1 << PlayoutBoard::Border : s == 'x' ? 15 & ~(1 << Black)
-                               : s == 'o' ? 15 & ~(1 << White) : 15;
-                }
-                std::vector<int32_t> codes{0};
-                for (int32_t i = 0; i < 8; ++i) {
-                    std::vector<int32_t> longer;
-                    for (const int32_t code : codes)
-                        for (int32_t value = 0; value < 4; ++value)
-                            if (allowed[i] >> value & 1) longer.push_back(code | value << (2 * i));
-                    codes = std::move(longer);
-                }
-                for (const int32_t code : codes) matches[code] = true;
-            }
-        return matches;
-    }();
-    return table;
-}
-
-}  // namespace
 
 PlayoutBoard::PlayoutBoard(const Cells& cells) {
     colour_.fill(Border);
@@ -92,6 +22,7 @@ PlayoutBoard::PlayoutBoard(const Cells& cells) {
         for (int32_t x = 1; x <= BoardSize; ++x)
             if (cells[x][y] == Black || cells[x][y] == White) Play(Index(x, y), cells[x][y]);
     ko_ = NoPoint;
+    assert(CheckConsistency());
 }
 
 void PlayoutBoard::AddLiberty(int32_t h, int32_t p) {
@@ -240,81 +171,56 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
     if (captured == 1 && size_[h] == 1 && InAtari(h)) ko_ = capturedAt;
 }
 
-int32_t PlayoutBoard::TakeBeside(int32_t h) const {
-    const int32_t colour = colour_[h];
-    int32_t s = h;
-    do {
-        for (const int32_t d : Neighbour) {
-            const int32_t n = s + d;
-            if (colour_[n] == Opponent(colour) && InAtari(head_[n]) && IsLegal(LastLiberty(head_[n]), colour))
-                return LastLiberty(head_[n]);
-        }
-        s = next_[s];
-    } while (s != h);
-    return NoPoint;
-}
-
-int32_t PlayoutBoard::AtariAnswer(int32_t last, int32_t colour) const {
-    // Take a chain the last move left in atari, or else save one of ours that it put there, by
-    // taking a chain of theirs in atari beside it or else by running. Before the first move, take
-    // any of theirs in atari, but save none of ours: a chain that its owner left in atari when both
-    // passed is one the owner gave up, and starting each playout by saving it would call it alive
-    // in every one where its side moves first.
-    static constexpr auto everywhere = [] {
-        std::array<int32_t, Points> all{};
-        for (int32_t p = 0; p < Points; ++p) all[p] = p;
-        return all;
-    }();
-    static constexpr int32_t around[5] = {0, Stride, -Stride, 1, -1};
-    const int32_t* offsets = last == NoPoint ? everywhere.data() : around;
-    const int32_t count = last == NoPoint ? Points : 5;
-    for (const bool take : {true, false}) {
-        if (!take && last == NoPoint) break;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t n = (last == NoPoint ? 0 : last) + offsets[i];
-            if (colour_[n] != (take ? Opponent(colour) : colour) || !InAtari(head_[n])) continue;
-            const int32_t h = head_[n];
-            const int32_t rescue = take ? NoPoint : TakeBeside(h);
-            if (rescue != NoPoint) return rescue;
-            const int32_t liberty = LastLiberty(h);
-            if (IsLegal(liberty, colour) && (take || !IsSelfAtari(liberty, colour))) return liberty;
-        }
-    }
-    return NoPoint;
-}
-
-int32_t PlayoutBoard::ShapeAnswer(int32_t last, int32_t colour, uint64_t& rng) const {
-    const auto& shapes = ShapeTable();
-    int32_t found[8];
-    int32_t count = 0;
-    for (const int32_t d : Around) {
-        const int32_t p = last + d;
-        if (colour_[p] != Empty) continue;
-        if (shapes[shape_[p]] && IsLegal(p, colour) && !IsOwnEye(p, colour) && !IsSelfAtari(p, colour)) found[count++] = p;
-    }
-    return count == 0 ? NoPoint : found[Next(rng) % static_cast<uint64_t>(count)];
-}
-
-void PlayoutBoard::PlayOut(int32_t colour, uint64_t& rng) {
-    int32_t passes = 0, last = NoPoint;
-    for (int32_t moves = 0; passes < 2 && moves < 3 * Points; ++moves, colour = Opponent(colour)) {
-        int32_t chosen = moves > 1 && last == NoPoint ? NoPoint : AtariAnswer(last, colour);
-        if (chosen == NoPoint && last != NoPoint) chosen = ShapeAnswer(last, colour, rng);
-        if (chosen == NoPoint && emptyCount_ > 0) {
-            const int32_t start = static_cast<int32_t>(Next(rng) % static_cast<uint64_t>(emptyCount_));
-            for (int32_t i = 0, k = start; i < emptyCount_ && chosen == NoPoint; ++i, k = k + 1 < emptyCount_ ? k + 1 : 0) {
-                const int32_t p = empties_[k];
-                if (!IsOwnEye(p, colour) && IsLegal(p, colour) && !IsOwnTwoPointEye(p, colour) && !IsSelfAtari(p, colour)) chosen = p;
+bool PlayoutBoard::CheckConsistency(std::string* what) const {
+    const auto fail = [&](const char* problem, int32_t p) {
+        if (what) *what = std::string(problem) + " at " + std::to_string(p % Stride) + "," + std::to_string(p / Stride);
+        return false;
+    };
+    // Chains found afresh by walking the stones, against head_, next_ and size_.
+    std::array<int32_t, Points> chainOf{};
+    chainOf.fill(NoPoint);
+    for (int32_t p = 0; p < Points; ++p) {
+        const bool inside = p % Stride >= 1 && p % Stride <= BoardSize && p / Stride >= 1 && p / Stride <= BoardSize;
+        if (inside != (colour_[p] != Border)) return fail("border", p);
+        if (colour_[p] != Black && colour_[p] != White) continue;
+        if (chainOf[p] != NoPoint) continue;
+        std::vector<int32_t> chain{p};
+        chainOf[p] = p;
+        int64_t libs = 0, sum = 0, squares = 0;
+        for (size_t i = 0; i < chain.size(); ++i)
+            for (const int32_t d : Neighbour) {
+                const int32_t n = chain[i] + d;
+                if (colour_[n] == Empty) ++libs, sum += n, squares += int64_t{n} * n;
+                if (colour_[n] == colour_[p] && chainOf[n] == NoPoint) chainOf[n] = p, chain.push_back(n);
             }
-        }
-        last = chosen;
-        if (chosen == NoPoint) {
-            ++passes;
-            continue;
-        }
-        passes = 0;
-        Play(chosen, colour);
+        const int32_t h = head_[p];
+        if (size_[h] != static_cast<int32_t>(chain.size())) return fail("chain size", p);
+        if (libs_[h] != libs || libSum_[h] != sum || libSquares_[h] != squares) return fail("liberties", p);
+        int32_t s = h, seen = 0;
+        do {
+            if (head_[s] != h || chainOf[s] != p) return fail("chain ring", s);
+            s = next_[s];
+        } while (s != h && ++seen <= Points);
+        if (seen + 1 != static_cast<int32_t>(chain.size())) return fail("chain ring length", p);
     }
+    // The shapes and the list of empty points.
+    int32_t empties = 0;
+    for (int32_t p = Stride + 1; p < Points - Stride - 1; ++p) {
+        if (colour_[p] == Border) continue;
+        uint16_t shape = 0;
+        for (int32_t i = 0; i < 8; ++i) shape |= static_cast<uint16_t>(colour_[p + Around[i]] << (2 * i));
+        if (shape != shape_[p]) return fail("shape", p);
+        if (colour_[p] != Empty) continue;
+        ++empties;
+        if (emptyAt_[p] < 0 || emptyAt_[p] >= emptyCount_ || empties_[emptyAt_[p]] != p) return fail("empty list", p);
+    }
+    if (empties != emptyCount_) return fail("empty count", NoPoint);
+    if (ko_ != NoPoint && colour_[ko_] != Empty) return fail("ko on a stone", ko_);
+    return true;
 }
+
+
+
+
 
 }  // namespace qxj

@@ -1,9 +1,11 @@
 // A lean board for random playouts: the same rules as GameData (captures, no suicide, simple ko),
-// without observer or record, fast enough for hundreds of games per position.
+// without observer or record, fast enough for hundreds of games per position. How a playout
+// chooses its moves is playout_policy.h's.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "score.h"
 
@@ -32,31 +34,40 @@ public:
     // Playing there would leave colour's new chain of more than one stone with a single liberty,
     // capturing nothing.
     bool IsSelfAtari(int32_t p, int32_t colour) const;
+    // A legal move (IsLegal) of colour at p.
     void Play(int32_t p, int32_t colour);
+    // A pass: the ko point, if any, is free again.
+    void Pass() { ko_ = NoPoint; }
 
-    // Plays from colour on until both pass: takes or saves (by a capture if it can) a chain that
-    // the last move left in atari, else answers the last move's local shape (hane, cut, edge
-    // block) next to it, else a random move; never one that fills an own eye or puts a chain of
-    // several stones in atari. rng is advanced.
-    void PlayOut(int32_t colour, uint64_t& rng);
-
-private:
+    // The chain of the stone at p, named by one of its stones.
     int32_t Head(int32_t p) const { return head_[p]; }
+    // The stone after s in its chain: going round from a head visits the whole chain.
+    int32_t NextStone(int32_t s) const { return next_[s]; }
     bool InAtari(int32_t h) const {
         return libs_[h] > 0 && libs_[h] * libSquares_[h] == libSum_[h] * libSum_[h];
     }
+    // The liberty of a chain in atari.
     int32_t LastLiberty(int32_t h) const { return static_cast<int32_t>(libSum_[h] / libs_[h]); }
-    // The point that takes an enemy chain in atari beside chain h, if any.
-    int32_t TakeBeside(int32_t h) const;
+    // The colours of the eight points around p, two bits each, row by row.
+    uint16_t Shape(int32_t p) const { return shape_[p]; }
+    int32_t EmptyCount() const { return emptyCount_; }
+    // The i-th empty point, in an order that moves change.
+    int32_t EmptyPoint(int32_t i) const { return empties_[i]; }
+
+    // Whether every record the board keeps (chains, their pseudo-liberties, the shapes around each
+    // point, the list of empty points) is what the stones on it make; what is wrong, if not.
+    // Debug builds ask it after each playout; the tests after every move.
+    bool CheckConsistency(std::string* what = nullptr) const;
+
+    static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
+    // The eight points around a point, row by row, as the shape codes hold them.
+    static constexpr int32_t Around[8] = {-Stride - 1, -Stride, -Stride + 1, -1, 1, Stride - 1, Stride, Stride + 1};
+
+private:
     void AddLiberty(int32_t h, int32_t p);
     void RemoveLiberty(int32_t h, int32_t p);
     void Merge(int32_t into, int32_t from);
     void Capture(int32_t h);
-    int32_t AtariAnswer(int32_t last, int32_t colour) const;
-    // One of the points around the last move where a known local shape says to play, if any.
-    int32_t ShapeAnswer(int32_t last, int32_t colour, uint64_t& rng) const;
-
-    static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
 
     std::array<int32_t, Points> colour_{};
     std::array<int32_t, Points> head_{};   // the chain a stone belongs to

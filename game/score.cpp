@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "enclosure.h"
 #include "playout.h"
+#include "playout_policy.h"
 
 namespace qxj {
 
@@ -220,7 +222,7 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
     for (int32_t i = 0; i < Playouts; ++i) {
         const int32_t first = i % 2 ? Opponent(toMove) : toMove;
         PlayoutBoard playout = start;
-        playout.PlayOut(first, rng);
+        PlayOut(playout, first, rng);
         ++byFirst[first].playouts;
         ++ownership.playouts;
         for (int32_t x = 1; x <= BoardSize; ++x)
@@ -251,6 +253,19 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
         if (100 * lost > LostPercent * chances ||
             (10 * lost >= chances && !WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
+    }
+    // Groups shut in a small area are read out rather than guessed: random play gives a group
+    // that lives only by moving first the same life as one that lives either way. After two
+    // passes the opponent may move first, so such a group is dead, and unsettled.
+    for (const EnclosedGroup& group : ReadEnclosedGroups(board)) {
+        const bool lives = group.ownFirst == Fate::Lives && group.opponentFirst == Fate::Lives;
+        const bool dies = group.opponentFirst == Fate::Dies;
+        if (!lives && !dies) continue;
+        for (const Point q : group.stones) {
+            if (safe[chains.Of(q)]) continue;
+            dead[q.x][q.y] = dies;
+            if (unsettled) (*unsettled)[q.x][q.y] = dies && group.ownFirst == Fate::Lives;
+        }
     }
     return dead;
 }

@@ -23,8 +23,8 @@ using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 // `toMove` is the colour whose turn it would be. Random games played out from the position decide
 // (a chain is dead when the opponent ends up owning it in most of them, even where its own side
 // moves first);
-// chains that can never be captured stay alive, and so do both sides of a seki. Some ten
-// milliseconds of one core.
+// chains that can never be captured stay alive, and so do both sides of a seki; small groups that
+// the opponent shuts in are read out move by move (enclosure.h). Some ten milliseconds of one core.
 // With `unsettled`, it also gets the dead stones of groups that live only when their own side moves
 // first: dead once both have passed, shown to the player apart from the plainly dead.
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettled = nullptr);

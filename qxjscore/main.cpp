@@ -41,16 +41,18 @@ qxj::Result<std::string> ReadWholeFile(const char* path) {
 void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting counting) {
     using namespace qxj;
     const Cells& board = record.game.Board;
-    const DeadMarks dead = FindDeadStones(board, record.toMove);
+    DeadMarks unsettled{};
+    const DeadMarks dead = FindDeadStones(board, record.toMove, &unsettled);
     const Count count = CountPosition(board, record.game.Hama, dead, counting, record.komi);
-    std::string deadLine = "dead:";
-    std::vector<std::string> points;
-    for (int32_t x = 1; x <= BoardSize; ++x)
-        for (int32_t y = 1; y <= BoardSize; ++y)
-            if (dead[x][y] && board[x][y] != Empty) points.push_back(SgfLetters({x, y}));
-    // Column by column is the letters' order already: "ab" before "ba".
-    for (const std::string& p : points) deadLine += " " + p;
-    std::printf("file: %s\n%s\n", path, deadLine.c_str());
+    const auto line = [&](const char* label, const DeadMarks& marks) {
+        std::string text = label;
+        // Column by column is the letters' order already: "ab" before "ba".
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y)
+                if (marks[x][y] && board[x][y] != Empty) text += " " + SgfLetters({x, y});
+        return text;
+    };
+    std::printf("file: %s\n%s\n%s\n", path, line("dead:", dead).c_str(), line("unsettled:", unsettled).c_str());
     for (const int32_t colour : {Black, White}) {
         std::string line = colour == Black ? "black:" : "white:";
         if (counting == Counting::Territory)
@@ -62,6 +64,10 @@ void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting
         std::printf("%s\n", line.c_str());
     }
     std::printf("result: %s\n", count.Result().c_str());
+    // A record that stops before both have passed is a game broken off: the count is of where it
+    // stopped, not a result.
+    const auto moves = RecordedMoves(record.game);
+    if (moves.size() < 2 || !moves.back().IsPass() || !moves[moves.size() - 2].IsPass()) std::printf("state: unfinished\n");
 }
 
 }  // namespace

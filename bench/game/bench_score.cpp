@@ -1,11 +1,16 @@
 // The count against the references on the stored set, all in one run: GNU Go's dead stones and
 // score, and @sabaki/deadstones on the same positions. Prints the figures side by side.
 //   bench_score [DATA_DIR]    (default bench/game/data)
+//   bench_score --differences [DATA_DIR]
+//       prints, in the form of DATA_DIR/differences.txt, each position where our dead stones differ
+//       from GNU Go's, with a first word on why for a cut position: how the stones fared by the end
+//       of the game. The file's words are the ones to keep; this is where new lines come from.
 // @sabaki/deadstones plays random games with no seed, so it runs several times: its figures are
 // those of the first run, with the spread of the cut positions' figure over all runs beside.
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "score_set.h"
@@ -29,21 +34,69 @@ std::pair<std::vector<ScorePosition>, Guesses> OfLevel(const std::vector<ScorePo
 
 }  // namespace
 
+// How stones of a cut position fared by the end of the same game: "dead" when captured or marked
+// dead by GNU Go in the final position, "alive" else.
+std::string Fared(const std::vector<ScorePosition>& set, const ScorePosition& cut, const std::vector<std::string>& stones) {
+    const std::string game = cut.name.substr(0, cut.name.find(' '));
+    for (const ScorePosition& final : set) {
+        if (!final.final || final.name.rfind(game + " ", 0) != 0) continue;
+        int32_t dead = 0;
+        for (const std::string& letters : stones) {
+            const Point p = *PointOfSgfLetters(letters);
+            dead += final.game.Board[p.x][p.y] != cut.game.Board[p.x][p.y] || final.dead[p.x][p.y];
+        }
+        return dead == 0 ? "alive" : dead == static_cast<int32_t>(stones.size()) ? "dead" : "partly dead";
+    }
+    return "unknown";
+}
+
+int PrintDifferences(const std::vector<ScorePosition>& set) {
+    const Guesses ours = OurGuesses(set);
+    const auto known = LoadDifferences(ScoreSetDir);
+    for (size_t i = 0; i < set.size(); ++i) {
+        Difference d = DifferenceOf(set[i], ours.dead[i]);
+        if (d.oursOnly.empty() && d.gnugoOnly.empty()) continue;
+        if (const auto it = known.find(d.name); it != known.end() && it->second == d) d.why = it->second.why;
+        else if (set[i].final) d.why = "(final: say why)";
+        else {
+            if (!d.oursOnly.empty()) d.why += "ours dead, " + Fared(set, set[i], d.oursOnly) + " at the end;";
+            if (!d.gnugoOnly.empty()) d.why += std::string(d.why.empty() ? "" : " ") + "GNU Go's dead, " + Fared(set, set[i], d.gnugoOnly) + " at the end;";
+        }
+        std::printf("%s\n", DifferenceLine(d).c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    const auto set = LoadScoreSet(argc > 1 ? argv[1] : ScoreSetDir);
+    const bool differences = argc > 1 && std::string(argv[1]) == "--differences";
+    const char* dir = argc > 1 + differences ? argv[1 + differences] : ScoreSetDir.c_str();
+    const auto set = LoadScoreSet(dir);
     if (set.empty()) {
-        std::fprintf(stderr, "no positions in %s\n", argc > 1 ? argv[1] : ScoreSetDir.c_str());
+        std::fprintf(stderr, "no positions in %s\n", dir);
         return 1;
     }
+    if (differences) return PrintDifferences(set);
     const Guesses ourGuesses = OurGuesses(set);
     const Agreement ours = Compare(set, ourGuesses);
     const Guesses sabakiGuesses = SabakiGuesses(set);
     if (sabakiGuesses.dead.empty()) std::fprintf(stderr, "@sabaki/deadstones did not run (node, npm install?)\n");
     const Agreement sabaki = Compare(set, sabakiGuesses);
+    // The held-out games (made after the method was settled) apart.
+    const auto heldOutCuts = [&](const Guesses& guesses) {
+        int32_t off = 0;
+        for (size_t i = 0; i < set.size() && i < guesses.dead.size(); ++i)
+            if (!set[i].final && HeldOut(set[i].name)) off += Disagreements(set[i].game.Board, set[i].dead, guesses.dead[i]);
+        return off;
+    };
     constexpr int SabakiRuns = 5;
     std::vector<int32_t> sabakiCuts{sabaki.cutStonesOff};
-    for (int run = 1; run < SabakiRuns && !sabakiGuesses.dead.empty(); ++run)
-        sabakiCuts.push_back(Compare(set, SabakiGuesses(set)).cutStonesOff);
+    double sabakiHeldOutMean = heldOutCuts(sabakiGuesses);
+    for (int run = 1; run < SabakiRuns && !sabakiGuesses.dead.empty(); ++run) {
+        const Guesses again = SabakiGuesses(set);
+        sabakiCuts.push_back(Compare(set, again).cutStonesOff);
+        sabakiHeldOutMean += heldOutCuts(again);
+    }
+    sabakiHeldOutMean /= static_cast<double>(sabakiCuts.size());
     double sabakiCutMean = 0;
     for (const int32_t n : sabakiCuts) sabakiCutMean += n;
     sabakiCutMean /= static_cast<double>(sabakiCuts.size());
@@ -65,6 +118,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %12s %12.1f   (%zu runs, %d to %d)\n", "cut: the same, sabaki's mean over runs", "", sabakiCutMean,
                 sabakiCuts.size(), *std::min_element(sabakiCuts.begin(), sabakiCuts.end()),
                 *std::max_element(sabakiCuts.begin(), sabakiCuts.end()));
+    std::printf("%-44s %12d %12.1f   (mean over runs)\n", "cut, held-out games (g200 on): stones off", heldOutCuts(ourGuesses),
+                sabakiHeldOutMean);
     row("estimate + count, processor p50 (ms)", ours.cpu.p50, sabaki.cpu.p50, "%.2f");
     row("estimate + count, processor p99 (ms)", ours.cpu.p99, sabaki.cpu.p99, "%.2f");
     row("estimate + count, processor max (ms)", ours.cpu.max, sabaki.cpu.max, "%.2f");

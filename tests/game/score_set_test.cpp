@@ -3,6 +3,10 @@
 // Agreement only: the times are bench_score's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "score_set.h"
@@ -65,6 +69,42 @@ TEST_F(StoredSet, CutPositionsStayNearGnuGo) {
         if (!position.final) cuts.push_back(position);
     const Agreement ours = Compare(cuts, OurGuesses(cuts));
     EXPECT_LE(ours.cutStonesOff, 87) << Names(ours);
+}
+
+// Position by position: the count differs from GNU Go exactly where bench/game/data/differences.txt
+// says, stone by stone, and nowhere else, so that a fix in one game and a fault in another cannot
+// cancel out. The held-out games (made after the method was settled) are counted apart.
+TEST_F(StoredSet, DiffersFromGnuGoOnlyWhereTheFileSays) {
+    const auto expected = LoadDifferences();
+    // The file's own size, tuned games and held-out ones: a line lost or added is seen here.
+    ASSERT_EQ(expected.size(), 36u);
+    const auto heldOut = std::count_if(expected.begin(), expected.end(), [](const auto& e) { return HeldOut(e.first); });
+    ASSERT_EQ(heldOut, 10);
+    const Guesses ours = OurGuesses(*set_);
+    std::map<std::string, Difference> found;
+    std::array<int32_t, 2> stones{};  // by held out
+    for (size_t i = 0; i < set_->size(); ++i) {
+        const Difference d = DifferenceOf((*set_)[i], ours.dead[i]);
+        if (d.oursOnly.empty() && d.gnugoOnly.empty()) continue;
+        found[d.name] = d;
+        stones[HeldOut(d.name)] += static_cast<int32_t>(d.oursOnly.size() + d.gnugoOnly.size());
+    }
+    for (const auto& [name, d] : found) {
+        const char* which = HeldOut(name) ? " (held out)" : "";
+        const auto it = expected.find(name);
+        if (it == expected.end()) {
+            ADD_FAILURE() << "a difference the file does not list" << which << ": " << DifferenceLine(d);
+            continue;
+        }
+        EXPECT_EQ(d.oursOnly, it->second.oursOnly) << name << which << ": stones only the count takes as dead";
+        EXPECT_EQ(d.gnugoOnly, it->second.gnugoOnly) << name << which << ": stones only GNU Go takes as dead";
+    }
+    for (const auto& [name, d] : expected)
+        EXPECT_TRUE(found.count(name)) << "listed, but the count now agrees with GNU Go" << (HeldOut(name) ? " (held out)" : "")
+                                       << ": " << DifferenceLine(d);
+    const auto heldOutFound = std::count_if(found.begin(), found.end(), [](const auto& f) { return HeldOut(f.first); });
+    std::printf("positions differing from GNU Go: %ld on the tuned games (%d stones), %ld on the held-out games (%d stones)\n",
+                static_cast<long>(found.size()) - heldOutFound, stones[0], static_cast<long>(heldOutFound), stones[1]);
 }
 
 // The oracle that bench_score compares with still runs and reads every position.

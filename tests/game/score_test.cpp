@@ -63,13 +63,14 @@ const ScoreCase kScoreCases[] = {
       ".XooXooX...........",
       ".XXXXXXX..........."},
      171 - 21, 152, "B+3.5", {}},
+    // Whoever fills a shared liberty is taken; Black's five stones would leave White a straight
+    // five along the edge. (With four black stones in a block inside, Black's sacrifice of five
+    // would leave a bulky five and kill: that is no seki.)
     {"seki without eyes", true,
-     {"OX.OX..............",
-      "OX.OX..............",
-      "OXXOX..............",
-      "OOOOX..............",
-      "XXXXX.............."},
-     171 - 25, 152, "W+11.5", {{3, 1}, {3, 2}}},
+     {".XXXX.OX...........",
+      "OOOOOOOX...........",
+      "XXXXXXXX..........."},
+     171 - 24, 152, "W+10.5", {{1, 1}, {6, 1}}},
     {"seki with an eye each", true,
      {".X.O.OX............",
       "XXOOOOX............",
@@ -123,6 +124,110 @@ TEST_P(ScoreDiagrams, FindsTheDeadAndCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ScoreDiagrams, ::testing::ValuesIn(kScoreCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// What two passes leave to be settled by the rules: a group that lives only when its own side moves
+// first is dead, since the opponent may move first, and named unsettled; a seki, a group that can
+// never be captured and a group dead whoever moves first are not. Drawn over the split board:
+// 'x'/'o' stones dead whoever moves first, 'b'/'w' stones dead and unsettled.
+struct UnsettledCase {
+    const char* name;
+    std::vector<std::string> rows;
+};
+
+const UnsettledCase kUnsettledCases[] = {
+    // GNU Go's dragon_status: critical, Black kills at B18 and White lives at B19.
+    {"a rectangular six in the corner, no outside liberty",
+     {"...wX..............",
+      "...wX..............",
+      "wwwwX..............",
+      "XXXXX.............."}},
+    {"a straight three on the edge",
+     {"...wX..............",
+      "wwwwX..............",
+      "XXXXX.............."}},
+    {"a bulky five inside black's side",
+     {"...................",
+      "..XXXXX............",
+      ".XXwwwXX...........",
+      ".Xww..wX...........",
+      ".Xw...wX...........",
+      ".XwwwwwX...........",
+      ".XXXXXXX..........."}},
+    {"seki without eyes",
+     {".XXXX.OX...........",
+      "OOOOOOOX...........",
+      "XXXXXXXX..........."}},
+    {"a seki that a sacrifice breaks: the outer group dies whoever moves first",
+     {"oX.oX..............",
+      "oX.oX..............",
+      "oXXoX..............",
+      "ooooX..............",
+      "XXXXX.............."}},
+    {"two eyes that can never be captured",
+     {".O.OX..............",
+      "OOOOX..............",
+      "XXXXX.............."}},
+    {"a two-point eye in the corner, dead whoever moves first",
+     {"..oX...............",
+      "oooX...............",
+      "XXXX..............."}},
+    {"a black group shut in White's side",
+     {"...................",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "XXXXXXXXXXXXXXXXXXX",
+      "OOOOOOOOOOOOOOOOOOO",
+      "...................",
+      "...................",
+      "...................",
+      "...................",
+      "..............OOOOO",
+      "..............Obbbb",
+      "..............Ob...",
+      "..............Obb.."}},
+};
+
+void PrintTo(const UnsettledCase& c, std::ostream* out) { *out << c.name; }
+
+class UnsettledGroups : public ::testing::TestWithParam<UnsettledCase> {};
+
+TEST_P(UnsettledGroups, AreDeadByTheRulesAndNamed) {
+    const UnsettledCase& c = GetParam();
+    GameData game;
+    ResetGame(game);
+    SetScoredPosition(game, {std::string(BoardSize, 'X'), std::string(BoardSize, 'O')}, 1, 10);
+    std::vector<std::string> rows = c.rows;
+    DeadMarks expectedUnsettled{};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < rows[r].size(); ++i) {
+            char& ch = rows[r][i];
+            if (ch != 'b' && ch != 'w') continue;
+            expectedUnsettled[i + 1][r + 1] = true;
+            ch = ch == 'b' ? 'x' : 'o';
+        }
+    const DeadMarks expectedDead = SetScoredPosition(game, rows);
+    for (const int32_t toMove : {Black, White}) {
+        DeadMarks unsettled;
+        const DeadMarks dead = FindDeadStones(game.Board, toMove, &unsettled);
+        const char* mover = toMove == Black ? "Black to move" : "White to move";
+        EXPECT_EQ(DeadDiagram(game, dead), DeadDiagram(game, expectedDead)) << mover;
+        EXPECT_EQ(DeadDiagram(game, unsettled), DeadDiagram(game, expectedUnsettled)) << mover << ": unsettled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, UnsettledGroups, ::testing::ValuesIn(kUnsettledCases),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)

@@ -39,17 +39,19 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
     return path;
 }
 
-std::string SettledRecord() {
+// The settled game, or its first `moves` moves.
+std::string SettledRecord(size_t moves = SettledGame().size()) {
     GameData game;
     ResetGame(game);
     NullObserver none;
-    for (const Move& m : SettledGame()) EXPECT_TRUE(Play(game, none, m.x, m.y, m.colour));
+    const auto all = SettledGame();
+    for (size_t i = 0; i < moves && i < all.size(); ++i) EXPECT_TRUE(Play(game, none, all[i].x, all[i].y, all[i].colour));
     return SgfText(game, "BName", "WName");
 }
 
 std::string Block(const std::string& path) {
     using C = SettledCount;
-    return "file: " + path + "\ndead:\n" + "black: territory " + std::to_string(C::blackTerritory) + " prisoners " +
+    return "file: " + path + "\ndead:\nunsettled:\n" + "black: territory " + std::to_string(C::blackTerritory) + " prisoners " +
            std::to_string(C::blackPrisoners) + " total 170\n" + "white: territory " + std::to_string(C::whiteTerritory) +
            " prisoners " + std::to_string(C::whitePrisoners) + " komi 5.5 total 157.5\n" + "result: " + C::result + "\n";
 }
@@ -72,9 +74,30 @@ TEST(Qxjscore, CountsByArea) {
     const Outcome run = Qxjscore(dir, {"--area", saved});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "file: " + saved +
-                           "\ndead:\nblack: stones 21 territory 169 total 190\n"
+                           "\ndead:\nunsettled:\nblack: stones 21 territory 169 total 190\n"
                            "white: stones 19 territory 152 komi 5.5 total 176.5\nresult: " +
                            SettledCount::areaResult + "\n");
+}
+
+// A game that stopped before two passes is counted where it stopped and said to be unfinished; the
+// unsettled line names the stones of a group that lives only if its own side moves first.
+TEST(Qxjscore, SaysWhenTheGameIsUnfinishedAndNamesUnsettledGroups) {
+    TempDir dir;
+    // The settled game without its two passes: Black's last wall stone ends it.
+    const std::string cut = Write(dir, "cut.sgf", SettledRecord(SettledGame().size() - 2));
+    // Black's side holds a white corner group with a straight three of eye space: White to move
+    // lives, Black to move kills; after two passes it is dead and unsettled.
+    const std::string corner = Write(dir, "corner.sgf",
+                                     "(;GM[1]SZ[19]KM[5.5]AB[ea][eb][ac][bc][cc][dc][ec]"
+                                     "AW[da][ab][bb][cb][db];B[tt];W[tt])");
+    const Outcome run = Qxjscore(dir, {cut, corner});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string finished = Block(cut);
+    EXPECT_EQ(run.out.substr(0, finished.size() + 18), finished + "state: unfinished\n");
+    EXPECT_NE(run.out.find("file: " + corner + "\ndead: ab bb cb da db\nunsettled: ab bb cb da db\nblack:"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("state:", finished.size() + 18), std::string::npos) << "the corner game ended by two passes";
 }
 
 TEST(Qxjscore, ReportsEachBadFileOnOneLineAndCountsTheOthers) {

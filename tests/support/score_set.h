@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "coords.h"
 #include "process.h"
 #include "score.h"
-#include "sgf_moves.h"
+#include "sgf_reader.h"
 
 namespace qxj::test {
 
@@ -35,14 +36,30 @@ struct ScorePosition {
 };
 
 // "PB[GNU Go level 3]" in a game that make_games.py wrote.
-inline int32_t GnuGoLevel(const std::string& path) {
-    const std::string text = ReadFile(path);
+inline int32_t GnuGoLevel(const std::string& text) {
     const auto at = text.find("PB[GNU Go level ");
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 16);
 }
 
-// Every position of the stored set, in the order of references.txt; empty when it cannot be read.
-// A move the rules refuse ends the replay early, which the name then says.
+// The games made after the count's method was settled and measured once (g200 on): what it was
+// never tuned on.
+inline bool HeldOut(const std::string& name) { return name.size() > 1 && std::atoi(name.c_str() + 1) >= 200; }
+
+// The record cut to its first `moves` moves: the text up to the node of the next one.
+inline std::string FirstMoves(const std::string& text, size_t moves) {
+    size_t seen = 0;
+    for (size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 1)) {
+        size_t id = at + 1;
+        while (id < text.size() && std::isspace(static_cast<unsigned char>(text[id]))) ++id;
+        if (id + 1 >= text.size() || (text[id] != 'B' && text[id] != 'W') || text[id + 1] != '[') continue;
+        if (seen++ == moves) return text.substr(0, at) + ")";
+    }
+    return text;
+}
+
+// Every position of the stored set, in the order of references.txt, read as qxjscore reads a
+// record (the product's SGF reader, the rules behind it); empty when it cannot be read. A record
+// the reader refuses keeps an empty board, and its name says why.
 inline std::vector<ScorePosition> LoadScoreSet(const std::string& dir = ScoreSetDir) {
     std::vector<ScorePosition> set;
     std::ifstream refs(dir + "/references.txt");
@@ -56,16 +73,14 @@ inline std::vector<ScorePosition> LoadScoreSet(const std::string& dir = ScoreSet
         position.name = game + " " + kind;
         position.final = kind == "final";
         position.score = score == "-" ? "" : score;
-        position.level = GnuGoLevel(dir + "/" + game + ".sgf");
+        const std::string text = ReadFile(dir + "/" + game + ".sgf");
+        position.level = GnuGoLevel(text);
         ResetGame(position.game);
-        NullObserver none;
-        const auto moves = SgfMoves(dir + "/" + game + ".sgf");
-        for (size_t i = 0; i < count && i < moves.size(); ++i) {
-            if (!PlayMove(position.game, none, moves[i].x, moves[i].y, moves[i].colour)) {
-                position.name += " (refused move " + std::to_string(i + 1) + ")";
-                break;
-            }
-            position.toMove = Opponent(moves[i].colour);
+        if (const auto record = ReadSgfGame(FirstMoves(text, count))) {
+            position.game = record->game;
+            position.toMove = record->toMove;
+        } else {
+            position.name += " (refused: " + record.error() + ")";
         }
         std::istringstream points(dead == "-" ? "" : dead);
         for (std::string letters; std::getline(points, letters, ',');) {
@@ -205,6 +220,62 @@ inline Agreement Compare(const std::vector<ScorePosition>& set, const Guesses& g
     a.cpu = Percentiles(guesses.cpuMs);
     a.wall = Percentiles(guesses.wallMs);
     return a;
+}
+
+// Where our dead stones and GNU Go's differ in one position: the stones only we call dead and
+// those only GNU Go does, as SGF letters in the letters' order.
+struct Difference {
+    std::string name;  // "g020 cut"
+    std::vector<std::string> oursOnly, gnugoOnly;
+    std::string why;   // in a few words, from bench/game/data/differences.txt
+    friend bool operator==(const Difference& a, const Difference& b) {
+        return a.name == b.name && a.oursOnly == b.oursOnly && a.gnugoOnly == b.gnugoOnly;
+    }
+};
+
+inline Difference DifferenceOf(const ScorePosition& position, const DeadMarks& ours) {
+    Difference d;
+    d.name = position.name;
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y) {
+            if (position.game.Board[x][y] == Empty || ours[x][y] == position.dead[x][y]) continue;
+            (ours[x][y] ? d.oursOnly : d.gnugoOnly).push_back(SgfLetters({x, y}));
+        }
+    return d;
+}
+
+inline std::string Joined(const std::vector<std::string>& points) {
+    std::string text;
+    for (const auto& p : points) text += (text.empty() ? "" : ",") + p;
+    return text.empty() ? "-" : text;
+}
+
+// One line of differences.txt: NAME KIND OURS_ONLY GNUGO_ONLY WHY...
+inline std::string DifferenceLine(const Difference& d) {
+    return d.name + " " + Joined(d.oursOnly) + " " + Joined(d.gnugoOnly) + " " + d.why;
+}
+
+// The differences that bench/game/data/differences.txt expects, by position; '#' starts a comment.
+inline std::map<std::string, Difference> LoadDifferences(const std::string& dir = ScoreSetDir) {
+    std::map<std::string, Difference> expected;
+    std::ifstream file(dir + "/differences.txt");
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string game, kind, ours, gnugo;
+        if (!(words >> game >> kind >> ours >> gnugo)) continue;
+        Difference d;
+        d.name = game + " " + kind;
+        const auto split = [](const std::string& text, std::vector<std::string>& into) {
+            std::istringstream parts(text == "-" ? "" : text);
+            for (std::string p; std::getline(parts, p, ',');) into.push_back(p);
+        };
+        split(ours, d.oursOnly);
+        split(gnugo, d.gnugoOnly);
+        std::getline(words >> std::ws, d.why);
+        expected[d.name] = d;
+    }
+    return expected;
 }
 
 }  // namespace qxj::test
