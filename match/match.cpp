@@ -13,8 +13,6 @@ std::string Num(int32_t v) { return std::to_string(v); }
 
 std::string PointText(Point p) { return "X,Y=" + Num(p.x) + "," + Num(p.y); }
 
-int32_t SideToMove(const GameData& game) { return game.MovesPlayed % 2 == 0 ? Black : White; }
-
 std::string Points(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -63,7 +61,7 @@ void Match::Start1Click() {
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
     SwitchTimer(true);
-    // The side to move follows the moves recorded so far, so a restarted game keeps alternating.
+    // The side to move is the history's, so a restarted or resumed game goes on with it.
     if (SideToMove(game_) == game_.MyColor) {
         game_.GameState = MyTurn;
         window_.SetStatus("GAME STARTED!!   My Turn");
@@ -91,33 +89,12 @@ void Match::LocalStone(int32_t x, int32_t y) {
         return;
     }
     if (!link_ || game_.GameState != MyTurn || !OnBoard(p)) return;
-    if (!PlayAndSend(p)) return;
-    ChargeClock(game_.MyColor);
-    ShowPosition(game_.MyColor, PointText(p));
-    ShowHama(game_.MyColor);
-    game_.PassCount = 0;
-    ++game_.MovesPlayed;
-    ShowMoveNumber();
-    game_.GameState = OpponentTurn;
-    window_.SetStatus("Waiting...");
-    window_.RecordChanged(RecordEvent::Changed);
+    if (PlayAndSend(p)) Accepted(p, game_.MyColor);
 }
 
 void Match::PassBtnClick() {
     if (!link_ || game_.GameState != MyTurn) return;
-    if (!PlayAndSend(PassPoint)) return;
-    ChargeClock(game_.MyColor);
-    ShowPosition(game_.MyColor, "PASS");
-    ++game_.MovesPlayed;
-    ShowMoveNumber();
-    ++game_.PassCount;
-    window_.RecordChanged(RecordEvent::Changed);
-    if (game_.PassCount == 2) {
-        EndByPasses();
-        return;
-    }
-    game_.GameState = OpponentTurn;
-    window_.SetStatus("Waiting");
+    if (PlayAndSend(PassPoint)) Accepted(PassPoint, game_.MyColor);
 }
 
 void Match::Timer1Timer() {
@@ -126,33 +103,33 @@ void Match::Timer1Timer() {
         Point p;
         if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
             const int32_t colour = Opponent(game_.MyColor);
-            ChargeClock(colour);
             // A point off the board is refused like an illegal move, before it can reach the board.
-            if (!IsMovePoint(p) || !PlayMove(game_, view_, p, colour)) {
+            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour)) {
+                ChargeClock(colour);
                 EndByRefusedMove(p);
                 return;
             }
-            if (p.IsPass()) {
-                ShowPosition(colour, "PASS");
-                ++game_.PassCount;
-            } else {
-                ShowPosition(colour, PointText(p));
-                ShowHama(colour);
-                game_.PassCount = 0;
-            }
-            ++game_.MovesPlayed;
-            ShowMoveNumber();
-            window_.RecordChanged(RecordEvent::Changed);
-            if (game_.PassCount == 2) {
-                EndByPasses();
-                return;
-            }
-            game_.GameState = MyTurn;
-            window_.SetStatus("My Turn");
+            if (Accepted(p, colour)) return;
         }
     }
     if (EndIfFarEndGone()) return;
     ShowRunningClock();
+}
+
+bool Match::Accepted(Point p, int32_t colour) {
+    ChargeClock(colour);
+    ShowPosition(colour, p.IsPass() ? "PASS" : PointText(p));
+    if (!p.IsPass()) ShowHama(colour);
+    ShowMoveNumber();
+    window_.RecordChanged(RecordEvent::Changed);
+    if (game_.PassCount >= 2) {
+        EndByPasses();
+        return true;
+    }
+    const bool mine = colour == game_.MyColor;
+    game_.GameState = mine ? OpponentTurn : MyTurn;
+    window_.SetStatus(!mine ? "My Turn" : p.IsPass() ? "Waiting" : "Waiting...");
+    return false;
 }
 
 void Match::Reset1Click() {
@@ -195,7 +172,7 @@ void Match::ShowZeroClocks() {
 
 bool Match::PlayAndSend(Point p) {
     MoveUndo undo;
-    if (!PlayMove(game_, view_, p, game_.MyColor, &undo)) return false;
+    if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
     if (Call(&LinkTable::sendxy, p.x, p.y) != 0) return true;
     // The opponent never got the move: keeping it would let this side play twice in a row.
     TakeBack(game_, view_, undo);
@@ -231,7 +208,7 @@ void Match::EndByPasses() {
 }
 
 void Match::Recount() {
-    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead);
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, game_.History.komi);
     window_.SetStatus(CountText(count_->count));
     window_.ShowCount(&*count_);
 }

@@ -110,6 +110,10 @@ private:
     void StartFailed(const char* text);
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(Point p);
+    // The steps of a move that reached the board, the person's or the far end's, once it counts:
+    // the clock, the read-outs, the kept copy, then the end by two passes or the other side's turn.
+    // True when the game ended here.
+    bool Accepted(Point p, int32_t colour);
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);

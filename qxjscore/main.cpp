@@ -41,8 +41,8 @@ qxj::Result<std::string> ReadWholeFile(const char* path) {
 void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting counting) {
     using namespace qxj;
     const Cells& board = record.game.Board;
-    const DeadMarks dead = FindDeadStones(board, record.toMove);
-    const Count count = CountPosition(board, record.game.Hama, dead, counting, record.komi);
+    const DeadMarks dead = FindDeadStones(board, SideToMove(record.game));
+    const Count count = CountPosition(board, record.game.Hama, dead, counting, record.game.History.komi);
     std::string deadLine = "dead:";
     std::vector<std::string> points;
     for (int32_t x = 1; x <= BoardSize; ++x)
