@@ -53,6 +53,10 @@ void Match::Start1Click() {
         window_.ShowMessage(NoSettingsMessage);
         return;
     }
+    if (finished_) {
+        window_.ShowMessage(FinishedGameMessage);
+        return;
+    }
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
     if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
@@ -137,6 +141,7 @@ void Match::Reset1Click() {
     SwitchTimer(false);
     Call(&LinkTable::closecom);
     ClearCount();
+    finished_ = false;
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -147,6 +152,26 @@ void Match::Reset1Click() {
     window_.SetReadout(Readout::BlackHama, "Hama=0");
     window_.SetReadout(Readout::WhiteHama, "Hama=0");
     ShowZeroClocks();
+}
+
+void Match::Resumed() {
+    if (!link_) return;
+    ClearCount();
+    game_.GameState = Idle;
+    ShowMoveNumber();
+    for (const int32_t colour : {Black, White}) {
+        const auto& moves = game_.History.moves;
+        const auto last = std::find_if(moves.rbegin(), moves.rend(), [&](const PlayedMove& m) { return m.colour == colour; });
+        ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
+        ShowHama(colour);
+    }
+    ShowZeroClocks();
+    window_.SetStatus("Game Waiting to Start");
+    finished_ = EndedByPasses(game_.History);
+    if (!finished_) return;
+    count_.emplace();
+    count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
+    Recount();
 }
 
 void Match::Close() { link_ = nullptr; }
