@@ -373,6 +373,7 @@ bool TForm1::ResumeGame(const std::string& what) {
     BName->setText(QString::fromStdString(found.game->blackName));
     WName->setText(QString::fromStdString(found.game->whiteName));
     view_->DrawBoard();
+    if (const auto last = qxj::LastMove(game_)) view_->DrawLastMove(last->x, last->y);
     match_->Resumed();
     return true;
 }
