@@ -31,6 +31,7 @@
 
 #include "form_fonts.h"
 #include "launch_note.h"
+#include "resume.h"
 #include "save_record.h"
 #include "sgf.h"
 #include "stone_pictures.h"
@@ -410,6 +411,35 @@ void TForm1::BuildCountNotes() {
         "would live if its side moved first. Black's, White's: a point of that side's territory.\n"
         "A press on a stone makes its chain dead or alive again."));
     legend_->hide();
+}
+
+bool TForm1::ResumeGame(const std::string& what) {
+    if (endRequested_ || game_.GameState != qxj::Idle) return false;
+    const qxj::GameToContinue found = qxj::FindGameToContinue(what, autosave_.Folder());
+    if (!found.game) {
+        QMessageBox box(QMessageBox::Warning, Title,
+                        QStringLiteral("The game cannot be continued from\n%1\n\n%2")
+                            .arg(QDir::toNativeSeparators(QFile::decodeName(found.file.c_str())),
+                                 QString::fromStdString(found.game.error())),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return false;
+    }
+    const qxj::GameData& read = found.game->game;
+    game_.Board = read.Board;
+    game_.MoveRecord = read.MoveRecord;
+    game_.RecordLength = read.RecordLength;
+    game_.MovesPlayed = read.MovesPlayed;
+    game_.PassCount = read.PassCount;
+    game_.History = read.History;
+    game_.Hama = read.Hama;
+    game_.UsedTime = {};
+    BName->setText(QString::fromStdString(found.game->blackName));
+    WName->setText(QString::fromStdString(found.game->whiteName));
+    view_->DrawBoard();
+    if (const auto last = qxj::LastMove(game_)) view_->DrawLastMove(last->x, last->y);
+    match_->Resumed();
+    return true;
 }
 
 void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }

@@ -40,6 +40,12 @@ public:
     // True once a start-up failure has asked the application to end; the event loop must not run.
     bool EndRequested() const { return endRequested_; }
 
+    // Puts the game of the record `what` (a file's path, or "last": the newest kept copy of a game
+    // that did not end) on the board, to be continued with Start; the names come from the record.
+    // A file that cannot be continued shows one box naming it and saying why, and leaves the board
+    // empty. Nothing is written either way. True when the game is on the board.
+    bool ResumeGame(const std::string& what);
+
     // The named components of the form.
     QLabel* Moves;
     QTimer* Timer1;

@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +32,30 @@ std::vector<char*> WindowSystemArguments(int argc, char** argv) {
     return arguments;
 }
 
+// The value of --resume FILE (or --resume=FILE); nothing when it is not given.
+std::optional<std::string> ResumeArgument(int argc, char** argv) {
+    std::optional<std::string> what;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--resume") {
+            if (i + 1 >= argc) {
+                std::fputs("qxjboard: --resume takes a game record's file, or last\n", stderr);
+                std::exit(2);
+            }
+            what = argv[++i];
+        } else if (option.starts_with("--resume=")) {
+            what = std::string(option.substr(9));
+        }
+    }
+    return what;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit a write is to fail and be reported, not to end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    const std::optional<std::string> resume = ResumeArgument(argc, argv);
     std::vector<char*> arguments = WindowSystemArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     std::thread fonts = ReadFontConfiguration();
@@ -43,5 +66,7 @@ int main(int argc, char* argv[]) {
     // A library that failed to load ends the program before the window is ever shown.
     if (form.EndRequested()) return EXIT_FAILURE;
     form.show();
+    // Over the window on the screen, so that a box about the file stands over the board.
+    if (resume) QTimer::singleShot(0, &form, [&form, &resume] { form.ResumeGame(*resume); });
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "core.h"
 
 #include "coords.h"
+#include "history.h"
 
 namespace qxj::gtp {
 
@@ -28,7 +29,7 @@ std::string TalkLine(std::string_view text) {
 Core::Core(const Options& options, Time now) : options_(options), session_(now) {
     Ask("boardsize 19", Purpose::Setup);
     Ask("clear_board", Purpose::Setup);
-    Ask("komi 5.5", Purpose::Setup);
+    Ask("komi " + KomiText(DefaultKomi), Purpose::Setup);
     if (!options_.time.empty()) Ask("time_settings " + options_.time, Purpose::Setup);
     if (options_.level) Ask("level " + std::to_string(*options_.level), Purpose::Setup);
     Ask("known_command final_score", Purpose::KnownCommand);

@@ -17,6 +17,13 @@ void Append(GameData& game, int32_t value) {
     game.MoveRecord[game.RecordLength] = value;
 }
 
+// The history's side of an accepted move. The first move says who moved first.
+void Remember(GameData& game, Point p, int32_t colour) {
+    GameHistory& history = game.History;
+    if (history.moves.empty()) history.firstToMove = colour == DefaultFirstToMove(history.handicap) ? 0 : colour;
+    history.moves.push_back({p, colour});
+}
+
 // Number of neighbours of (x, y) that lie off the board or hold `value`.
 int32_t BlockedNeighbours(const GameData& game, int32_t x, int32_t y, int32_t value) {
     int32_t count = 0;
@@ -45,7 +52,9 @@ std::optional<RecordedMove> LastMove(const GameData& game) {
     // The first move's end marker stands at entry 3 at the earliest.
     const int32_t end = LastEntry(game);
     if (end < 3 || game.MoveRecord[end] != -1) return std::nullopt;
-    RecordedMove move{game.MoveRecord[end - 2], game.MoveRecord[end - 1], end % 2 == 1 ? Black : White, {}};
+    // The record's last move is the history's last, when the two are kept together.
+    const int32_t colour = !game.History.moves.empty() ? game.History.moves.back().colour : end % 2 == 1 ? Black : White;
+    RecordedMove move{game.MoveRecord[end - 2], game.MoveRecord[end - 1], colour, {}};
     for (int32_t k = end - 3; k >= 2 && game.MoveRecord[k] != -1; k -= 2)
         move.captures.insert(move.captures.begin(), {game.MoveRecord[k - 1], game.MoveRecord[k]});
     return move;
@@ -57,7 +66,9 @@ std::vector<RecordedMove> RecordedMoves(const GameData& game) {
     int32_t start = 1;  // the first entry after the previous end marker
     for (int32_t k = 3; k <= last; ++k) {
         if (game.MoveRecord[k] != -1) continue;
-        RecordedMove move{game.MoveRecord[k - 2], game.MoveRecord[k - 1], k % 2 == 1 ? Black : White, {}};
+        const size_t n = moves.size();
+        const int32_t colour = n < game.History.moves.size() ? game.History.moves[n].colour : k % 2 == 1 ? Black : White;
+        RecordedMove move{game.MoveRecord[k - 2], game.MoveRecord[k - 1], colour, {}};
         for (int32_t c = start; c + 1 < k - 2; c += 2) move.captures.push_back({game.MoveRecord[c], game.MoveRecord[c + 1]});
         moves.push_back(std::move(move));
         start = k + 1;
@@ -82,7 +93,28 @@ void ResetGame(GameData& game) {
     game.UsedTime[White] = 0.0;
     game.MovesPlayed = 0;
     game.PassCount = 0;
+    game.History = {};
     game.GameState = Idle;
+}
+
+void BeginGame(GameData& game, const GameHistory& history) {
+    ResetGame(game);
+    game.History = history;
+    game.History.moves.clear();
+    game.History.setup.clear();
+    for (const SetupStone& s : history.setup)
+        if (OnBoard(s.point) && (s.colour == Black || s.colour == White)) game.Board[s.point.x][s.point.y] = s.colour;
+    // As the record reader finds them: column by column, a point once.
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y)
+            if (game.Board[x][y] != Empty) game.History.setup.push_back({{x, y}, game.Board[x][y]});
+}
+
+bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo) {
+    if (!PlayMove(game, view, p, colour, undo)) return false;
+    ++game.MovesPlayed;
+    game.PassCount = PassesInARow(game.History);
+    return true;
 }
 
 bool GroupIsDead(GameData& game, int32_t x, int32_t y, int32_t colour) {
@@ -123,7 +155,8 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, Move
     // so that a refused move leaves `undo` as it was.
     MoveUndo before;
     if (undo) {
-        before = {p, colour, {}, std::nullopt, game.RecordLength, {}, game.MoveRecord.size()};
+        before = {p,  colour, {}, std::nullopt, game.RecordLength, {}, game.MoveRecord.size(), game.History.moves.size(),
+                  game.MovesPlayed, game.PassCount, game.History.firstToMove};
         if (hasPrevious) before.previous = previous->point();
         const size_t from = static_cast<size_t>(game.RecordLength) + 1;
         const size_t to = std::min(game.MoveRecord.size(), from + MaxEntriesPerMove);
@@ -136,6 +169,7 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, Move
         Append(game, 0);
         Append(game, 0);
         Append(game, -1);
+        Remember(game, p, colour);
         return true;
     }
 
@@ -180,6 +214,7 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, Move
     Append(game, x);
     Append(game, y);
     Append(game, -1);
+    Remember(game, p, colour);
     view.DrawLastMove(x, y);
     if (undo) *undo = std::move(before);
     return true;
@@ -197,6 +232,10 @@ void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo) {
     game.RecordLength = undo.recordLength;
     game.MoveRecord.resize(undo.recordSize);
     std::copy(undo.overwritten.begin(), undo.overwritten.end(), game.MoveRecord.begin() + undo.recordLength + 1);
+    if (game.History.moves.size() > undo.historySize) game.History.moves.resize(undo.historySize);
+    game.History.firstToMove = undo.firstToMove;
+    game.MovesPlayed = undo.movesPlayed;
+    game.PassCount = undo.passCount;
     std::sort(changed.begin(), changed.end(), [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     for (const Point q : changed) view.DrawPoint(q.x, q.y);
     // The move took the marker off the stone before it; a pass had none.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "history.h"
 #include "point.h"
 
 namespace qxj {
@@ -41,6 +42,9 @@ struct GameData {
     int32_t RecordLength = 0;
     int32_t MovesPlayed = 0;
     int32_t PassCount = 0;
+    // The setup, each move's colour, who moves first, the komi. PlayMove and TakeBack keep its
+    // moves one for one with the record's.
+    GameHistory History;
     std::array<int32_t, 3> Hama{};     // indexed by colour: stones of that colour captured
     std::array<double, 3> UsedTime{};  // indexed by colour, in days
     double LastStamp = 0.0;
@@ -51,9 +55,17 @@ struct GameData {
     int32_t GameState = Idle;
 };
 
-// Clears the board, the record, the prisoners, the clock totals, the counters and the state of
-// play; keeps the settings, the time stamps and the old record entries past index 0.
+// Clears the board, the record, the history, the prisoners, the clock totals, the counters and the
+// state of play; keeps the settings, the time stamps and the old record entries past index 0.
 void ResetGame(GameData& game);
+
+// Resets the game and begins it from `history`'s setup, komi, handicap and first mover; its moves
+// are not played (AcceptMove plays them). The setup is kept column by column, a point once (the
+// last stone given for it); stones off the board or of no colour are left out.
+void BeginGame(GameData& game, const GameHistory& history);
+
+// The side to move in `game`.
+inline int32_t SideToMove(const GameData& game) { return SideToMove(game.History); }
 
 // What one accepted move or pass changed, kept so that TakeBack can return the game to the moment
 // before it. Filled by PlayMove; read only by TakeBack.
@@ -65,28 +77,37 @@ struct MoveUndo {
     int32_t recordLength = 0;
     std::vector<int32_t> overwritten;  // the record entries the move wrote over, from recordLength + 1
     size_t recordSize = 0;           // the record's size, which the move may have grown
+    size_t historySize = 0;          // the history's moves before it
+    int32_t movesPlayed = 0, passCount = 0;  // the counters before it
+    int32_t firstToMove = 0;         // the history's first mover before it
 };
 
 // Plays a stone or, for the pass point, a pass for colour. Returns false, changing nothing in the
-// record or the prisoner counts, for an occupied point, a ko retake, a suicide, a point off the
-// board or a colour other than Black or White. Does not touch MovesPlayed: the caller raises it.
+// record, the history or the prisoner counts, for an occupied point, a ko retake, a suicide, a
+// point off the board or a colour other than Black or White. An accepted move goes into the record
+// and, with its colour, the history. Does not touch MovesPlayed: AcceptMove does.
 // With `undo`, an accepted move also leaves there what TakeBack needs.
 bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo = nullptr);
 inline bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
     return PlayMove(game, view, Point{x, y}, colour);
 }
 
+// A move of the game as the turn cycle and the record reader take it: PlayMove, and for an
+// accepted move MovesPlayed one up and PassCount the passes in a row. The one place that counts.
+bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo = nullptr);
+
 // Takes back the move that filled `undo`, which must be the last change made to the game: the
-// board, the prisoners and the record (its entries past the end included) return to what they
-// were. The view hears of every point changed back, column by column, and then the last-move
-// marker returns to the move before, when that was a stone. MovesPlayed and PassCount are the
-// caller's, as in PlayMove. An undo that no move filled takes back nothing.
+// board, the prisoners, the record (its entries past the end included), the history and the two
+// counters return to what they were. The view hears of every point changed back, column by column,
+// and then the last-move marker returns to the move before, when that was a stone. An undo that no
+// move filled takes back nothing.
 void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo);
 
 // ---- Reading the move record: the only code outside game.cpp that knows its layout ----
 
-// One move or pass of the record: its point, its colour (from the parity of the index of its end
-// marker: odd is Black) and the points whose groups it captured, one point per group.
+// One move or pass of the record: its point, its colour (the history's; for a move the history
+// lacks, the parity of the index of its end marker: odd is Black) and the points whose groups it
+// captured, one point per group.
 struct RecordedMove {
     int32_t x = 0, y = 0, colour = 0;
     std::vector<Point> captures;

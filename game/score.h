@@ -10,9 +10,6 @@
 
 namespace qxj {
 
-// The komi that the game record states.
-inline constexpr double Komi = 5.5;
-
 // A board of cells as GameData::Board holds them (Empty, Black, White), indexed [x][y], 1..19.
 using Cells = decltype(GameData::Board);
 
@@ -45,7 +42,7 @@ struct Count {
     std::array<int32_t, 3> prisoners{};  // captured during the game plus dead stones taken off
     std::array<int32_t, 3> stones{};     // living stones on the board
     std::array<double, 3> total{};
-    double komi = Komi;
+    double komi = DefaultKomi;
     Counting counting = Counting::Territory;
 
     // "B+3.5", "W+0.5", or "Draw" when the totals are equal.
@@ -56,6 +53,6 @@ struct Count {
 // colour's stones border it; by territory, the eyes of groups in seki count for nobody. `hama` is GameData::Hama: by colour, the
 // stones of that colour captured during the game.
 Count CountPosition(const Cells& board, const std::array<int32_t, 3>& hama, const DeadMarks& dead,
-                    Counting counting = Counting::Territory, double komi = Komi);
+                    Counting counting = Counting::Territory, double komi = DefaultKomi);
 
 }  // namespace qxj

@@ -13,8 +13,6 @@ std::string Num(int32_t v) { return std::to_string(v); }
 
 std::string PointText(Point p) { return "X,Y=" + Num(p.x) + "," + Num(p.y); }
 
-int32_t SideToMove(const GameData& game) { return game.MovesPlayed % 2 == 0 ? Black : White; }
-
 std::string Points(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -77,6 +75,10 @@ void Match::Start1Click() {
         window_.ShowMessage(NoSettingsMessage);
         return;
     }
+    if (finished_) {
+        window_.ShowMessage(FinishedGameMessage);
+        return;
+    }
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
     if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
@@ -85,7 +87,7 @@ void Match::Start1Click() {
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
     SwitchTimer(true);
-    // The side to move follows the moves recorded so far, so a restarted game keeps alternating.
+    // The side to move is the history's, so a restarted or resumed game goes on with it.
     if (SideToMove(game_) == game_.MyColor) {
         game_.GameState = MyTurn;
         window_.SetStatus("GAME STARTED!!   My Turn");
@@ -113,33 +115,12 @@ void Match::LocalStone(int32_t x, int32_t y) {
         return;
     }
     if (!link_ || game_.GameState != MyTurn || !OnBoard(p)) return;
-    if (!PlayAndSend(p)) return;
-    ChargeClock(game_.MyColor);
-    ShowPosition(game_.MyColor, PointText(p));
-    ShowHama(game_.MyColor);
-    game_.PassCount = 0;
-    ++game_.MovesPlayed;
-    ShowMoveNumber();
-    game_.GameState = OpponentTurn;
-    window_.SetStatus("Waiting...");
-    window_.RecordChanged(RecordEvent::Changed);
+    if (PlayAndSend(p)) Accepted(p, game_.MyColor);
 }
 
 void Match::PassBtnClick() {
     if (!link_ || game_.GameState != MyTurn) return;
-    if (!PlayAndSend(PassPoint)) return;
-    ChargeClock(game_.MyColor);
-    ShowPosition(game_.MyColor, "PASS");
-    ++game_.MovesPlayed;
-    ShowMoveNumber();
-    ++game_.PassCount;
-    window_.RecordChanged(RecordEvent::Changed);
-    if (game_.PassCount == 2) {
-        EndByPasses();
-        return;
-    }
-    game_.GameState = OpponentTurn;
-    window_.SetStatus("Waiting");
+    if (PlayAndSend(PassPoint)) Accepted(PassPoint, game_.MyColor);
 }
 
 void Match::Timer1Timer() {
@@ -148,33 +129,33 @@ void Match::Timer1Timer() {
         Point p;
         if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
             const int32_t colour = Opponent(game_.MyColor);
-            ChargeClock(colour);
             // A point off the board is refused like an illegal move, before it can reach the board.
-            if (!IsMovePoint(p) || !PlayMove(game_, view_, p, colour)) {
+            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour)) {
+                ChargeClock(colour);
                 EndByRefusedMove(p);
                 return;
             }
-            if (p.IsPass()) {
-                ShowPosition(colour, "PASS");
-                ++game_.PassCount;
-            } else {
-                ShowPosition(colour, PointText(p));
-                ShowHama(colour);
-                game_.PassCount = 0;
-            }
-            ++game_.MovesPlayed;
-            ShowMoveNumber();
-            window_.RecordChanged(RecordEvent::Changed);
-            if (game_.PassCount == 2) {
-                EndByPasses();
-                return;
-            }
-            game_.GameState = MyTurn;
-            window_.SetStatus("My Turn");
+            if (Accepted(p, colour)) return;
         }
     }
     if (EndIfFarEndGone()) return;
     ShowRunningClock();
+}
+
+bool Match::Accepted(Point p, int32_t colour) {
+    ChargeClock(colour);
+    ShowPosition(colour, p.IsPass() ? "PASS" : PointText(p));
+    if (!p.IsPass()) ShowHama(colour);
+    ShowMoveNumber();
+    window_.RecordChanged(RecordEvent::Changed);
+    if (game_.PassCount >= 2) {
+        EndByPasses();
+        return true;
+    }
+    const bool mine = colour == game_.MyColor;
+    game_.GameState = mine ? OpponentTurn : MyTurn;
+    window_.SetStatus(!mine ? "My Turn" : p.IsPass() ? "Waiting" : "Waiting...");
+    return false;
 }
 
 void Match::Reset1Click() {
@@ -182,6 +163,7 @@ void Match::Reset1Click() {
     SwitchTimer(false);
     Call(&LinkTable::closecom);
     ClearCount();
+    finished_ = false;
     ResetGame(game_);
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -192,6 +174,26 @@ void Match::Reset1Click() {
     window_.SetReadout(Readout::BlackHama, "Hama=0");
     window_.SetReadout(Readout::WhiteHama, "Hama=0");
     ShowZeroClocks();
+}
+
+void Match::Resumed() {
+    if (!link_) return;
+    ClearCount();
+    game_.GameState = Idle;
+    ShowMoveNumber();
+    for (const int32_t colour : {Black, White}) {
+        const auto& moves = game_.History.moves;
+        const auto last = std::find_if(moves.rbegin(), moves.rend(), [&](const PlayedMove& m) { return m.colour == colour; });
+        ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
+        ShowHama(colour);
+    }
+    ShowZeroClocks();
+    window_.SetStatus("Game Waiting to Start");
+    finished_ = EndedByPasses(game_.History);
+    if (!finished_) return;
+    count_.emplace();
+    count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
+    Recount();
 }
 
 void Match::Close() { link_ = nullptr; }
@@ -217,7 +219,7 @@ void Match::ShowZeroClocks() {
 
 bool Match::PlayAndSend(Point p) {
     MoveUndo undo;
-    if (!PlayMove(game_, view_, p, game_.MyColor, &undo)) return false;
+    if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
     if (Call(&LinkTable::sendxy, p.x, p.y) != 0) return true;
     // The opponent never got the move: keeping it would let this side play twice in a row.
     TakeBack(game_, view_, undo);
@@ -253,7 +255,7 @@ void Match::EndByPasses() {
 }
 
 void Match::Recount() {
-    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead);
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, game_.History.komi);
     window_.SetStatus(CountText(count_->count));
     window_.ShowCount(&*count_);
 }

@@ -80,6 +80,10 @@ ClockReading SplitDays(double days);
 // Status panel 1 once the far end has gone during a game.
 inline constexpr const char* OpponentGoneStatus = "Opponent gone";
 
+// Shown instead of starting a game that was continued from a record that ended by two passes.
+inline constexpr const char* FinishedGameMessage =
+    "This game ended by two passes: there is nothing to continue. Reset, then Start, for a new game.";
+
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
 
@@ -95,6 +99,11 @@ public:
     void PassBtnClick();
     void Timer1Timer();
     void Reset1Click();
+
+    // The game on the board was read from a record, to go on from where it stands: the read-outs
+    // show it (the next move's number, each side's latest move and prisoners, the clocks at zero).
+    // A game that ended by two passes shows its count instead, and Start has nothing to continue.
+    void Resumed();
 
     // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
     // and the table of entry points is never read again.
@@ -120,6 +129,10 @@ private:
     void StartFailed(const char* text);
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(Point p);
+    // The steps of a move that reached the board, the person's or the far end's, once it counts:
+    // the clock, the read-outs, the kept copy, then the end by two passes or the other side's turn.
+    // True when the game ended here.
+    bool Accepted(Point p, int32_t colour);
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
@@ -141,6 +154,7 @@ private:
     ClockSource now_;
     std::optional<FinalCount> count_;
     bool countDue_ = false;  // the game ended by passes and is still on the board
+    bool finished_ = false;  // a game read from its record after its end, until Reset
 };
 
 }  // namespace qxj

@@ -42,8 +42,8 @@ void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting
     using namespace qxj;
     const Cells& board = record.game.Board;
     DeadMarks unsettled{};
-    const DeadMarks dead = FindDeadStones(board, record.toMove, &unsettled);
-    const Count count = CountPosition(board, record.game.Hama, dead, counting, record.komi);
+    const DeadMarks dead = FindDeadStones(board, SideToMove(record.game), &unsettled);
+    const Count count = CountPosition(board, record.game.Hama, dead, counting, record.game.History.komi);
     const auto line = [&](const char* label, const DeadMarks& marks) {
         std::string text = label;
         // Column by column is the letters' order already: "ab" before "ba".
@@ -66,8 +66,7 @@ void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting
     std::printf("result: %s\n", count.Result().c_str());
     // A record that stops before both have passed is a game broken off: the count is of where it
     // stopped, not a result.
-    const auto moves = RecordedMoves(record.game);
-    if (moves.size() < 2 || !moves.back().IsPass() || !moves[moves.size() - 2].IsPass()) std::printf("state: unfinished\n");
+    if (!EndedByPasses(record.game.History)) std::printf("state: unfinished\n");
 }
 
 }  // namespace

@@ -12,10 +12,12 @@ namespace qxj {
 // A property value with a "\" before every "]" and "\", so that readers get the text back as typed.
 std::string SgfEscape(std::string_view text);
 
-// The whole file: "(", the root line, the names line, one line per recorded move or pass, ")",
-// each ending in CR LF. A move's colour comes from the parity of the index of its end marker
-// (odd: Black). Names are UTF-8; when either holds a non-ASCII byte the root line ends in
-// CA[UTF-8], otherwise the text is plain ASCII.
+// The whole file: "(", the root line, the names line, the setup line, one line per recorded move or
+// pass, ")", each ending in CR LF. The root line holds the history's komi and, when there is one,
+// its handicap (HA); the setup line, only when the history has setup stones or a first mover that no
+// move shows, holds AB, AW and PL. A move's colour is the history's. Names are UTF-8; when either
+// holds a non-ASCII byte the root line ends in CA[UTF-8], otherwise the text is plain ASCII. An
+// even game with the default komi gives the lines it always gave.
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName);
 
 }  // namespace qxj

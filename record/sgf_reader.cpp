@@ -50,6 +50,11 @@ public:
                             std::to_string(at_));
             }
         }
+        TakeSetup();
+        // Who moved first: the first move's colour, else PL; kept only where it is not the default.
+        GameHistory& history = out_.game.History;
+        const int32_t first = !history.moves.empty() ? history.moves.front().colour : player_;
+        history.firstToMove = first != 0 && first != DefaultFirstToMove(history.handicap) ? first : 0;
         // The other variations, up to the end of the game, for a file cut short.
         while (depth > 0) {
             SkipSpace();
@@ -126,6 +131,11 @@ private:
         if (id == "GM" && value != "1") return Fail("not a game of Go (GM[" + value + "])");
         if (id == "SZ" && value != "19") return Fail("board size " + Quoted(value) + ", not 19");
         if (id == "KM") return ReadKomi(value);
+        if (id == "HA") return ReadHandicap(value);
+        if (id == "PL" && (value == "B" || value == "b")) player_ = Black;
+        if (id == "PL" && (value == "W" || value == "w")) player_ = White;
+        if (id == "PB" && !blackNamed_) out_.blackName = value, blackNamed_ = true;
+        if (id == "PW" && !whiteNamed_) out_.whiteName = value, whiteNamed_ = true;
         if (id == "B" || id == "W") return Play(id == "B" ? Black : White, values);
         if (id == "AB" || id == "AW") return Setup(id == "AB" ? Black : White, values);
         return {};
@@ -140,8 +150,31 @@ private:
         const auto [stop, error] = std::from_chars(begin, end, komi);
         if (error != std::errc() || stop != end || !std::isfinite(komi))
             return Fail("komi " + Quoted(value) + " is not a number");
-        out_.komi = komi;
+        out_.game.History.komi = komi;
         return {};
+    }
+
+    Status ReadHandicap(const std::string& value) {
+        const char* begin = value.data();
+        const char* end = begin + value.size();
+        while (begin < end && IsSpace(*begin)) ++begin;
+        while (end > begin && IsSpace(end[-1])) --end;
+        int32_t handicap = -1;
+        const auto [stop, error] = std::from_chars(begin, end, handicap);
+        if (error != std::errc() || stop != end || handicap < 0 || handicap > 9)
+            return Fail("handicap " + Quoted(value) + " is not a number from 0 to 9");
+        out_.game.History.handicap = handicap;
+        return {};
+    }
+
+    // The stones on the board before the first move are the game's setup, column by column.
+    void TakeSetup() {
+        if (setupTaken_) return;
+        setupTaken_ = true;
+        auto& setup = out_.game.History.setup;
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y)
+                if (out_.game.Board[x][y] != Empty) setup.push_back({{x, y}, out_.game.Board[x][y]});
     }
 
     Status Play(int32_t colour, const std::vector<std::string>& values) {
@@ -150,10 +183,9 @@ private:
             "move " + std::to_string(moveNumber_) + ": " + (colour == Black ? "B " : "W ") + Quoted(values.front());
         const auto p = PointOfSgfLetters(values.front());
         if (values.size() != 1 || !p) return Fail(move + " is no point of a 19x19 board");
+        TakeSetup();
         NullObserver none;
-        if (!PlayMove(out_.game, none, p->x, p->y, colour)) return Fail(move + " is against the rules");
-        ++out_.game.MovesPlayed;
-        out_.toMove = Opponent(colour);
+        if (!AcceptMove(out_.game, none, *p, colour)) return Fail(move + " is against the rules");
         return {};
     }
 
@@ -165,6 +197,7 @@ private:
             const auto to = colon == std::string::npos ? from : PointOfSgfLetters(std::string_view(value).substr(colon + 1));
             if (!from || !to || !OnBoard(*from) || !OnBoard(*to))
                 return Fail("setup stone " + Quoted(value) + " is no point of a 19x19 board");
+            if (setupTaken_) out_.setupAfterMoves = true;
             for (int32_t x = std::min(from->x, to->x); x <= std::max(from->x, to->x); ++x)
                 for (int32_t y = std::min(from->y, to->y); y <= std::max(from->y, to->y); ++y)
                     out_.game.Board[x][y] = colour;
@@ -175,6 +208,8 @@ private:
     std::string_view text_;
     size_t at_ = 0;
     int32_t moveNumber_ = 0;
+    int32_t player_ = 0;  // PL's colour, 0 without one
+    bool setupTaken_ = false, blackNamed_ = false, whiteNamed_ = false;
     RecordedGame out_;
 };
 

@@ -3,25 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "game.h"
 #include "result.h"
-#include "score.h"
 
 namespace qxj {
 
 struct RecordedGame {
-    GameData game;           // the position after the last move, with the prisoners taken
-    double komi = Komi;      // the record's KM when it has one
-    int32_t toMove = Black;  // the colour after the last move
+    // The position after the last move, with the prisoners taken; its history holds the setup, the
+    // komi (KM, else the default), the handicap (HA), who moved first and every move's colour, and
+    // its counters the moves and the passes in a row.
+    GameData game;
+    std::string blackName, whiteName;  // PB and PW as written, escapes taken out
+    // Setup stones (AB, AW) came after a move: the position is right, but the history cannot give
+    // it back from its setup and moves.
+    bool setupAfterMoves = false;
 };
 
 // The first game of `text`, 19x19: the setup stones (AB, AW, also as "aa:cc" rectangles) and moves
-// (B, W) of its main line, in order, through PlayMove; other properties and variations are passed
-// over. Text before the game's "(;" is ignored, as SGF allows. Fails, saying in a few words what is
-// wrong, for text that holds no game, a game other than Go, another board size, a point off the
-// board, a move the rules refuse, a komi that is no number, or a file cut short.
+// (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB and PW; other properties
+// and variations are passed over. Text before the game's "(;" is ignored, as SGF allows. Fails,
+// saying in a few words what is wrong, for text that holds no game, a game other than Go, another
+// board size, a point off the board, a move the rules refuse, a komi that is no number, a handicap
+// that is no number from 0 to 9, or a file cut short.
 Result<RecordedGame> ReadSgfGame(std::string_view text);
 
 }  // namespace qxj

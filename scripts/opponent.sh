@@ -11,11 +11,14 @@
 # GNU Go starts when the board opens the line (Start) and ends when the board closes it (Reset, Exit,
 # a failed Start): GNU Go cannot begin a second game in one process. A new cable then waits at the
 # same LINK. GNU Go is started without a colour, so it takes the one the board leaves it, and with
-# komi 5.5 as the board's game record says. Runs until stopped (TERM, INT, HUP) or, with --owner,
-# until process PID ends. With --log, what GNU Go and socat say is added to FILE.
+# the board's komi for an even game ($komi below). Runs until stopped (TERM, INT, HUP) or, with
+# --owner, until process PID ends. With --log, what GNU Go and socat say is added to FILE.
 set -uo pipefail
 
 level=10
+# The board's komi for an even game: DefaultKomi in game/history.h, which the board counts and
+# writes in its records and gtp2gmp gives its engine. A test keeps the two equal.
+komi=5.5
 owner=
 keep=
 engine=
@@ -155,7 +158,7 @@ while :; do
   # not thrown away with whatever waited on the line before the board listened. When the board
   # closes the line, socat reads an error from the pty, ends, and takes GNU Go with it.
   socat PTY,link="$link",raw,echo=0,wait-slave,pty-interval=0.05 \
-        EXEC:"$gnugo --mode gmp --level $level --komi 5.5" 2>"$log" &
+        EXEC:"$gnugo --mode gmp --level $level --komi $komi" 2>"$log" &
   cable=$!
   wait "$cable"
   cable=

@@ -1,4 +1,4 @@
-// Tiles drawn for each kind of change on the real window (offscreen): a change should draw the
+// Tiles drawn for each kind of change on the real window (offscreen), and a game continued: a change should draw the
 // tiles of its own points and nothing more once the window has shown it, and only Reset and a
 // repaint draw the whole board. Each iteration sets up its position untimed, then times the
 // change and the paint events that show it.
@@ -18,9 +18,16 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "board_geometry.h"
 #include "gotest.h"
+#include "random_game.h"
 #include "score.h"
+#include "sgf.h"
 
 namespace {
 
@@ -168,6 +175,27 @@ void BM_GroupToggledDead(benchmark::State& state) {
         });
 }
 
+// Continuing a 300-move game (--resume FILE): the file read and replayed, the window's game set up,
+// the whole board drawn with the last-move marker, the read-outs.
+std::string ResumeFile() {
+    static const std::string path = [] {
+        qxj::GameData game;
+        qxj::NullObserver none;
+        qxj::test::PlayRandomGame(game, none, 11, 300, 0.0);
+        std::string file = QDir::temp().filePath(QStringLiteral("qxj-bench-resume-%1.sgf").arg(getpid())).toStdString();
+        std::ofstream(file, std::ios::binary) << qxj::SgfText(game, "BName", "WName");
+        return file;
+    }();
+    return path;
+}
+void BM_Resume300(benchmark::State& state) {
+    Measure(state, {}, [](Board& b) { b.form().ResumeGame(ResumeFile()); }, [](Board& b) {
+        b.form().Reset1Click();
+        ResumeFile();
+    });
+    std::remove(ResumeFile().c_str());
+}
+
 BENCHMARK(BM_LocalStone)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_OpponentStone)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_CaptureOfFive)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -177,6 +205,7 @@ BENCHMARK(BM_Reset)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_CountShown)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_GroupToggledDead)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_Resume300)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The board started with Qt's own options on a private X server: those that place the window are
-# honoured, the others are not, and the title stays the board's own.
+# honoured, the others are not, and the title stays the board's own. And --resume with a file that
+# is not there: the board's box about it comes up over the window.
 # Usage: arguments_test.sh RUN_DIR
 set -eu
 exec xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
@@ -19,4 +20,16 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   place=$(xwininfo -name "QXJ GO BOARD" | grep -E "Absolute upper-left (X|Y)" | tr -s " " | cut -d" " -f5 | tr "\n" " ")
   echo "place: $place"
   [ "$place" = "300 200 " ] || { echo "FAIL: -geometry +300+200 did not place the window"; exit 1; }
+  kill $board
+  XDG_STATE_HOME=/nonexistent QT_QPA_PLATFORM=xcb ./qxjboard --resume /nonexistent/game.sgf >/dev/null 2>&1 &
+  board=$!
+  trap "kill $board 2>/dev/null || true" EXIT
+  box=""
+  for _ in $(seq 100); do
+    box=$(xwininfo -root -tree | grep -E "\"QXJBOARD\"" || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  echo "box: $box"
+  [ -n "$box" ] || { echo "FAIL: no box about the file given to --resume"; exit 1; }
 ' sh "$1"

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "process.h"
@@ -148,6 +150,57 @@ INSTANTIATE_TEST_SUITE_P(
                  {"left", "right"}, false, "two boards"},
         TellCase{"Serial", {"--serial"}, true, {NoPorts}, {""}, false, ""}),
     [](const ::testing::TestParamInfo<TellCase>& info) { return info.param.name; });
+
+// ---- A game to continue ----
+
+struct ResumeCase {
+    const char* name;
+    std::vector<std::string> args;  // the opponent's options; --resume is added
+    size_t boards;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherResumes : public ::testing::TestWithParam<ResumeCase> {};
+
+// With any opponent or none, every board gets --resume: a file by its whole path, as the launcher's
+// working directory named it (the board starts in the tiles' folder), or "last" as it is.
+TEST_P(LauncherResumes, PassesTheGameToEveryBoard) {
+    const ResumeCase& c = GetParam();
+    ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
+    TempDir games;
+    const fs::path file = fs::path(games.path) / "my game.sgf";
+    std::ofstream(file) << "(;GM[1]SZ[19];B[dd])";
+    for (const std::string& what : {fs::relative(file).string(), std::string("last")}) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--resume", what});
+        // The kept copies looked in for "last" are the test's, not the user's.
+        Launched run(args, {{"XDG_STATE_HOME", games.path}});
+        ASSERT_TRUE(run.AwaitBoards(c.boards)) << run.Said();
+        for (const pid_t board : run.Boards()) {
+            const std::vector<std::string> argv = CommandLineOf(board);
+            const auto at = std::find(argv.begin(), argv.end(), "--resume");
+            ASSERT_TRUE(at != argv.end() && at + 1 != argv.end()) << run.Said();
+            EXPECT_EQ(at[1], what == "last" ? what : fs::canonical(file).string());
+        }
+        run.Launcher().Signal(SIGTERM);
+        EXPECT_TRUE(run.EndsCleanly());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherResumes,
+                         ::testing::Values(ResumeCase{"GnuGo", {}, 1}, ResumeCase{"Serial", {"--serial"}, 1},
+                                           ResumeCase{"Pair", {"--pair"}, 2},
+                                           ResumeCase{"Engine", {"--engine", "/usr/games/gnugo --mode gtp --level 1"}, 1}),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+TEST(LauncherResume, WithoutAFileIsAMistake) {
+    Launched run({"--resume"});
+    ASSERT_TRUE(run.Launcher().WaitExit(10000ms));
+    EXPECT_NE(run.Said().find("--resume takes a game record's file, or last"), std::string::npos) << run.Said();
+    EXPECT_TRUE(run.Boards().empty());
+}
 
 // ---- A board's end reaches the other's line ----
 

@@ -1,9 +1,11 @@
 // Any bytes as a game record, for libFuzzer: the SGF reader, the replay through the rules, the dead
-// stones, a toggle and both counts, as qxjscore runs them on a file it is given.
+// stones, a toggle and both counts, as qxjscore runs them on a file it is given; and our own text of
+// the game read, as a resumed game re-saves it.
 //
 // What must hold: no crash, no undefined behaviour, no leak, no hang; a game read holds only empty
 // points and stones; the counts add up (territory and living stones within the board, totals as
-// their parts, no living stone counted as anyone's point).
+// their parts, no living stone counted as anyone's point); our text of the game reads back as the
+// same history and position and writes again byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "score.h"
+#include "sgf.h"
 #include "sgf_reader.h"
 
 namespace {
@@ -55,13 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t y = 0; y <= BoardSize; ++y)
             Check(board[x][y] == Empty || ((board[x][y] == Black || board[x][y] == White) && OnBoard({x, y})),
                   "a cell that is no stone");
-    DeadMarks dead = FindDeadStones(board, read->toMove);
-    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, read->komi));
+    // The resumed game's own text: read back, the same game; written again, the same bytes.
+    if (!read->setupAfterMoves) {
+        const std::string ours = SgfText(read->game, read->blackName, read->whiteName);
+        const auto again = ReadSgfGame(ours);
+        Check(again.ok(), "our text of a game read is refused");
+        Check(again->game.History == read->game.History, "our text reads back as another history");
+        Check(again->game.Board == board && again->game.Hama == read->game.Hama, "our text reads back as another position");
+        Check(again->game.PassCount == read->game.PassCount && again->game.MovesPlayed == read->game.MovesPlayed,
+              "our text reads back with other counters");
+        Check(SgfText(again->game, again->blackName, again->whiteName) == ours, "our text written again differs");
+    }
+    DeadMarks dead = FindDeadStones(board, SideToMove(read->game));
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, read->game.History.komi));
     // A press on a point the last bytes name, as on the window after the end.
     if (size >= 2) {
         const Point p{1 + data[size - 2] % BoardSize, 1 + data[size - 1] % BoardSize};
         ToggleDeadGroup(board, dead, p);
     }
-    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, read->komi));
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, read->game.History.komi));
     return 0;
 }

@@ -135,8 +135,9 @@ TEST_F(Package, HoldsItsPartsSaysWhatItNeedsAndPassesTheChecks) {
     const std::string desktop = Usr("share/applications/qxjboard.desktop");
     const auto [valid, complaints] = Shell("desktop-file-validate '" + desktop + "'");
     EXPECT_TRUE(valid && complaints.empty()) << complaints;
-    for (const char* action : {"gnugo", "pair", "serial"})
+    for (const char* action : {"gnugo", "resume", "pair", "serial"})
         EXPECT_EQ(DesktopExec(desktop, action).at(0), "qxjboard") << action;
+    EXPECT_EQ(DesktopExec(desktop, "resume"), (std::vector<std::string>{"qxjboard", "--resume", "last"}));
     if (Have("appstreamcli")) {
         const auto [clean, said] = Shell("appstreamcli validate --pedantic --no-net '" + Usr(Metainfo) + "'");
         EXPECT_TRUE(clean) << said;

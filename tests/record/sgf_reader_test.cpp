@@ -36,8 +36,8 @@ TEST(SgfReader, OurOwnFilesGiveBackTheGame) {
         EXPECT_EQ(read->game.Board, game.Board);
         EXPECT_EQ(read->game.Hama, game.Hama);
         EXPECT_EQ(read->game.MovesPlayed, game.MovesPlayed);
-        EXPECT_EQ(read->komi, 5.5);
-        EXPECT_EQ(read->toMove, game.MovesPlayed % 2 == 0 ? Black : White);
+        EXPECT_EQ(read->game.History.komi, 5.5);
+        EXPECT_EQ(SideToMove(read->game), game.MovesPlayed % 2 == 0 ? Black : White);
     }
 }
 
@@ -83,10 +83,69 @@ TEST(SgfReader, ReadsSetupKomiVariationsAndPasses) {
         int32_t inCorner = 0;
         for (const std::string& row : c.corner) inCorner += static_cast<int32_t>(row.size()) - std::count(row.begin(), row.end(), '.');
         EXPECT_EQ(Stones(read->game), inCorner) << "stones outside the corner";
-        EXPECT_EQ(read->komi, c.komi);
-        EXPECT_EQ(read->toMove, c.toMove);
+        EXPECT_EQ(read->game.History.komi, c.komi);
+        EXPECT_EQ(SideToMove(read->game), c.toMove);
         EXPECT_EQ(read->game.Hama[Black], c.blackTaken);
         EXPECT_EQ(read->game.Hama[White], c.whiteTaken);
+    }
+}
+
+struct History {
+    const char* name;
+    const char* text;
+    std::vector<std::string> corner;  // the top-left 4 x 3
+    std::vector<SetupStone> setup;
+    std::vector<int32_t> colours;     // of the moves, in order
+    int32_t toMove, passes, handicap;
+    double komi;
+    const char* black = "";
+    const char* white = "";
+    bool setupAfterMoves = false;
+};
+
+TEST(SgfReader, ReadsTheHistorySetupFirstMoverPassesHandicapAndNames) {
+    const History cases[] = {
+        {"a setup stone and White to move first", "(;GM[1]SZ[19]AB[aa];W[ba];B[ca])", {"XOX.", "....", "...."},
+         {{{1, 1}, Black}}, {White, Black}, White, 0, 0, 5.5},
+        {"PL before any move", "(;AB[aa]AW[cc]PL[W])", {"X...", "....", "..O."}, {{{1, 1}, Black}, {{3, 3}, White}}, {},
+         White, 0, 0, 5.5},
+        {"two passes read", "(;B[bb];W[tt];B[])", {"....", ".X..", "...."}, {}, {Black, White, Black}, White, 2, 0, 5.5},
+        {"one pass at the end", "(;B[tt];W[bb];B[tt])", {"....", ".O..", "...."}, {}, {Black, White, Black}, White, 1, 0,
+         5.5},
+        {"a handicap and komi, as GNU Go writes them", "(;GM[1]FF[4]SZ[19]HA[2]KM[0.5]AB[dp][pd]PB[GNU Go]PW[Me];W[aa])",
+         {"O...", "....", "...."}, {{{4, 16}, Black}, {{16, 4}, Black}}, {White}, Black, 0, 2, 0.5, "GNU Go", "Me"},
+        {"the same colour twice", "(;B[aa];B[ba])", {"XX..", "....", "...."}, {}, {Black, Black}, White, 0, 0, 5.5},
+        {"escaped names, the first of each", "(;PB[a\\]b]PW[c];PB[x]B[aa])", {"X...", "....", "...."}, {}, {Black},
+         White, 0, 0, 5.5, "a]b", "c"},
+        {"setup stones after a move: the position, told apart", "(;B[aa];AW[cc];W[ba])", {"XO..", "....", "..O."}, {},
+         {Black, White}, Black, 0, 0, 5.5, "", "", true},
+    };
+    for (const History& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = ReadSgfGame(c.text);
+        ASSERT_TRUE(read) << read.error();
+        const GameData& game = read->game;
+        EXPECT_EQ(Diagram(game, 4, 3), c.corner);
+        EXPECT_EQ(game.History.setup, c.setup);
+        std::vector<int32_t> colours;
+        for (const RecordedMove& m : RecordedMoves(game)) colours.push_back(m.colour);
+        EXPECT_EQ(colours, c.colours);
+        EXPECT_EQ(SideToMove(game), c.toMove);
+        EXPECT_EQ(game.PassCount, c.passes);
+        EXPECT_EQ(game.MovesPlayed, static_cast<int32_t>(c.colours.size()));
+        EXPECT_EQ(game.History.handicap, c.handicap);
+        EXPECT_EQ(game.History.komi, c.komi);
+        EXPECT_EQ(read->blackName, c.black);
+        EXPECT_EQ(read->whiteName, c.white);
+        EXPECT_EQ(read->setupAfterMoves, c.setupAfterMoves);
+        if (c.setupAfterMoves) continue;
+        // Saved again: the setup stays, each move keeps its colour, and that reads back the same.
+        const std::string again = SgfText(game, read->blackName, read->whiteName);
+        const auto reread = ReadSgfGame(again);
+        ASSERT_TRUE(reread) << reread.error() << "\n" << again;
+        EXPECT_EQ(reread->game.History, game.History) << again;
+        EXPECT_EQ(reread->game.Board, game.Board) << again;
+        EXPECT_EQ(reread->game.PassCount, c.passes);
     }
 }
 
@@ -110,6 +169,8 @@ TEST(SgfReader, RefusesWhatIsNoGameOfThisBoardSayingWhy) {
          "move 9: B \"ba\" is against the rules"},
         {"a komi that is no number", "(;KM[six];B[aa])", "komi \"six\" is not a number"},
         {"an endless komi", "(;KM[inf])", "komi \"inf\" is not a number"},
+        {"a handicap of ten", "(;HA[10];B[aa])", "handicap \"10\" is not a number from 0 to 9"},
+        {"a handicap that is no number", "(;HA[two])", "handicap \"two\" is not a number from 0 to 9"},
         {"a property without a value", "(;B;W[aa])", "property \"B\" without a value at byte 4"},
         {"cut in a value", "(;B[aa];W[b", "truncated"},
         {"cut after a node", "(;B[aa];W[bb]", "truncated"},

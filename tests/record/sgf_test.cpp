@@ -1,13 +1,17 @@
-// The SGF text of a game: exact lines, letters, colours from the record, names.
+// The SGF text of a game: exact lines, letters, colours from the history, names, setup, handicap and
+// komi, and our own files read back and written again.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_diagram.h"
 #include "game.h"
 #include "random_game.h"
 #include "sgf.h"
+#include "sgf_reader.h"
 
 using namespace qxj;
 using namespace qxj::test;
@@ -132,4 +136,103 @@ TEST(SgfText, NamesAreEscapedAndNonAsciiNamesDeclareUtf8) {
         EXPECT_EQ(lines[1], c.utf8 ? ";GM[1]SZ[19]TM[60]KM[5.5]CA[UTF-8]" : ";GM[1]SZ[19]TM[60]KM[5.5]");
         EXPECT_EQ(lines[2], c.namesLine);
     }
+}
+
+namespace {
+
+struct Written {
+    const char* name;
+    GameHistory start;
+    std::vector<Move> moves;
+    const char* black;
+    const char* white;
+    std::string text;
+};
+
+const GameHistory Handicap2{{{{16, 4}, Black}, {{4, 16}, Black}}, 2, 0.5, 0, {}};
+
+const Written WrittenGames[] = {
+    {"an even game with the default komi, as always", {}, {{4, 4, Black}, {0, 0, White}}, "BName", "WName",
+     Head + ";B[dd]\r\n;W[tt]\r\n)\r\n"},
+    {"komi 6.5", {{}, 0, 6.5, 0, {}}, {{4, 4, Black}}, "BName", "WName",
+     "(\r\n;GM[1]SZ[19]TM[60]KM[6.5]\r\nPB[BName]PW[WName]\r\n;B[dd]\r\n)\r\n"},
+    {"komi 0", {{}, 0, 0, 0, {}}, {}, "B", "W", "(\r\n;GM[1]SZ[19]TM[60]KM[0]\r\nPB[B]PW[W]\r\n)\r\n"},
+    {"handicap 2: HA, the stones column by column, White first", Handicap2, {{16, 16, White}}, "BName", "WName",
+     "(\r\n;GM[1]SZ[19]TM[60]KM[0.5]HA[2]\r\nPB[BName]PW[WName]\r\nAB[dp][pd]\r\n;W[pp]\r\n)\r\n"},
+    {"handicap 2 before White's first move: White first goes without saying", Handicap2, {}, "黒", "W",
+     "(\r\n;GM[1]SZ[19]TM[60]KM[0.5]HA[2]CA[UTF-8]\r\nPB[黒]PW[W]\r\nAB[dp][pd]\r\n)\r\n"},
+    {"setup stones of both colours, White to move first", {{{{3, 3}, White}, {{1, 1}, Black}}, 0, 5.5, White, {}},
+     {}, "BName", "WName", Head + "AB[aa]AW[cc]PL[W]\r\n)\r\n"},
+    {"White first after setup, with moves: their colours say it", {{{{1, 1}, Black}}, 0, 5.5, White, {}},
+     {{2, 1, White}, {3, 1, Black}, {0, 0, White}}, "BName", "WName",
+     Head + "AB[aa]\r\n;W[ba]\r\n;B[ca]\r\n;W[tt]\r\n)\r\n"},
+    {"Black first after a handicap", {{{{4, 4}, Black}}, 2, 0.5, Black, {}}, {}, "B", "W",
+     "(\r\n;GM[1]SZ[19]TM[60]KM[0.5]HA[2]\r\nPB[B]PW[W]\r\nAB[dd]PL[B]\r\n)\r\n"},
+};
+
+GameData Begun(const GameHistory& start, const std::vector<Move>& moves) {
+    GameData game;
+    BeginGame(game, start);
+    NullObserver view;
+    for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, view, m.point(), m.colour)) << m.x << "," << m.y;
+    return game;
+}
+
+struct Names {
+    const char* black;
+    const char* white;
+};
+
+}  // namespace
+
+TEST(SgfText, SetupHandicapKomiAndFirstMoverByteForByte) {
+    for (const Written& c : WrittenGames) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SgfText(Begun(c.start, c.moves), c.black, c.white), c.text);
+    }
+}
+
+// Our own files, and so our kept copies, which are the same text: written, read back and written
+// again, the same bytes and the same game.
+TEST(SgfText, OurFilesReadBackAndWriteAgainByteForByte) {
+    std::vector<std::pair<GameData, Names>> games;
+    for (const Written& c : WrittenGames) games.push_back({Begun(c.start, c.moves), {c.black, c.white}});
+    NullObserver view;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        GameData game;
+        PlayRandomGame(game, view, seed, 30 * static_cast<int>(seed), 0.1);
+        games.push_back({game, {"a]b\\c[", "本因坊 秀策"}});
+        // The same moves after a handicap, White first: colours against the record's parity.
+        GameData handicap = Begun(Handicap2, {});
+        for (const Move& m : RecordMoves(game))
+            if (!m.IsPass() && handicap.Board[m.x][m.y] == Empty) AcceptMove(handicap, view, m.point(), Opponent(m.colour));
+        games.push_back({handicap, {"", ""}});
+    }
+    for (size_t i = 0; i < games.size(); ++i) {
+        SCOPED_TRACE("game " + std::to_string(i));
+        const auto& [game, names] = games[i];
+        const std::string text = SgfText(game, names.black, names.white);
+        const auto read = ReadSgfGame(text);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->blackName, names.black);
+        EXPECT_EQ(read->whiteName, names.white);
+        EXPECT_EQ(read->game.History, game.History);
+        EXPECT_EQ(read->game.Board, game.Board);
+        EXPECT_EQ(read->game.Hama, game.Hama);
+        EXPECT_EQ(read->game.MovesPlayed, game.MovesPlayed);
+        EXPECT_EQ(read->game.PassCount, PassesInARow(game.History));
+        EXPECT_FALSE(read->setupAfterMoves);
+        EXPECT_EQ(SgfText(read->game, read->blackName, read->whiteName), text);
+    }
+}
+
+// The komi of an even game is one value: the one the launcher gives GNU Go is the board's.
+TEST(SgfText, TheLauncherGivesGnuGoTheBoardsKomi) {
+    std::ifstream script(std::string(QXJ_SCRIPTS_DIR) + "/opponent.sh");
+    ASSERT_TRUE(script);
+    std::string line, komi;
+    while (std::getline(script, line))
+        if (line.rfind("komi=", 0) == 0) komi = line.substr(5);
+    EXPECT_EQ(komi, KomiText(DefaultKomi));
+    EXPECT_EQ(KomiText(DefaultKomi), "5.5");
 }

@@ -63,11 +63,9 @@ private:
     static std::string Pt(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
 };
 
-// PlayMove as the turn cycle uses it: the move counter follows every accepted move.
+// A move as the turn cycle plays it: the counters follow every accepted move.
 inline bool Play(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
-    const bool ok = PlayMove(game, view, x, y, colour);
-    if (ok) ++game.MovesPlayed;
-    return ok;
+    return AcceptMove(game, view, Point{x, y}, colour);
 }
 
 inline std::vector<int32_t> RecordEntries(const GameData& game, int32_t from, int32_t to) {

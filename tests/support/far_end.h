@@ -59,20 +59,29 @@ public:
     // The device the board opens.
     const std::string& Device() const { return path_; }
 
-    // Starts a fresh game as `colour`, with an empty board and fresh sequence bits.
+    // Starts a fresh game as `colour`, with an empty board (or the one StartFrom gave) and fresh
+    // sequence bits.
     void NewGame(int32_t colour) {
         std::lock_guard lock(mutex_);
         const auto now = gmp::Clock::now();
         session_.emplace(now);
         session_->Begin(colour, now);
         colour_ = colour;
-        ResetGame(board_);
+        if (start_) board_ = *start_;
+        else ResetGame(board_);
         moves_.clear();
         myTurn_ = colour == Black;
         confused_ = false;
         passesInRow_ = 0;
         replyAt_ = now + Delay();
         ++games_;
+    }
+
+    // Every later game goes on from `game`, as a far end that was given the position of a
+    // continued game: its stones count for the moves it picks.
+    void StartFrom(const GameData& game) {
+        std::lock_guard lock(mutex_);
+        start_ = game;
     }
 
     // The cable is pulled: the master side closes, as when the process behind it dies.
@@ -185,6 +194,7 @@ private:
     std::optional<gmp::Session> session_;
     int32_t colour_ = 0;
     GameData board_;
+    std::optional<GameData> start_;
     std::vector<Move> moves_;
     bool myTurn_ = false, confused_ = false;
     int passesInRow_ = 0;

@@ -236,7 +236,6 @@ struct Rig {
         for (const auto& [x, y] : moves) {
             const int32_t colour = game.MovesPlayed % 2 == 0 ? Black : White;
             if (!Play(game, view, x, y, colour)) throw std::logic_error("replay refused");
-            game.PassCount = (x == 0 && y == 0) ? game.PassCount + 1 : 0;
         }
         view.Repaint();
     }

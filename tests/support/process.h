@@ -250,6 +250,14 @@ inline std::optional<std::string> EnvironmentOf(pid_t pid, const std::string& na
     return std::nullopt;
 }
 
+// The command line process `pid` was started with, argument by argument.
+inline std::vector<std::string> CommandLineOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> argv;
+    for (std::string arg; std::getline(in, arg, '\0');) argv.push_back(arg);
+    return argv;
+}
+
 // Sets an environment variable for as long as it lives (a Child started meanwhile inherits it).
 class ScopedEnv {
 public:

@@ -182,8 +182,8 @@ private:
 
 // ---- What must hold between events ----
 
-// Every cell is 0, 1 or 2; the record replayed through the rules, colours by parity, gives the
-// same record, board, prisoners and move count; and the board picture the view keeps shows every
+// Every cell is 0, 1 or 2; the record replayed through the rules from the history's setup, each
+// move with its colour, gives the same record, history, board, prisoners and move count; and the board picture the view keeps shows every
 // point's tile, the latest stone with its marker.
 inline ::testing::AssertionResult Consistent(TForm1& form) {
     const GameData& game = form.Game();
@@ -192,7 +192,7 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
             if (game.Board[x][y] < Empty || game.Board[x][y] > White)
                 return ::testing::AssertionFailure() << "cell " << x << "," << y << " holds " << game.Board[x][y];
     GameData replay;
-    ResetGame(replay);
+    BeginGame(replay, game.History);
     NullObserver none;
     const std::vector<Move> moves = RecordMoves(game);
     for (size_t i = 0; i < moves.size(); ++i) {
@@ -209,6 +209,7 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
             if (replay.Board[x][y] != game.Board[x][y])
                 return ::testing::AssertionFailure() << "point " << x << "," << y << " holds " << game.Board[x][y]
                                                      << ", the record gives " << replay.Board[x][y];
+    if (replay.History != game.History) return ::testing::AssertionFailure() << "the replayed history differs";
     if (replay.Hama != game.Hama || replay.MovesPlayed != game.MovesPlayed)
         return ::testing::AssertionFailure() << "prisoners " << game.Hama[1] << "/" << game.Hama[2] << " after "
                                              << game.MovesPlayed << " moves; the record gives " << replay.Hama[1]

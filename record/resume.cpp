@@ -1,0 +1,97 @@
+#include "resume.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "safe_file.h"
+
+namespace qxj {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names Autosave gives games' files.
+const std::regex KeptGame(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.sgf)");
+
+// The whole of a regular file, never blocking on a pipe or a device and never reading past
+// LargestRecord.
+Result<std::string> ReadRecordFile(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return StepFailure("Cannot read the file", errno);
+    struct stat st {};
+    std::string text;
+    Status read = [&]() -> Status {
+        if (fstat(fd, &st) != 0) return StepFailure("Cannot read the file", errno);
+        if (S_ISDIR(st.st_mode)) return Fail("not a game record: it is a folder");
+        if (!S_ISREG(st.st_mode)) return Fail("not a game record: it is no regular file");
+        if (static_cast<std::uintmax_t>(st.st_size) > LargestRecord)
+            return Fail("not a game record: " + std::to_string(st.st_size) + " bytes is far more than any game");
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return StepFailure("Cannot read the file", errno);
+            if (n == 0) return {};
+            text.append(buffer, static_cast<size_t>(n));
+            // A file that grows while it is read.
+            if (text.size() > LargestRecord) return Fail("not a game record: far more bytes than any game");
+        }
+    }();
+    close(fd);
+    if (!read) return Error{read.error()};
+    return text;
+}
+
+}  // namespace
+
+Result<RecordedGame> ReadGameToContinue(const fs::path& path) {
+    Result<std::string> text = ReadRecordFile(path);
+    if (!text) return Error{text.error()};
+    Result<RecordedGame> game = ReadSgfGame(*text);
+    if (!game) return game;
+    if (game->setupAfterMoves) return Fail("setup stones after a move: this position cannot be continued");
+    return game;
+}
+
+Result<fs::path> NewestUnfinishedGame(const fs::path& folder) {
+    std::error_code error;
+    std::vector<std::pair<fs::file_time_type, fs::path>> games;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code e;
+        if (!entry.is_regular_file(e) || !std::regex_match(entry.path().filename().string(), KeptGame)) continue;
+        const auto written = entry.last_write_time(e);
+        if (!e) games.emplace_back(written, entry.path());
+    }
+    if (error && error != std::errc::no_such_file_or_directory)
+        return Fail("Cannot read the folder: " + error.message());
+    // The newest first; of two written in the same instant, the later name.
+    std::sort(games.begin(), games.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    for (const auto& [written, path] : games) {
+        const Result<RecordedGame> game = ReadGameToContinue(path);
+        if (game && !EndedByPasses(game->game.History)) return path;
+    }
+    return Fail("no kept game that did not end");
+}
+
+GameToContinue FindGameToContinue(std::string_view what, const fs::path& folder) {
+    if (what == ResumeLast) {
+        Result<fs::path> last = NewestUnfinishedGame(folder);
+        if (!last) return {folder, Error{last.error()}};
+        return {*last, ReadGameToContinue(*last)};
+    }
+    const fs::path file(what);
+    return {file, ReadGameToContinue(file)};
+}
+
+}  // namespace qxj
