@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # GNU Go at the far end of a virtual null-modem cable, a fresh GNU Go for every game.
 #
-#   scripts/opponent.sh [--level N] [--owner PID] [--log FILE] LINK
-#   scripts/opponent.sh --engine "CMD ARGS" [--bridge PATH] [--owner PID] [--log FILE] LINK
+#   scripts/opponent.sh [--level N] [--komi K] [--owner PID] [--log FILE] LINK
+#   scripts/opponent.sh --engine "CMD ARGS" [--bridge PATH] [--handover FILE] [--owner PID] [--log FILE] LINK
 #
 # With --engine, a GTP engine plays instead, through the bridge gtp2gmp (PATH, default ./gtp2gmp),
-# which starts CMD itself, without a shell; a fresh bridge and engine for every game.
+# which starts CMD itself, without a shell; a fresh bridge and engine for every game. With
+# --handover, each fresh bridge hands its engine the game that the board left in FILE when it
+# opened the line (the board writes it at Start), so that a game under way goes on.
 #
 # LINK becomes the board's end of the cable, a pseudo-terminal (give it to the board as QXJCOM_COM1).
 # GNU Go starts when the board opens the line (Start) and ends when the board closes it (Reset, Exit,
 # a failed Start): GNU Go cannot begin a second game in one process. A new cable then waits at the
 # same LINK. GNU Go is started without a colour, so it takes the one the board leaves it, and with
-# the board's komi for an even game ($komi below). Runs until stopped (TERM, INT, HUP) or, with
-# --owner, until process PID ends. With --log, what GNU Go and socat say is added to FILE.
+# komi K, which GMP cannot carry. Runs until stopped (TERM, INT, HUP) or, with --owner, until
+# process PID ends. With --log, what GNU Go and socat say is added to FILE.
 set -uo pipefail
 
 level=10
-# The board's komi for an even game: DefaultKomi in game/history.h, which the board counts and
-# writes in its records and gtp2gmp gives its engine. A test keeps the two equal.
+# Without --komi, the board's komi for an even game: DefaultKomi in game/history.h, which the board
+# counts and writes in its records and gtp2gmp gives its engine. A test keeps the two equal.
 komi=5.5
+handover=
 owner=
 keep=
 engine=
@@ -26,6 +29,8 @@ bridge=./gtp2gmp
 while [ $# -gt 1 ]; do
   case $1 in
     --level) level=$2; shift 2 ;;
+    --komi) komi=$2; shift 2 ;;
+    --handover) handover=$2; shift 2 ;;
     --engine) engine=$2; shift 2 ;;
     --bridge) bridge=$2; shift 2 ;;
     --owner) owner=$2; shift 2 ;;
@@ -34,13 +39,17 @@ while [ $# -gt 1 ]; do
   esac
 done
 if [ $# -ne 1 ]; then
-  echo "usage: $0 [--level N | --engine \"CMD ARGS\" [--bridge PATH]] [--owner PID] [--log FILE] LINK" >&2
+  echo "usage: $0 [--level N [--komi K] | --engine \"CMD ARGS\" [--bridge PATH] [--handover FILE]] [--owner PID] [--log FILE] LINK" >&2
   exit 2
 fi
 link=$1
 # Both end up in socat's address text, where a comma, colon or space would change its meaning.
 if ! [[ $level =~ ^[0-9]{1,2}$ ]]; then
   echo "opponent: the level must be a number from 0 to 99" >&2
+  exit 2
+fi
+if ! [[ $komi =~ ^[0-9]{1,2}(\.[05])?$ ]]; then
+  echo "opponent: the komi must be a number of half points, such as 5.5" >&2
   exit 2
 fi
 if ! [[ $link =~ ^[A-Za-z0-9_./+-]+$ ]]; then
@@ -101,7 +110,9 @@ if [ -n "$engine" ]; then
     cable=$!
     while [ ! -e "$end/line" ] && kill -0 "$cable" 2>/dev/null; do sleep 0.05; done
     if [ -e "$end/line" ]; then
-      "$bridge" --engine "$engine" "$end/line" 2> >(tee -a "${keep:-/dev/null}" >&2) &
+      position=()
+      [ -n "$handover" ] && [ -s "$handover" ] && position=(--position "$handover")
+      "$bridge" --engine "$engine" "${position[@]}" "$end/line" 2> >(tee -a "${keep:-/dev/null}" >&2) &
       relay=$!
       wait "$cable"
       cable=
