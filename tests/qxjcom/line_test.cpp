@@ -49,13 +49,22 @@ protected:
         ASSERT_EQ(started.get(), 1);
     }
 
+    // White's questions, which acknowledge the NEWGAME; the peer, as GNU Go does, knows neither a
+    // handicap nor a position check, so the library keeps its own and trusts the peer.
+    void AnswerWhitesQuestions() {
+        EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryHandicap);
+        peer.Send(peer.Command(Command::Answer, 0));
+        EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryCheckLow);
+        peer.Send(peer.Command(Command::Answer, 0));
+        EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    }
+
     void StartAsWhite() {
         ASSERT_EQ(lib->newgame(2), 1);
         peer.Send(peer.Command(Command::NewGame, 0));
-        auto p = peer.Next();
-        EXPECT_PACKET(p, Command::Ok, -1);
+        AnswerWhitesQuestions();
         peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
-        p = peer.Next();
+        auto p = peer.Next();
         EXPECT_PACKET(p, Command::Answer, qxj::gmp::AnswerWhite);
         peer.Send(peer.Ok());
     }
@@ -211,7 +220,7 @@ TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     peer.Send(peer.Command(Command::NewGame, 0));
-    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    AnswerWhitesQuestions();
     TheirMove(146, 13, 12);
 }
 

@@ -220,14 +220,19 @@ private:
 
 // The real library with a pass-through in front that has the far end start a fresh game whenever
 // the board starts one (after Reset, a failed Start, or another colour), as the person at the
-// other board does when asked. Every call goes on to the library unchanged; farend and comerror,
-// when the library offers them, are the library's own.
+// other board does when asked. Every call goes on to the library unchanged; the optional entry
+// points, when the library offers them, are the library's own.
 class FollowingLink {
 public:
     // `table` is the board's, filled by the loader.
     FollowingLink(LinkTable& table, FarEnd* end) : table_(table), end_(end), real_(table) {
         current() = this;
-        table = {Initcom, Newgame, Sendxy, Receivexy, Closecom, real_.farend, real_.comerror};
+        table = real_;  // the optional ones are the library's own
+        table.initcom = Initcom;
+        table.newgame = Newgame;
+        table.sendxy = Sendxy;
+        table.receivexy = Receivexy;
+        table.closecom = Closecom;
     }
     ~FollowingLink() {
         if (table_.initcom == Initcom) table_ = real_;
