@@ -16,6 +16,7 @@
 
 #include "gmp_session.h"
 #include "gtp.h"
+#include "handover.h"
 
 namespace qxj::gtp {
 
@@ -23,12 +24,24 @@ namespace qxj::gtp {
 // it. Generous: an engine may load a large network before its first answer, or think long.
 inline constexpr std::chrono::seconds DefaultAnswerLimit{120};
 
+// The komi of an even game, and of a handicap game, unless one is chosen.
+inline constexpr double EvenKomi = 5.5;
+inline constexpr double HandicapKomi = 0.5;
+
 struct Options {
     int32_t colour = 0;  // Black, White, or 0 for the one the board leaves
     std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
     std::optional<int> level;  // GNU Go's own "level" command
     std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
+    std::optional<double> komi;  // chosen; else the position's, else EvenKomi or HandicapKomi
+    int32_t handicap = 1;        // offered to the board, which may ask; a board that offers decides
+    // A game to continue: handed to the engine before the GMP exchange, and the board's position
+    // check compared with it. Replay must take it (the program checks before it starts).
+    std::optional<Position> position;
 };
+
+// "5.5", "0.5", "7": a komi as GTP and a person write it.
+std::string KomiText(double komi);
 
 // `text` as one line of GMP talk, ended by CR LF, with anything but printable ASCII replaced.
 std::string TalkLine(std::string_view text);
@@ -72,13 +85,19 @@ public:
     bool saidWhy() const { return saidWhy_; }
 
 private:
-    enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore };
+    enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore, Handicap, HandicapStone, Undo, Replay };
     struct Command {
         std::string text;
         Purpose purpose;
     };
 
     void OnAnswer(const Answer& answer, Time now);
+    // Once the board and the bridge agree on the game: the handicap's stones for the engine.
+    void TakeTerms(const gmp::Terms& terms);
+    void OnHandicap(const Answer& answer, int32_t stones);
+    // The board's request to take moves back: GTP undo, once for each.
+    void TakeBackForTheBoard(Time now);
+    void OnUndo(const Answer& answer, Time now);
     void ChooseColour(Time now);
     void HandleRefusedOffer(Time now);
     void Drive(Time now);
@@ -101,6 +120,13 @@ private:
     bool endNoted_ = false;  // the end of the game was said and counted
     bool saidWhy_ = false;   // a reason went out as talk before the close
     std::optional<int> status_;
+    bool termsTaken_ = false;
+    double komiSent_ = EvenKomi;
+
+    // The moves the engine holds, in order, and the taking back of the board's request.
+    std::vector<Stone> played_;
+    int32_t undoLeft_ = 0;             // undo commands still to answer
+    std::vector<Stone> undone_;        // what they took back so far, latest first
 
     AnswerReader answers_;
     std::deque<Command> queue_;
