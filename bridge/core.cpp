@@ -129,6 +129,8 @@ void Core::Tick(Time now) {
 
 void Core::HandleRefusedOffer(Time now) {
     if (session_.phase() != gmp::Phase::Refused) return;
+    // What the session said last (a DENY that tells the board why) goes out before the close.
+    TakeLineOutput();
     // Only the board's own word refuses the game: a COLOR of Black, a DENY, a NEWGAME of its own.
     // Silence, from a board whose port is not open yet or from an exchange that noise ate, is no
     // answer: the offer goes on where it stood, as long as the line is up.
@@ -238,10 +240,14 @@ void Core::TakeTerms(const gmp::Terms& terms) {
         komiSent_ = komi;
         Ask("komi " + KomiText(komi), Purpose::Setup);
     }
-    if (terms.handicap >= 2) Ask("fixed_handicap " + std::to_string(terms.handicap), Purpose::Handicap);
+    if (terms.handicap >= 2) {
+        handicapPending_ = true;
+        Ask("fixed_handicap " + std::to_string(terms.handicap), Purpose::Handicap);
+    }
 }
 
 void Core::OnHandicap(const Answer& answer, int32_t stones) {
+    handicapPending_ = false;
     const std::vector<Point> ours = FixedHandicap(stones);
     if (!answer.ok) {
         // An engine without fixed_handicap gets the same stones as moves of Black.
@@ -317,6 +323,8 @@ void Core::Drive(Time now) {
         if (!terms) return;
         TakeTerms(*terms);
     }
+    // The stones go on before any move: the engine's answer decides how.
+    if (handicapPending_) return;
     while (auto m = session_.TakeMove()) OnBoardMove(*m);
     TakeBackForTheBoard(now);
     if (undoLeft_ || session_.peerUndo()) return;

@@ -122,6 +122,7 @@ private:
     std::optional<int> status_;
     bool termsTaken_ = false;
     double komiSent_ = EvenKomi;
+    bool handicapPending_ = false;  // fixed_handicap asked, not answered
 
     // The moves the engine holds, in order, and the taking back of the board's request.
     std::vector<Stone> played_;
