@@ -15,7 +15,7 @@ std::vector<Point> FixedHandicap(int32_t stones) {
     return points;
 }
 
-int32_t PositionCheck(const Cells& cells, int32_t toMove) {
+int32_t PositionCheck(const PositionCells& cells, int32_t toMove) {
     // FNV-1a over the cells and the side to move.
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](uint8_t byte) {
@@ -30,7 +30,7 @@ int32_t PositionCheck(const Cells& cells, int32_t toMove) {
 }
 
 int32_t NewGameCheck(int32_t handicap) {
-    Cells cells{};
+    PositionCells cells{};
     const std::vector<Point> stones = FixedHandicap(handicap);
     for (const Point p : stones) cells[CellIndex(p.x, p.y)] = Black;
     return PositionCheck(cells, stones.empty() ? Black : White);

@@ -11,7 +11,7 @@ namespace {
 constexpr Point Neighbours[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
 // The group at `from` (a stone), and whether it has a liberty.
-bool HasLiberty(const Cells& cells, Point from, std::vector<Point>& group) {
+bool HasLiberty(const PositionCells& cells, Point from, std::vector<Point>& group) {
     const int32_t colour = cells[CellIndex(from.x, from.y)];
     std::vector<bool> seen(cells.size(), false);
     group = {from};
@@ -35,8 +35,8 @@ std::string Named(const Stone& s) { return (s.colour == Black ? "black " : "whit
 
 }  // namespace
 
-Result<Cells> Replay(const Position& position) {
-    Cells cells{};
+Result<PositionCells> Replay(const Position& position) {
+    PositionCells cells{};
     for (const Stone& s : position.setup) {
         if (s.colour != Black && s.colour != White) return Fail("a setup stone of no colour");
         if (!OnBoard(s.point)) return Fail("a setup stone off the board");

@@ -29,6 +29,6 @@ struct Position {
 // The board the position leaves: the setup stones, then each move with its captures. Fails, saying
 // which, for a stone off the board or on an occupied point, a setup pass, a suicide or a colour
 // that is neither.
-Result<Cells> Replay(const Position& position);
+Result<PositionCells> Replay(const Position& position);
 
 }  // namespace qxj::gtp

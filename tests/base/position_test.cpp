@@ -9,16 +9,16 @@
 
 namespace {
 
-using qxj::Cells;
+using qxj::PositionCells;
 using qxj::CellIndex;
 
 TEST(PositionCheckTest, TellsPositionsAndSidesApartAndFitsTwoAnswers) {
-    Cells empty{};
-    Cells one{};
+    PositionCells empty{};
+    PositionCells one{};
     one[CellIndex(4, 4)] = qxj::Black;
-    Cells other{};
+    PositionCells other{};
     other[CellIndex(4, 4)] = qxj::White;
-    Cells noise = one;
+    PositionCells noise = one;
     noise[CellIndex(10, 10)] = 7;  // not a colour: an empty point
     std::set<int32_t> seen;
     for (const auto& [cells, toMove] : {std::pair{empty, qxj::Black}, {empty, qxj::White}, {one, qxj::White},
@@ -47,7 +47,7 @@ TEST(FixedHandicapTest, CornersThenSidesThenTheCentre) {
     EXPECT_EQ(vertices(3), "D4 Q16 D16");
     EXPECT_EQ(vertices(5), "D4 Q16 D16 Q4 K10");
     EXPECT_EQ(vertices(9), "D4 Q16 D16 Q4 D10 Q10 K4 K16 K10");
-    Cells four{};
+    PositionCells four{};
     for (const qxj::Point p : qxj::FixedHandicap(4)) four[CellIndex(p.x, p.y)] = qxj::Black;
     EXPECT_EQ(qxj::NewGameCheck(4), qxj::PositionCheck(four, qxj::White));
 }

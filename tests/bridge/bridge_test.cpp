@@ -342,6 +342,10 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
         ASSERT_EQ(run.lib->newgame(1), 1) << run.bridge->Said();
         const auto engine = run.Engine();
         ASSERT_GT(engine, 0);
+        // The game is agreed on the line before the engine has answered its set-up: wait until it
+        // has, and waits for a command in a read of its standard input.
+        const std::string syscall = "/proc/" + std::to_string(engine) + "/syscall";
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(syscall).rfind("0 0x0 ", 0) == 0; }, 20000ms)) << ReadFile(syscall);
         if (c.beforeOurMove) kill(engine, c.signal);
         ASSERT_EQ(run.lib->sendxy(16, 16), 1);
         std::this_thread::sleep_for(50ms);
@@ -416,16 +420,18 @@ TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
 
 // Told to play Black, the bridge offers the game to a board whose words noise eats for longer than
 // one offer waits (3 s): silence, not the board's word, so the offer goes on where it stood and the
-// game starts. The board is White on the library's own session; the cable is the test, which loses
-// everything the board says from the moment it took the bridge's command until that command has
-// come 16 times (4 s of repeats). One nudge of the board's reaches the bridge first, so that the
-// bridge knows a board is there.
+// game starts. The board is White on the library's own session, which takes the NEWGAME with its
+// first question and asks on after each answer; the cable is the test, which loses everything the
+// board says from the moment it took the bridge's command until that command has come 16 times (4 s
+// of repeats). One nudge of the board's reaches the bridge first, so that the bridge knows a board
+// is there.
 TEST(BridgeColour, BlackOffersAgainWhereItStoodWhenNoiseAteTheBoardsAnswers) {
     using qxj::gmp::Command;
     const struct {
         const char* name;
         Command taken;  // the bridge's command after which the board's words are lost
-    } cases[] = {{"the OK of the NEWGAME", Command::NewGame}, {"the ANSWER to the colour", Command::Query}};
+    } cases[] = {{"the question that takes the NEWGAME", Command::NewGame},
+                 {"the question after the bridge's answer", Command::Answer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -710,7 +716,7 @@ TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
     qxj::NullObserver view;
     for (const Stone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
     for (const Stone& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
-    qxj::Cells cells{};
+    qxj::PositionCells cells{};
     for (int32_t x = 1; x <= qxj::BoardSize; ++x)
         for (int32_t y = 1; y <= qxj::BoardSize; ++y) cells[qxj::CellIndex(x, y)] = game.Board[x][y];
     const int32_t check = qxj::PositionCheck(cells, qxj::White);

@@ -207,7 +207,7 @@ TEST(BridgeCorePosition, ReplayTakesCapturesAndRefusesWhatCannotBe) {
 TEST(BridgeCorePosition, HandedToTheEngineAndCheckedAgainstTheBoards) {
     const Position position = Continued();
     const int32_t same = qxj::PositionCheck(*qxj::gtp::Replay(position), qxj::Black);
-    qxj::Cells other = *qxj::gtp::Replay(position);
+    qxj::PositionCells other = *qxj::gtp::Replay(position);
     other[qxj::CellIndex(1, 19)] = qxj::Black;
     const int32_t differs = qxj::PositionCheck(other, qxj::Black);
     for (const int32_t boardColour : {qxj::Black, qxj::White}) {

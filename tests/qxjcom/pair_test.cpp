@@ -137,7 +137,7 @@ TEST_F(PairTest, WhiteLearnsTheHandicapFromBlack) {
 // Two boards continue a game with White to move: on one position they play; on two, neither gets
 // a game, and each says why before the first move.
 TEST_F(PairTest, AContinuedGameStartsOnlyOnOnePosition) {
-    qxj::Cells cells{};
+    qxj::PositionCells cells{};
     cells[qxj::CellIndex(16, 4)] = qxj::Black;
     const int32_t here = qxj::PositionCheck(cells, qxj::White);
     cells[qxj::CellIndex(4, 16)] = qxj::White;

@@ -277,12 +277,12 @@ std::string Hi(int32_t check) { return std::to_string(qxj::CheckHigh(check)); }
 const int32_t EvenGame = qxj::NewGameCheck(1);
 // A continued game with White to move, and another position.
 const int32_t Continued = [] {
-    qxj::Cells cells{};
+    qxj::PositionCells cells{};
     cells[qxj::CellIndex(16, 4)] = qxj::Black;
     return qxj::PositionCheck(cells, qxj::White);
 }();
 const int32_t Elsewhere = [] {
-    qxj::Cells cells{};
+    qxj::PositionCells cells{};
     cells[qxj::CellIndex(4, 4)] = qxj::Black;
     return qxj::PositionCheck(cells, qxj::White);
 }();
