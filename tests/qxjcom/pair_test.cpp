@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "far_end.h"
 #include "line.h"
 #include "position.h"
 #include "random_game.h"
@@ -285,6 +286,55 @@ TEST(TcpCable, TwoBoardsPlayOverLoopbackOneConnectionOnly) {
     EXPECT_NE(ReadFile(dir.path + "/listen.err").find("the opponent is gone"), std::string::npos);
     ASSERT_TRUE(one.AwaitGone(20000ms).has_value()) << "the listening board does not see its opponent gone";
     EXPECT_EQ(one->sendxy(4, 4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qxj::test;
+
+// The far end that window tests play against (tests/support/far_end.h), on terms of its own that
+// the library learns (a handicap of 3, White first), taking moves back when the library asks and
+// asking the library in turn.
+TEST(SupportFarEnd, OffersAHandicapAndTakesMovesBackBothWays) {
+    FarEnd end(Style{});
+    setenv("QXJCOM_COM1", end.Device().c_str(), 1);
+    Library lib;
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(qxj::White), 1);
+    end.SetTerms({3, qxj::White, 0});
+    end.AnswerUndos(FarEnd::Undos::Take);
+    end.NewGame(qxj::Black);
+    const Got got = Terms(lib);
+    ASSERT_EQ(got.result, 1);
+    EXPECT_EQ(got.handicap, 3);
+    EXPECT_EQ(got.first, qxj::White);
+
+    ASSERT_EQ(lib->sendxy(3, 3), 1);
+    const auto reply = lib.Receive(20000ms);
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ(lib->takeback(2), 1);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return end.Moves().empty(); }, 20000ms)) << "the far end's board goes back too";
+
+    // Its turn, held: it asks for our move back, and we give it.
+    end.Hold(true);
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    ASSERT_TRUE(WaitUntil([&] { return end.Moves().size() == 1; }, 20000ms));
+    EXPECT_EQ(lib->undoasked(), 0);
+    ASSERT_TRUE(end.RequestUndo(1));
+    int32_t asked = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (asked = lib->undoasked()) != 0; }, 20000ms));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(lib->answerundo(1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return end.TakeBackAnswer() == qxj::gmp::UndoAnswer::Taken; }, 20000ms));
+    EXPECT_TRUE(end.Moves().empty());
+    end.Hold(false);
+    ASSERT_EQ(lib->sendxy(17, 17), 1);
+    EXPECT_TRUE(lib.Receive(20000ms).has_value()) << "the game goes on";
+    EXPECT_EQ(end.Moves().front(), (Move{17, 17, qxj::White}));
 }
 
 }  // namespace
