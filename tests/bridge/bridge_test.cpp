@@ -533,6 +533,8 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         {"--engine \"'unclosed\" " + pty.path, 2, "closed quotes"},
         {"--engine /nonexistent/engine " + pty.path, 1, "cannot start the engine /nonexistent/engine"},
         {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
+        {"--komi 6.3 --engine gnugo " + pty.path, 2, "--komi takes a multiple of 0.5"},
+        {"--handicap 10 --engine gnugo " + pty.path, 2, "--handicap takes a number of stones, 1 to 9"},
     };
     for (const auto& c : cases) {
         const std::string err = dir.path + "/err";
@@ -545,7 +547,7 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
     const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     const std::string help = ReadFile(dir.path + "/help");
-    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "DEVICE"})
+    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "--komi", "--handicap", "DEVICE"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
