@@ -428,7 +428,10 @@ void Session::Tick(Time now) {
 
 bool Session::QueueMove(Point move, Time now) {
     const int32_t point = GmpValue(move);
-    if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused) return false;
+    // While our request to take moves back waits, the turn is not known: no move goes.
+    if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused ||
+        undoAnswer_ == UndoAnswer::Pending)
+        return false;
     outgoing_.push_back(MoveValue(colour_, point));
     ourTurn_ = false;
     CountMove(move.IsPass());

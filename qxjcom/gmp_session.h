@@ -131,8 +131,8 @@ public:
     // Resends, nudges and deadlines; call at least every 100 ms.
     void Tick(Time now);
     // Hands a local move or pass over for sending. False for a point off the board, before Begin,
-    // after a refused game, or once the game cannot go on (the peer refused one of our moves, or
-    // moved out of turn).
+    // after a refused game, while our request to take moves back waits for its answer, or once the
+    // game cannot go on (the peer refused one of our moves, or moved out of turn).
     bool QueueMove(Point move, Time now);
     // After an offer refused for silence, offers again where the offer stood: the command it
     // waited on goes out again with the same sequence bits, so that a far end that took part of

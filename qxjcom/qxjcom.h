@@ -76,7 +76,8 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 // takeback(count): asks the far end to take back `count` moves (1: the opponent's last; 2: it
 //   and ours before it). Only on our turn, with the opponent's last move taken by receivexy and
 //   no request waiting, and never more moves than were played on this line since newgame: 1 when
-//   the request is on its way, 0 when it cannot go now. Never waits; takebackanswer tells.
+//   the request is on its way, 0 when it cannot go now. Never waits; takebackanswer tells. While
+//   the request waits, sendxy returns 0: the host sends no move until the answer.
 // takebackanswer(): where the last request stands: 0 none since newgame, 1 waiting for the far
 //   end, 2 taken back (the moves no longer count: with 1, the opponent is to move again; with 2,
 //   we are), 3 refused. Stays until the next takeback or newgame. Never waits.

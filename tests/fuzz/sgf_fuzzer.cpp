@@ -23,7 +23,7 @@ void Check(bool holds, const char* what) {
     std::abort();
 }
 
-void CheckCount(const PositionCells& board, const DeadMarks& dead, const Count& count) {
+void CheckCount(const Cells& board, const DeadMarks& dead, const Count& count) {
     Check(count.territory[Black] >= 0 && count.territory[White] >= 0, "territory below zero");
     Check(count.territory[Black] + count.territory[White] + count.stones[Black] + count.stones[White] <=
               BoardSize * BoardSize,
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!read.error().empty(), "a refusal without words");
         return 0;
     }
-    const PositionCells& board = read->game.Board;
+    const Cells& board = read->game.Board;
     for (int32_t x = 0; x <= BoardSize; ++x)
         for (int32_t y = 0; y <= BoardSize; ++y)
             Check(board[x][y] == Empty || ((board[x][y] == Black || board[x][y] == White) && OnBoard({x, y})),

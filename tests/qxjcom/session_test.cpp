@@ -468,6 +468,7 @@ const Script Scripts[] = {
                                  "> UNDO 1 1 2",
                                  "undoanswer Pending",
                                  "undo 2 no",
+                                 "move 4 4 no  (while the request waits)",
                                  "< OK 1 1 1023",
                                  "undoanswer Taken",
                                  "move 4 4  (our turn again)",
