@@ -1,5 +1,8 @@
 #include "core.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "coords.h"
 #include "history.h"
 
@@ -27,9 +30,27 @@ std::string TalkLine(std::string_view text) {
 }
 
 Core::Core(const Options& options, Time now) : options_(options), session_(now) {
+    gmp::Terms terms{options_.handicap, options_.handicap >= 2 ? White : Black, 0};
+    double komi = options_.handicap >= 2 ? HandicapKomi : DefaultKomi;
+    if (options_.position) {
+        const Position& p = *options_.position;
+        terms = {p.handicap, p.toMove, PositionCheck(Replay(p).value(), p.toMove)};
+        komi = p.komi.value_or(p.handicap >= 2 ? HandicapKomi : DefaultKomi);
+    }
+    session_.SetTerms(terms);
+    // The bridge answers the board's requests to take moves back, by the engine's word.
+    session_.AnswerUndos();
     Ask("boardsize 19", Purpose::Setup);
     Ask("clear_board", Purpose::Setup);
-    Ask("komi " + KomiText(DefaultKomi), Purpose::Setup);
+    komiSent_ = options_.komi.value_or(komi);
+    Ask("komi " + KomiText(komiSent_), Purpose::Setup);
+    if (options_.position) {
+        for (const auto* stones : {&options_.position->setup, &options_.position->moves})
+            for (const Stone& s : *stones) {
+                Ask("play " + Name(s.colour) + " " + GtpVertex(s.point), Purpose::Setup);
+                played_.push_back(s);
+            }
+    }
     if (!options_.time.empty()) Ask("time_settings " + options_.time, Purpose::Setup);
     if (options_.level) Ask("level " + std::to_string(*options_.level), Purpose::Setup);
     Ask("known_command final_score", Purpose::KnownCommand);
@@ -103,6 +124,8 @@ void Core::Tick(Time now) {
 
 void Core::HandleRefusedOffer(Time now) {
     if (session_.phase() != gmp::Phase::Refused) return;
+    // What the session said last (a DENY that tells the board why) goes out before the close.
+    TakeLineOutput();
     // Only the board's own word refuses the game: a COLOR of Black, a DENY, a NEWGAME of its own.
     // Silence, from a board whose port is not open yet or from an exchange that noise ate, is no
     // answer: the offer goes on where it stood, as long as the line is up.
@@ -116,6 +139,9 @@ void Core::HandleRefusedOffer(Time now) {
         break;
     case gmp::Refusal::NoColour:
         Fail("the board did not take the game: it did not say its colour");
+        break;
+    case gmp::Refusal::OtherPosition:
+        Fail("the board holds another position than the one handed to the engine");
         break;
     default:
         Fail("the board did not take the game (it wants the same colour?)");
@@ -182,12 +208,121 @@ void Core::OnAnswer(const Answer& answer, Time now) {
     case Purpose::FinalScore:
         if (answer.ok) reports_.push_back("the engine counts the game: " + Quote(answer.text));
         break;
+    case Purpose::Handicap:
+        OnHandicap(answer, session_.agreedTerms() ? session_.agreedTerms()->handicap : 0);
+        break;
+    case Purpose::HandicapStone:
+        if (!answer.ok) Fail("the engine refused the handicap stone \"" + asked.text + "\": " + Quote(answer.text));
+        break;
+    case Purpose::Undo:
+        OnUndo(answer, now);
+        break;
+    case Purpose::Replay:
+        if (!answer.ok)
+            Fail("the engine refused to play again \"" + asked.text + "\" after an undo it could not finish (" +
+                 Quote(answer.text) + "); the game stops and the line closes");
+        break;
     }
+}
+
+void Core::TakeTerms(const gmp::Terms& terms) {
+    termsTaken_ = true;
+    // A continued game holds its stones and its komi already; a new one gets the engine's fixed
+    // handicap, and the komi that goes with the handicap the board decided unless one was chosen.
+    if (options_.position) return;
+    const double komi = terms.handicap >= 2 ? HandicapKomi : DefaultKomi;
+    if (!options_.komi && komi != komiSent_) {
+        komiSent_ = komi;
+        Ask("komi " + KomiText(komi), Purpose::Setup);
+    }
+    if (terms.handicap >= 2) {
+        handicapPending_ = true;
+        Ask("fixed_handicap " + std::to_string(terms.handicap), Purpose::Handicap);
+    }
+}
+
+void Core::OnHandicap(const Answer& answer, int32_t stones) {
+    handicapPending_ = false;
+    const std::vector<Point> ours = FixedHandicap(stones);
+    if (!answer.ok) {
+        // An engine without fixed_handicap gets the same stones as moves of Black.
+        for (const Point p : ours) {
+            Ask("play black " + GtpVertex(p), Purpose::HandicapStone);
+            played_.push_back({p, Black});
+        }
+        return;
+    }
+    std::vector<Point> theirs;
+    for (size_t at = 0; at < answer.text.size();) {
+        const size_t end = std::min(answer.text.find_first_of(" \t\n", at), answer.text.size());
+        if (end > at) theirs.push_back(PointOfGtpVertex(answer.text.substr(at, end - at)).value_or(Point{-1, -1}));
+        at = end + 1;
+    }
+    const auto same = [&] {
+        if (theirs.size() != ours.size()) return false;
+        for (const Point p : ours)
+            if (std::find(theirs.begin(), theirs.end(), p) == theirs.end()) return false;
+        return true;
+    };
+    if (!same()) {
+        Fail("the engine put its " + std::to_string(stones) + " handicap stones elsewhere than the board (\"" +
+             Quote(answer.text) + "\"); the game stops and the line closes");
+        return;
+    }
+    for (const Point p : ours) played_.push_back({p, Black});
+}
+
+void Core::TakeBackForTheBoard(Time now) {
+    const int32_t count = session_.peerUndo();
+    if (!count || undoLeft_ || !undone_.empty()) return;
+    if (resigned_ || static_cast<size_t>(count) > played_.size() || inFlight_ || !queue_.empty()) {
+        // After a resignation the engine's moves are the bridge's passes; and the engine must be idle.
+        if (resigned_ || static_cast<size_t>(count) > played_.size()) session_.AnswerUndo(false, now);
+        return;
+    }
+    undoLeft_ = count;
+    for (int32_t i = 0; i < count; ++i) Ask("undo", Purpose::Undo);
+}
+
+void Core::OnUndo(const Answer& answer, Time now) {
+    --undoLeft_;
+    if (answer.ok) {
+        undone_.push_back(played_.back());
+        played_.pop_back();
+    } else {
+        // The engine cannot take back so much: what it took back goes on again, and the board hears
+        // DENY.
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](const Command& c) { return c.purpose == Purpose::Undo; }),
+                     queue_.end());
+        undoLeft_ = 0;
+        Say("the engine refused to take a move back (" + Quote(answer.text) + "); the board's request is refused");
+        for (auto it = undone_.rbegin(); it != undone_.rend(); ++it) {
+            Ask("play " + Name(it->colour) + " " + GtpVertex(it->point), Purpose::Replay);
+            played_.push_back(*it);
+        }
+        undone_.clear();
+        session_.AnswerUndo(false, now);
+        TakeLineOutput();
+        return;
+    }
+    if (undoLeft_ > 0) return;
+    undone_.clear();
+    session_.AnswerUndo(true, now);
+    TakeLineOutput();
 }
 
 void Core::Drive(Time now) {
     if (!colour_ || session_.phase() != gmp::Phase::Playing) return;
+    if (!termsTaken_) {
+        const auto terms = session_.agreedTerms();
+        if (!terms) return;
+        TakeTerms(*terms);
+    }
+    // The stones go on before any move: the engine's answer decides how.
+    if (handicapPending_) return;
     while (auto m = session_.TakeMove()) OnBoardMove(*m);
+    TakeBackForTheBoard(now);
+    if (undoLeft_ || session_.peerUndo()) return;
     if (status_ || session_.over() || session_.toMove() != colour_) return;
     if (resigned_) {
         PlayOwn(PassPoint, now);
@@ -199,7 +334,10 @@ void Core::Drive(Time now) {
 }
 
 void Core::OnBoardMove(Point move) {
-    if (!resigned_) Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
+    if (!resigned_) {
+        Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
+        played_.push_back({move, Opponent(colour_)});
+    }
     NoteEnd();
 }
 
@@ -208,6 +346,7 @@ void Core::PlayOwn(Point move, Time now) {
         Fail("the line would not take the engine's move " + GtpVertex(move));
         return;
     }
+    if (!resigned_) played_.push_back({move, colour_});
     TakeLineOutput();
     NoteEnd();
 }

@@ -16,6 +16,8 @@
 
 #include "gmp_session.h"
 #include "gtp.h"
+#include "handover.h"
+#include "history.h"
 
 namespace qxj::gtp {
 
@@ -28,6 +30,11 @@ struct Options {
     std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
     std::optional<int> level;  // GNU Go's own "level" command
     std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
+    std::optional<double> komi;  // chosen; else the position's, else DefaultKomi or HandicapKomi
+    int32_t handicap = 1;        // offered to the board, which may ask; a board that offers decides
+    // A game to continue: handed to the engine before the GMP exchange, and the board's position
+    // check compared with it. Replay must take it (the program checks before it starts).
+    std::optional<Position> position;
 };
 
 // `text` as one line of GMP talk, ended by CR LF, with anything but printable ASCII replaced.
@@ -72,13 +79,19 @@ public:
     bool saidWhy() const { return saidWhy_; }
 
 private:
-    enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore };
+    enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore, Handicap, HandicapStone, Undo, Replay };
     struct Command {
         std::string text;
         Purpose purpose;
     };
 
     void OnAnswer(const Answer& answer, Time now);
+    // Once the board and the bridge agree on the game: the handicap's stones for the engine.
+    void TakeTerms(const gmp::Terms& terms);
+    void OnHandicap(const Answer& answer, int32_t stones);
+    // The board's request to take moves back: GTP undo, once for each.
+    void TakeBackForTheBoard(Time now);
+    void OnUndo(const Answer& answer, Time now);
     void ChooseColour(Time now);
     void HandleRefusedOffer(Time now);
     void Drive(Time now);
@@ -101,6 +114,14 @@ private:
     bool endNoted_ = false;  // the end of the game was said and counted
     bool saidWhy_ = false;   // a reason went out as talk before the close
     std::optional<int> status_;
+    bool termsTaken_ = false;
+    double komiSent_ = DefaultKomi;
+    bool handicapPending_ = false;  // fixed_handicap asked, not answered
+
+    // The moves the engine holds, in order, and the taking back of the board's request.
+    std::vector<Stone> played_;
+    int32_t undoLeft_ = 0;             // undo commands still to answer
+    std::vector<Stone> undone_;        // what they took back so far, latest first
 
     AnswerReader answers_;
     std::deque<Command> queue_;

@@ -21,7 +21,7 @@ constexpr const char* Usage = "usage: gtp2gmp [--colour black|white|auto] [--bau
 constexpr const char* Help = R"(usage: gtp2gmp [--colour black|white|auto] [--baud N] --engine "CMD ARGS" DEVICE
 
 Plays a GTP engine against the board at the other end of a serial line, speaking the Go Modem
-Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19, komi 5.5, no handicap.
+Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19.
 
   DEVICE              the terminal device of the line: a serial port (/dev/ttyS0), a USB adapter
                       (/dev/ttyUSB0) or a pty link; opened raw, 8N1, no flow control, locked
@@ -33,6 +33,12 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19, komi 5.5,
   --time "M B S"      sent as "time_settings M B S" (main time and byo-yomi in seconds, stones
                       per byo-yomi period)
   --level N           sent as "level N" (GNU Go's strength, 0-99; lower is weaker)
+  --komi K            sent as "komi K" (a multiple of 0.5 from -100 to 100); without it 5.5, or
+                      0.5 in a handicap game
+  --handicap N        N stones (2-9, 1 for none) on the fixed points, offered to a board that
+                      asks; a board that offers the game decides the handicap itself. With 2 or
+                      more the engine gets "fixed_handicap N" (or the stones as plays of Black)
+                      and White moves first
   --timeout S         seconds the engine may take over any one answer, genmove included
                       (default 120); past that the game stops and the line closes
   --help              this text
@@ -40,6 +46,8 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19, komi 5.5,
 After two passes the engine's final_score, if it has one, is printed on standard output. Every
 fault is one line on standard error starting with "gtp2gmp:":
   - the engine resigns: GMP has no resignation, so the bridge passes for it until the game ends;
+  - the board asks to take moves back (GMP UNDO): the engine gets "undo" for each; if it refuses
+    one, what it took back is played again and the board is refused;
   - the engine refuses the board's move, answers genmove with no move or a point off the board,
     exits or crashes, or is silent past --timeout: the line closes and the game stops; the same
     line goes to the board first as GMP talk, so that it can tell why its opponent is gone;
@@ -98,6 +106,17 @@ int main(int argc, char** argv) {
             long level;
             if (!ParseNumber(value(), 0, 99, level)) BadCommandLine("--level takes a number from 0 to 99");
             options.level = static_cast<int>(level);
+        } else if (arg == "--komi") {
+            const char* text = value();
+            char* end = nullptr;
+            const double komi = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(komi >= -100 && komi <= 100) || komi * 2 != static_cast<long>(komi * 2))
+                BadCommandLine("--komi takes a multiple of 0.5 from -100 to 100");
+            options.komi = komi;
+        } else if (arg == "--handicap") {
+            long stones;
+            if (!ParseNumber(value(), 1, 9, stones)) BadCommandLine("--handicap takes a number of stones, 1 to 9");
+            options.handicap = static_cast<int32_t>(stones);
         } else if (arg == "--timeout") {
             long seconds;
             if (!ParseNumber(value(), 1, 86400, seconds)) BadCommandLine("--timeout takes seconds, 1 to 86400");

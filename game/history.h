@@ -16,6 +16,8 @@ namespace qxj {
 // and what the launcher gives GNU Go (scripts/opponent.sh holds the same value; a test keeps them
 // equal).
 inline constexpr double DefaultKomi = 5.5;
+// The komi of a handicap game when nothing else was chosen.
+inline constexpr double HandicapKomi = 0.5;
 
 // The komi as the record and GTP write it, whatever the locale: the shortest text that reads back
 // as the same number, "5.5".

@@ -79,8 +79,9 @@ LoadedLink LoadLink(const std::string& dir, const LinkReport& report) {
     QXJCOM_ENTRY_POINTS(QXJ_RESOLVE)
 #undef QXJ_RESOLVE
     // Older libraries lack these, and they are as welcome as ever: an absence is no failure.
-    Resolve(link.handle, "farend", t.farend);
-    Resolve(link.handle, "comerror", t.comerror);
+#define QXJ_RESOLVE_SILENTLY(name, parameters) Resolve(link.handle, #name, t.name);
+    QXJCOM_OPTIONAL_ENTRY_POINTS(QXJ_RESOLVE_SILENTLY)
+#undef QXJ_RESOLVE_SILENTLY
     return link;
 }
 

@@ -29,8 +29,8 @@ using LinkReport = std::function<void(const std::string& message)>;
 // Loads `dir`/qxjcom.dll by its absolute path (never from the current directory or a search
 // path), then looks up initcom, newgame, sendxy, receivexy and closecom. All six steps run in
 // that order whatever the previous ones gave; each failure is reported once, in order. A `dir`
-// that is empty or not absolute counts as a failed load. Then the optional farend and comerror
-// are looked up, silently: missing, they stay null.
+// that is empty or not absolute counts as a failed load. Then the optional ones (farend,
+// comerror, setterms, ...) are looked up, silently: missing, they stay null.
 LoadedLink LoadLink(const std::string& dir, const LinkReport& report);
 
 // Unloads the library and clears the table; harmless on a link that never loaded.

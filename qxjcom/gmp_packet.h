@@ -36,6 +36,10 @@ enum QueryNumber : uint16_t {
     QueryTimeLimit = 10,
     QueryColour = 11,
     QueryWhoAreYou = 12,
+    // Our own, outside the numbers GMP gives (0-12, and 0x200 up for extended support): the two
+    // halves of the position check (base/position.h). Others answer them 0, "unknown".
+    QueryCheckLow = 0x1A0,
+    QueryCheckHigh = 0x1A1,
 };
 
 // Colour answers: the answerer's own colour.

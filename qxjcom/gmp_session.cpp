@@ -32,7 +32,23 @@ std::string RefusalCause(const Session& session, const std::string& device) {
         return "the far end refused the game";
     case Refusal::NoColour:
         return "the far end did not tell its colour";
+    case Refusal::OtherPosition:
+        return OtherPositionCause;
     }
+    return {};
+}
+
+std::string TermsFault(const Terms& terms) {
+    if (terms.handicap < 1 || terms.handicap > 9)
+        return "no handicap " + std::to_string(terms.handicap) + ": 1 is none, 2 to 9 stones";
+    if (terms.firstColour != Black && terms.firstColour != White)
+        return "no colour " + std::to_string(terms.firstColour) + " to move first: 1 is Black, 2 White";
+    if (terms.check < 0 || terms.check >= (1 << 20) ||
+        (terms.check && (CheckLow(terms.check) == 0 || CheckHigh(terms.check) == 0)))
+        return "no position check " + std::to_string(terms.check);
+    if (!terms.check && terms.firstColour != (terms.handicap >= 2 ? White : Black))
+        return terms.handicap >= 2 ? "a new game with a handicap starts with White"
+                                   : "a new game without a handicap starts with Black";
     return {};
 }
 
@@ -42,7 +58,8 @@ Session::Session(Time now, Clock::duration silenceLimit)
       silenceLimit_(silenceLimit),
       quietSince_(now),
       offerStart_(now),
-      offerAckedAt_(now) {}
+      offerAckedAt_(now),
+      lastNewCommand_(now) {}
 
 void Session::Begin(int32_t colour, Time now) {
     colour_ = colour;
@@ -53,7 +70,14 @@ void Session::Begin(int32_t colour, Time now) {
     stalled_.reset();
     failed_ = false;
     passesInRow_ = 0;
-    ourTurn_ = colour == Black;
+    played_.clear();
+    terms_ = wanted_;
+    ourTurn_ = colour == terms_.firstColour;
+    questions_.clear();
+    asking_ = closed_ = false;
+    settled_ = colour == Black;
+    undoAnswer_ = UndoAnswer::None;
+    peerUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
@@ -61,8 +85,8 @@ void Session::Begin(int32_t colour, Time now) {
     goneCause_.clear();
     if (colour == White) {
         if (peerNewGamePending_) {
-            SendOk();
             phase_ = Phase::Playing;
+            AskNext(now);
         } else {
             phase_ = Phase::AwaitingNewGame;
             lastNudge_ = now;
@@ -108,7 +132,7 @@ void Session::Gone(const char* cause) {
 }
 
 void Session::WatchSilence(Time now) {
-    const bool waitingForPeer = waiting_ || (!ourTurn_ && !failed_);
+    const bool waitingForPeer = waiting_ || (!ourTurn_ && !failed_ && outgoing_.empty());
     if (phase_ != Phase::Playing || over() || !waitingForPeer) {
         quietSince_ = now;
     } else if (now - quietSince_ >= silenceLimit_) {
@@ -127,7 +151,7 @@ void Session::OnPacket(const Packet& p, Time now) {
     case Phase::NoGame:
         return OnPacketWithoutColour(p);
     case Phase::AwaitingNewGame:
-        return OnPacketAwaitingNewGame(p);
+        return OnPacketAwaitingNewGame(p, now);
     case Phase::Refused:
         // An offer paused for silence keeps its bits as they were, for OfferAgain.
         if (refusal_ == Refusal::Silence) return;
@@ -145,13 +169,13 @@ void Session::OnPacketWithoutColour(const Packet& p) {
     }
 }
 
-void Session::OnPacketAwaitingNewGame(const Packet& p) {
+void Session::OnPacketAwaitingNewGame(const Packet& p, Time now) {
     // Only a NEWGAME starts our game, whatever bits a fresh peer starts with. Anything else is
     // left over from an earlier game and must not move our bits.
     if (p.command != Command::NewGame) return;
     his_ = p.s;
-    SendOk();
     phase_ = Phase::Playing;
+    AskNext(now);
 }
 
 void Session::OnPacketInGame(const Packet& p, Time now) {
@@ -172,6 +196,7 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
     }
     if (!(waiting_ ? TakeWhileWaiting(p, now) : TakeWhileIdle(p))) return;
     his_ = p.s;
+    lastNewCommand_ = now;
     Act(p, now);
     Evaluate(now);
     Pump(now);
@@ -203,7 +228,8 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
 bool Session::TakeWhileIdle(const Packet& p) {
     if (p.a != my_) return false;  // sent before the peer saw our last command
     if (p.s == his_) {
-        SendOk();  // our OK was lost
+        // Our OK was lost; but a request to take moves back waits for the host's word.
+        if (!peerUndo_) SendOk();
         return false;
     }
     return true;
@@ -212,6 +238,14 @@ bool Session::TakeWhileIdle(const Packet& p) {
 void Session::Acknowledged(const Packet& by, Time now) {
     const Packet ours = waiting_->packet;
     waiting_.reset();
+    if (ours.command == Command::Query && asking_)
+        OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
+    if (ours.command == Command::Undo) {
+        // A DENY refuses; an OK or the peer's next command takes the moves back.
+        undoAnswer_ = by.command == Command::Deny ? UndoAnswer::Refused : UndoAnswer::Taken;
+        if (undoAnswer_ == UndoAnswer::Taken) TakeBack(ours.value);
+        return;
+    }
     if (by.command == Command::Deny) {
         if (ours.command == Command::Move) {
             failed_ = true;
@@ -219,6 +253,10 @@ void Session::Acknowledged(const Packet& by, Time now) {
         } else if (phase_ == Phase::Offering &&
                    (ours.command == Command::NewGame || ours.command == Command::Query)) {
             Refuse(Refusal::Denied);
+        } else if (phase_ == Phase::Offering && ours.command == Command::Answer) {
+            // White refuses the game after our answer to one of its questions.
+            const bool check = lastAnswered_ == QueryCheckLow || lastAnswered_ == QueryCheckHigh;
+            Refuse(check ? Refusal::OtherPosition : Refusal::Denied);
         }
         return;
     }
@@ -232,7 +270,10 @@ void Session::Acknowledged(const Packet& by, Time now) {
             colourAnswer_ = by.command == Command::Answer ? by.value : uint16_t{0};
         break;
     case Command::Answer:
-        if (by.command == Command::Ok) answerClosed_ = true;
+        if (by.command == Command::Ok) {
+            answerClosed_ = true;
+            if (closed_) settled_ = true;  // White: the peer's own round of questions is over
+        }
         break;
     default:
         break;
@@ -253,6 +294,7 @@ void Session::Act(const Packet& p, Time now) {
         break;
     case Command::Query:
         if (phase_ == Phase::Offering) peerQueried_ = true;
+        lastAnswered_ = p.value;
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
@@ -271,11 +313,24 @@ void Session::Act(const Packet& p, Time now) {
         break;
     case Command::Answer:
     case Command::Deny:
-        SendOk();
+        // White's questions go on, each acknowledging the answer before it; the last is OKed.
+        if (asking_) {
+            AskNext(now);
+        } else if (phase_ == Phase::Refused && refusal_ == Refusal::OtherPosition && colour_ == White) {
+            SendCommand(Command::Deny, 0, now);  // tells the offering side why it gets no game
+        } else {
+            SendOk();
+        }
         break;
     case Command::Undo:
-        Note("UNDO refused");
-        SendCommand(Command::Deny, 0, now);
+        // The peer asks on its own turn, when we wait for its move; then the host has its say.
+        if (!answersUndos_ || phase_ != Phase::Playing || ourTurn_ || over() || failed_ || peerUndo_ ||
+            p.value < 1 || p.value > played_.size()) {
+            Note("UNDO refused");
+            SendCommand(Command::Deny, 0, now);
+        } else {
+            peerUndo_ = p.value;
+        }
         break;
     case Command::Extended:
         SendCommand(Command::Deny, 0, now);
@@ -300,6 +355,7 @@ void Session::Deliver(uint16_t value) {
     } else {
         received_.push_back(*point);
         ourTurn_ = true;
+        settled_ = true;
         CountMove(point->IsPass());
     }
 }
@@ -323,7 +379,7 @@ void Session::Evaluate(Time now) {
 }
 
 void Session::Pump(Time now) {
-    if (phase_ != Phase::Playing || waiting_ || outgoing_.empty()) return;
+    if (phase_ != Phase::Playing || waiting_ || outgoing_.empty() || !settled_) return;
     const uint16_t value = outgoing_.front();
     outgoing_.pop_front();
     SendCommand(Command::Move, value, now);
@@ -331,6 +387,7 @@ void Session::Pump(Time now) {
 
 void Session::Tick(Time now) {
     WatchSilence(now);
+    Settle(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:
         if (now - lastNudge_ >= NudgeInterval) {
@@ -352,7 +409,7 @@ void Session::Tick(Time now) {
     case Phase::Playing: {
         // The peer may wait for an OK of ours that was lost, and speaks again only when bytes come.
         const auto idleWait = RepeatWait(idleRepeats_, IdleRepeatFirst, IdleRepeatInterval);
-        if (!waiting_ && !ourTurn_ && passesInRow_ < 2 && lastSent_ &&
+        if (!waiting_ && !ourTurn_ && outgoing_.empty() && passesInRow_ < 2 && lastSent_ &&
             now - std::max(lastHeard_, lastRepeat_) >= idleWait) {
             // Our last command rather than an OK: should a garbled packet have passed for its
             // acknowledgement, this is how it still reaches the peer.
@@ -371,7 +428,10 @@ void Session::Tick(Time now) {
 
 bool Session::QueueMove(Point move, Time now) {
     const int32_t point = GmpValue(move);
-    if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused) return false;
+    // While our request to take moves back waits, the turn is not known: no move goes.
+    if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused ||
+        undoAnswer_ == UndoAnswer::Pending)
+        return false;
     outgoing_.push_back(MoveValue(colour_, point));
     ourTurn_ = false;
     CountMove(move.IsPass());
@@ -389,7 +449,99 @@ bool Session::OfferAgain(Time now) {
     return true;
 }
 
-void Session::CountMove(bool pass) { passesInRow_ = pass ? passesInRow_ + 1 : 0; }
+void Session::CountMove(bool pass) {
+    passesInRow_ = pass ? passesInRow_ + 1 : 0;
+    played_.push_back(pass);
+}
+
+void Session::Settle(Time now) {
+    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_ || now - lastNewCommand_ < SettleQuiet) return;
+    settled_ = true;
+    Pump(now);
+}
+
+void Session::AskNext(Time now) {
+    // Asked while the peer waits for the acknowledgement of its NEWGAME or of our last question's
+    // answer, so that nothing of the peer's can cross them.
+    if (!asking_ && !closed_) {
+        asking_ = true;
+        questions_ = {QueryHandicap, QueryCheckLow, QueryCheckHigh};
+    }
+    if (questions_.empty()) {
+        asking_ = false;
+        closed_ = true;
+        lastNewCommand_ = now;
+        SendOk();
+        return;
+    }
+    const uint16_t question = questions_.front();
+    questions_.pop_front();
+    SendCommand(Command::Query, question, now);
+}
+
+void Session::OnAnswer(uint16_t query, uint16_t value) {
+    // 0 is "unknown" to every GMP end: our own terms stand, and an unknown check is trusted.
+    switch (query) {
+    case QueryHandicap:
+        if (value >= 1 && value <= 9 && value != terms_.handicap) {
+            terms_.handicap = value;
+            if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
+            ourTurn_ = colour_ == terms_.firstColour;
+        }
+        break;
+    case QueryCheckLow:
+    case QueryCheckHigh: {
+        const int32_t ours = query == QueryCheckLow ? CheckLow(check()) : CheckHigh(check());
+        if (value == 0) {
+            questions_.clear();
+        } else if (value != ours) {
+            questions_.clear();
+            asking_ = false;
+            Refuse(Refusal::OtherPosition);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::optional<Terms> Session::agreedTerms() const {
+    if (phase_ != Phase::Playing || (colour_ == White && !closed_)) return std::nullopt;
+    return terms_;
+}
+
+bool Session::RequestUndo(int32_t count, Time now) {
+    if (phase_ != Phase::Playing || failed_ || !settled_ || !ourTurn_ || over() || waiting_ ||
+        !outgoing_.empty() || !received_.empty() || undoAnswer_ == UndoAnswer::Pending || peerUndo_ ||
+        count < 1 || count > 2 || static_cast<size_t>(count) > played_.size())
+        return false;
+    undoAnswer_ = UndoAnswer::Pending;
+    SendCommand(Command::Undo, static_cast<uint16_t>(count), now);
+    return true;
+}
+
+bool Session::AnswerUndo(bool take, Time now) {
+    if (!peerUndo_) return false;
+    const int32_t count = std::exchange(peerUndo_, 0);
+    if (take) {
+        SendOk();
+        TakeBack(count);
+    } else {
+        Note("UNDO refused");
+        SendCommand(Command::Deny, 0, now);
+    }
+    return true;
+}
+
+void Session::TakeBack(int32_t count) {
+    for (int32_t i = 0; i < count && !played_.empty(); ++i) {
+        played_.pop_back();
+        ourTurn_ = !ourTurn_;
+    }
+    passesInRow_ = 0;
+    for (auto it = played_.rbegin(); it != played_.rend() && *it; ++it) ++passesInRow_;
+}
 
 std::optional<Point> Session::TakeMove() {
     if (received_.empty()) return std::nullopt;
@@ -434,7 +586,8 @@ void Session::Refuse(Refusal why) {
     if (why == Refusal::Silence) stalled_ = waiting_;
     waiting_.reset();
     static constexpr const char* reasons[] = {"", "no answer to NEWGAME", "the peer also plays Black",
-                                              "the peer refused the game", "the peer did not tell its colour"};
+                                              "the peer refused the game", "the peer did not tell its colour",
+                                              "the peer holds another position"};
     Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 
@@ -445,7 +598,11 @@ uint16_t Session::AnswerTo(uint16_t query) const {
     case QueryRules:
         return 1;  // Japanese
     case QueryHandicap:
-        return 1;  // none
+        return static_cast<uint16_t>(terms_.handicap);
+    case QueryCheckLow:
+        return static_cast<uint16_t>(CheckLow(check()));
+    case QueryCheckHigh:
+        return static_cast<uint16_t>(CheckHigh(check()));
     case QueryBoardSize:
         return BoardSize;
     case QueryColour:

@@ -1,6 +1,7 @@
 // One end of a GMP line as a pure state machine: bytes and time in, bytes, received moves and
 // notes out, and what became of the far end (silent, hung up as the device says, its last words).
-// Knows one 19x19 game without handicap, with the local colour fixed by Begin.
+// Knows one 19x19 game, with the local colour fixed by Begin and the game's terms (handicap, first
+// mover, position) set before it; takes moves back both ways.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "gmp_packet.h"
 #include "point.h"
+#include "position.h"
 
 namespace qxj::gmp {
 
@@ -39,6 +41,10 @@ inline constexpr Clock::duration RepeatResendGap = std::chrono::milliseconds(100
 // offer again.
 inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1000);
 inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(500);
+// White, once its questions are over, sends its first move only when the peer has closed a round of
+// questions of its own (GNU Go asks after our OK), has moved, or has sent nothing new for this long:
+// a move of ours crossing a question of the peer's would be lost.
+inline constexpr Clock::duration SettleQuiet = std::chrono::milliseconds(1000);
 inline constexpr Clock::duration NegotiationSilence = std::chrono::milliseconds(3000);
 inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10000);
 // On the peer's turn with nothing heard, our last command goes out again (a harmless repeat) after
@@ -81,11 +87,29 @@ enum class Refusal {
     SameColour,   // it answered COLOR with Black, or offered a game of its own as Black
     Denied,       // it denied our NEWGAME or our question
     NoColour,     // it answered COLOR with neither colour
+    OtherPosition,  // its position check differs from ours (told by White with a DENY)
 };
+
+// The game two ends agree on before the first move. The offering side's handicap holds: White
+// learns it from the answer to its question.
+struct Terms {
+    int32_t handicap = 1;           // 1 none, 2..9 stones on the fixed points
+    int32_t firstColour = Black;    // the colour that moves first
+    int32_t check = 0;              // PositionCheck of a continued game; 0 for a new game
+    friend bool operator==(const Terms&, const Terms&) = default;
+};
+
+// Why `terms` cannot start a game, in the words comerror gives it; "" when they can. A new game
+// (check 0) starts with Black, or with White after a handicap.
+std::string TermsFault(const Terms& terms);
+
+// Where a request of ours to take moves back stands.
+enum class UndoAnswer { None, Pending, Taken, Refused };
 
 // What the far end's absence is put down to, in the words farend gives it.
 inline constexpr const char* HungUpCause = "the line hung up";
 inline constexpr const char* SilentCause = "the far end fell silent";
+inline constexpr const char* OtherPositionCause = "the far end holds another position";
 
 class Session;
 // Why the last offer of `session` came to nothing, in the words comerror gives it: one short line
@@ -97,15 +121,18 @@ class Session {
 public:
     explicit Session(Time now, Clock::duration silenceLimit = SilenceLimit);
 
-    // Starts a game as colour (Black or White). Black sends NEWGAME; White waits for the peer's. Drops received
-    // moves not yet taken and moves not yet sent.
+    // The terms of the next game (TermsFault must find nothing in them); kept until set again.
+    void SetTerms(const Terms& terms) { wanted_ = terms; }
+    // Starts a game as colour (Black or White) on the terms set. Black sends NEWGAME; White waits
+    // for the peer's, then asks the handicap and the position check. Drops received moves not yet
+    // taken and moves not yet sent.
     void Begin(int32_t colour, Time now);
     void Receive(const uint8_t* data, size_t size, Time now);
     // Resends, nudges and deadlines; call at least every 100 ms.
     void Tick(Time now);
     // Hands a local move or pass over for sending. False for a point off the board, before Begin,
-    // after a refused game, or once the game cannot go on (the peer refused one of our moves, or
-    // moved out of turn).
+    // after a refused game, while our request to take moves back waits for its answer, or once the
+    // game cannot go on (the peer refused one of our moves, or moved out of turn).
     bool QueueMove(Point move, Time now);
     // After an offer refused for silence, offers again where the offer stood: the command it
     // waited on goes out again with the same sequence bits, so that a far end that took part of
@@ -119,6 +146,20 @@ public:
     void HungUp();
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
+
+    // Asks the far end to take back `count` moves (1 or 2, at most as many as were played on this
+    // line): on our turn only, with every move the peer sent taken and nothing of ours on the way,
+    // so that the request crosses nothing. False when it cannot go now.
+    bool RequestUndo(int32_t count, Time now);
+    UndoAnswer undoAnswer() const { return undoAnswer_; }
+    // Whoever drives the session answers the far end's requests to take moves back; until it says
+    // so, they are refused at once.
+    void AnswerUndos() { answersUndos_ = true; }
+    // The moves the far end asks to take back, waiting for AnswerUndo; 0 when none.
+    int32_t peerUndo() const { return peerUndo_; }
+    // Takes the far end's request (OK; the moves no longer count for the turn) or refuses it
+    // (DENY). False when none waits.
+    bool AnswerUndo(bool take, Time now);
 
     std::optional<Point> TakeMove();
     std::vector<uint8_t> TakeOutput();
@@ -141,6 +182,11 @@ public:
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
+    // The game's terms once both ends agree on them: Black's when the game is on, White's when its
+    // questions are answered; nullopt before.
+    std::optional<Terms> agreedTerms() const;
+    // The check this end holds for the game: the one set, or that of the new game's position.
+    int32_t check() const { return terms_.check ? terms_.check : NewGameCheck(terms_.handicap); }
     // The colour to move, and whether two passes in a row have ended the game.
     int32_t toMove() const { return ourTurn_ ? colour_ : Opponent(colour_); }
     bool over() const { return passesInRow_ >= 2; }
@@ -158,7 +204,7 @@ private:
     void Gone(const char* cause);
     void OnPacket(const Packet& p, Time now);
     void OnPacketWithoutColour(const Packet& p);
-    void OnPacketAwaitingNewGame(const Packet& p);
+    void OnPacketAwaitingNewGame(const Packet& p, Time now);
     void OnPacketInGame(const Packet& p, Time now);
     // A command other than OK in a game, with a command of ours outstanding or not: true when it
     // is new and to be acted on.
@@ -177,6 +223,10 @@ private:
     void Refuse(Refusal why);
     void CountMove(bool pass);
     uint16_t AnswerTo(uint16_t query) const;
+    void AskNext(Time now);
+    void OnAnswer(uint16_t query, uint16_t value);
+    void TakeBack(int32_t count);
+    void Settle(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
@@ -220,9 +270,27 @@ private:
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
 
-    // Turn order: moves alternate from Black, and two passes in a row end the game.
+    // The game's terms: as wanted for the next game, and as they stand in this one.
+    Terms wanted_;
+    Terms terms_;
+    uint16_t lastAnswered_ = 0;  // the peer's last question we answered
+
+    // White's questions: those still to ask, and whether the round is over.
+    std::deque<uint16_t> questions_;
+    bool asking_ = false;
+    bool closed_ = false;   // our last question was answered and OKed
+    bool settled_ = false;  // our moves may go (see SettleQuiet)
+    Time lastNewCommand_;   // from the peer
+
+    // Taking moves back.
+    UndoAnswer undoAnswer_ = UndoAnswer::None;
+    bool answersUndos_ = false;
+    int32_t peerUndo_ = 0;
+
+    // Turn order: moves alternate from the first mover, and two passes in a row end the game.
     bool ourTurn_ = false;
     int passesInRow_ = 0;
+    std::vector<bool> played_;  // each move on this line since Begin: true for a pass
 };
 
 }  // namespace qxj::gmp

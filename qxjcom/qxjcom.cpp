@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ namespace {
 using qxj::gmp::Clock;
 using qxj::gmp::Phase;
 using qxj::gmp::Session;
+using qxj::gmp::Terms;
 
 // The thread wakes at least this often to run the session's timers.
 constexpr int TickMilliseconds = 50;
@@ -217,6 +219,21 @@ std::string OpenFailure(const std::string& device, std::string reason) {
     return "could not open " + device + ": " + reason;
 }
 
+// The terms of the games newgame starts, as setterms left them; closecom brings back the even
+// new game. Guarded by controlMutex.
+Terms wantedTerms;
+// Set once the host has asked undoasked: it answers the far end's requests to take moves back.
+std::atomic<bool> hostAnswersUndos{false};
+
+// Whether the device behind `port` is still the one `line` holds open. A cable laid again at the
+// same path (socat's link= for a fresh opponent) is another device: the old one hung up for good.
+bool StillTheDevice(const Line& line) {
+    if (qxj::line::DeviceForPort(line.port) != line.device) return false;
+    struct stat now {}, held {};
+    return stat(line.device.c_str(), &now) == 0 && fstat(line.fd, &held) == 0 && now.st_rdev == held.st_rdev &&
+           now.st_ino == held.st_ino;
+}
+
 std::shared_ptr<Line> Current() {
     std::lock_guard lock(currentMutex);
     return current;
@@ -237,12 +254,14 @@ extern "C" {
 
 int32_t QXJCOM_CALL initcom(int32_t port) {
     std::lock_guard control(controlMutex);
-    if (auto line = Current(); line && line->port == port) {
+    if (auto line = Current(); line && line->port == port && !line->hungUp.load() && StillTheDevice(*line)) {
         // The board starts again on the same line: it asks anew whether the far end is there.
         std::lock_guard lock(line->mutex);
         line->session.Resume(Clock::now());
         return Outcome({});
     }
+    // Otherwise the port opens afresh: a line that hung up, or a cable laid again behind it, has a
+    // new far end, which needs a new game.
     Shutdown();
     // The session tells newgame's refusals on standard error itself; initcom's are told here.
     const auto fail = [](const std::string& cause) {
@@ -287,6 +306,8 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
     const bool underWay = s.phase() == Phase::Playing || s.phase() == Phase::AwaitingNewGame;
     if (s.colour() == colour && underWay) return Outcome({});
     if (s.colour() != 0) s = Session(Clock::now(), line->silenceLimit);
+    s.SetTerms(wantedTerms);
+    if (hostAnswersUndos.load()) s.AnswerUndos();
     s.Begin(colour, Clock::now());
     line->Wake();
     if (colour == qxj::White) return Outcome({});
@@ -342,6 +363,12 @@ int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
         std::lock_guard lock(failureMutex);
         cause = failure;
     }
+    // White's newgame returned at once; a game it then could not get is told here too.
+    if (const auto line = Current(); cause.empty() && line) {
+        std::lock_guard lock(line->mutex);
+        if (line->session.colour() == qxj::White && line->session.phase() == Phase::Refused)
+            cause = qxj::gmp::RefusalCause(line->session, line->device);
+    }
     CopyOut(cause, text, size);
     return cause.empty() ? 0 : 1;
 }
@@ -349,7 +376,69 @@ int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
 int32_t QXJCOM_CALL closecom(void) {
     std::lock_guard control(controlMutex);
     Shutdown();
+    wantedTerms = {};
     return 1;
+}
+
+int32_t QXJCOM_CALL setterms(int32_t handicap, int32_t firstColour, int32_t check) {
+    std::lock_guard control(controlMutex);
+    const Terms terms{handicap, firstColour, check};
+    const std::string fault = qxj::gmp::TermsFault(terms);
+    if (fault.empty()) wantedTerms = terms;
+    return Outcome(fault);
+}
+
+int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
+    const auto line = Current();
+    if (!line) return 0;
+    std::lock_guard lock(line->mutex);
+    const Session& s = line->session;
+    if (s.phase() == Phase::Refused && s.refusal() == qxj::gmp::Refusal::OtherPosition) return -1;
+    const auto terms = s.agreedTerms();
+    if (!terms) return 0;
+    if (handicap) *handicap = terms->handicap;
+    if (firstColour) *firstColour = terms->firstColour;
+    return 1;
+}
+
+int32_t QXJCOM_CALL takeback(int32_t count) {
+    const auto line = Current();
+    if (!line || line->hungUp.load()) return 0;
+    bool asked;
+    {
+        std::lock_guard lock(line->mutex);
+        asked = line->session.RequestUndo(count, Clock::now());
+    }
+    if (asked) line->Wake();
+    return asked ? 1 : 0;
+}
+
+int32_t QXJCOM_CALL takebackanswer(void) {
+    const auto line = Current();
+    if (!line) return 0;
+    std::lock_guard lock(line->mutex);
+    return static_cast<int32_t>(line->session.undoAnswer());
+}
+
+int32_t QXJCOM_CALL undoasked(void) {
+    const auto line = Current();
+    if (!line) return 0;
+    hostAnswersUndos = true;
+    std::lock_guard lock(line->mutex);
+    line->session.AnswerUndos();
+    return line->session.peerUndo();
+}
+
+int32_t QXJCOM_CALL answerundo(int32_t yes) {
+    const auto line = Current();
+    if (!line) return 0;
+    bool answered;
+    {
+        std::lock_guard lock(line->mutex);
+        answered = line->session.AnswerUndo(yes != 0, Clock::now());
+    }
+    if (answered) line->Wake();
+    return answered ? 1 : 0;
 }
 
 }  // extern "C"

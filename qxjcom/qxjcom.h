@@ -1,5 +1,5 @@
-// The entry points of qxjcom.dll: the five every host needs, and farend and comerror, which a host
-// may do without.
+// The entry points of qxjcom.dll: the five every host needs, and the optional ones (the far end's
+// state, why a start failed, the game's terms, taking moves back), which a host may do without.
 // Any nonzero result of the five means success.
 #pragma once
 
@@ -40,23 +40,66 @@ extern "C" {
 QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 #undef QXJCOM_DECLARE
 
+// The optional ones, which a host finds, or not, after the five, without a word; a library
+// without them plays as before. As O(name, parameters), in the order a host looks them up.
+//
 // farend(cause, causeSize, words, wordsSize): whether the far end of the line is still there.
 //   0 while it is, and while no port is open or no game has begun. 1 once it is gone in a game:
 //   `cause` gets why, one short line in lower case without a final stop ("the line hung up" or
 //   "the far end fell silent"), and `words` the far end's last words heard as GMP talk (printable
 //   ASCII, at most 200 characters, "" when none). Both texts are NUL-terminated and cut to the size
 //   given; a null pointer or a size <= 0 skips that text. Never waits. The far end stays gone until
-//   closecom or the next initcom. Optional: a host finds it, or not, after the five.
-QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize);
+//   closecom or the next initcom.
+// comerror(text, size): why the last initcom, newgame or setterms failed, or why the game White
+//   waits for was refused (getterms -1). 1 with `text` holding the cause, one short line in lower
+//   case without a final stop ("nothing answered on /dev/ttyS0 within 3 s", "the far end also
+//   plays Black", "the far end holds another position", ...); 0 with `text` "" when the last of
+//   them succeeded or none was called. The text is NUL-terminated and cut to `size`; a null
+//   pointer or a size <= 0 skips it. closecom leaves the cause, so that a host may close the port
+//   before it asks. Never waits.
+// setterms(handicap, firstColour, check): the terms of the games newgame starts from now on, until
+//   set again or closecom (which brings back the even new game): `handicap` 1 for none or 2..9
+//   stones on the fixed points; `firstColour` the colour that moves first (1 Black, 2 White);
+//   `check` the PositionCheck (base/position.h) of the position a continued game starts from, or
+//   0 for a new game, whose position the library knows (empty, or the handicap's stones). A new
+//   game starts with Black, or with White after a handicap. 1 when taken; 0, and comerror says
+//   why, for terms that cannot start a game. Black answers the far end's questions with them;
+//   White asks the far end's handicap, which replaces its own (with the first mover of a new game)
+//   unless the far end does not know one, and compares the position checks: a far end that
+//   answers 0 ("unknown": GNU Go) is trusted; one that differs gets no game (Black's newgame
+//   returns 0, White's getterms -1, and comerror says "the far end holds another position").
+// getterms(handicap, firstColour): the terms the game got. 1 once both ends agree (Black: when
+//   newgame returns 1; White: once the far end has answered its questions), with the handicap
+//   and the colour that moves first written; 0 before (no game, or White still waiting); -1 when
+//   the far end holds another position and the game cannot start. Null pointers are skipped.
+//   Never waits.
+// takeback(count): asks the far end to take back `count` moves (1: the opponent's last; 2: it
+//   and ours before it). Only on our turn, with the opponent's last move taken by receivexy and
+//   no request waiting, and never more moves than were played on this line since newgame: 1 when
+//   the request is on its way, 0 when it cannot go now. Never waits; takebackanswer tells. While
+//   the request waits, sendxy returns 0: the host sends no move until the answer.
+// takebackanswer(): where the last request stands: 0 none since newgame, 1 waiting for the far
+//   end, 2 taken back (the moves no longer count: with 1, the opponent is to move again; with 2,
+//   we are), 3 refused. Stays until the next takeback or newgame. Never waits.
+// undoasked(): the number of moves the far end asks us to take back, waiting for answerundo; 0
+//   when none. The far end asks on its turn, so 1 is our last move and 2 that and its own before.
+//   A library whose host never called undoasked refuses such requests at once, as a host that
+//   knows only the five would. Never waits.
+// answerundo(yes): answers the far end's request: nonzero takes the moves back (the host takes
+//   them off its board), 0 refuses. 1 when a request was answered, 0 when none waited.
+#define QXJCOM_OPTIONAL_ENTRY_POINTS(O)                                                   \
+    O(farend, (char* cause, int32_t causeSize, char* words, int32_t wordsSize))          \
+    O(comerror, (char* text, int32_t size))                                              \
+    O(setterms, (int32_t handicap, int32_t firstColour, int32_t check))                  \
+    O(getterms, (int32_t* handicap, int32_t* firstColour))                               \
+    O(takeback, (int32_t count))                                                         \
+    O(takebackanswer, (void))                                                            \
+    O(undoasked, (void))                                                                 \
+    O(answerundo, (int32_t yes))
 
-// comerror(text, size): why the last initcom or newgame failed. 1 with `text` holding the cause,
-//   one short line in lower case without a final stop ("nothing answered on /dev/ttyS0 within
-//   3 s", "the far end also plays Black", "the far end refused the game", "could not open
-//   /dev/ttyS0: permission denied", ...); 0 with `text` "" when the last of them succeeded or none
-//   was called. The text is NUL-terminated and cut to `size`; a null pointer or a size <= 0 skips
-//   it. closecom leaves the cause, so that a host may close the port before it asks. Never waits.
-//   Optional: a host finds it, or not, after farend.
-QXJCOM_EXPORT int32_t QXJCOM_CALL comerror(char* text, int32_t size);
+#define QXJCOM_DECLARE(name, parameters) QXJCOM_EXPORT int32_t QXJCOM_CALL name parameters;
+QXJCOM_OPTIONAL_ENTRY_POINTS(QXJCOM_DECLARE)
+#undef QXJCOM_DECLARE
 
 #ifdef __cplusplus
 }

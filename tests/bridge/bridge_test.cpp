@@ -22,6 +22,7 @@
 #include "gtp.h"
 #include "gtp2gmp.h"
 #include "line.h"
+#include "position.h"
 #include "process.h"
 #include "random_game.h"
 
@@ -77,6 +78,7 @@ struct GameCase {
     Faults faults;
     uint64_t seed;
     Engine engine = Engine::GnuGo;
+    int32_t handicap = 1;  // the library's, which the bridge learns or takes
 };
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
@@ -92,22 +94,30 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     FaultyCable cable(dir.path, c.faults, c.seed);
     ASSERT_TRUE(cable.Ready());
     const std::string record = dir.path + "/engine.record";
+    // The side that offers the game decides the handicap: the bridge offers when the library plays
+    // White, and is told the handicap as the launcher tells it.
+    std::vector<std::string> extra;
+    if (c.libraryColour == qxj::White && c.handicap > 1) extra = {"--handicap", std::to_string(c.handicap)};
     BridgeProcess bridge(dir.path, cable.b,
                          c.engine == Engine::GnuGo ? GnuGoEngine(record)
-                                                   : LeelaZeroEngine(dir.path, record, static_cast<uint32_t>(c.seed)));
+                                                   : LeelaZeroEngine(dir.path, record, static_cast<uint32_t>(c.seed)),
+                         extra);
 
     Library lib;
     ASSERT_TRUE(lib.Complete());
     setenv("QXJCOM_COM1", cable.a.c_str(), 1);
     ASSERT_EQ(lib->initcom(1), 1);
+    const int32_t first = c.handicap > 1 ? qxj::White : qxj::Black;
+    ASSERT_EQ(lib->setterms(c.handicap, first, 0), 1);
     ASSERT_EQ(lib->newgame(c.libraryColour), 1) << bridge.Said();
 
     qxj::GameData game;
     qxj::ResetGame(game);
     qxj::NullObserver view;
+    for (const Point p : qxj::FixedHandicap(c.handicap)) game.Board[p.x][p.y] = qxj::Black;
     std::mt19937 rng(static_cast<uint32_t>(c.seed));
     std::vector<Point> played;
-    int32_t toMove = qxj::Black;
+    int32_t toMove = first;
     int passes = 0, stones = 0;
     while (passes < 2 && played.size() < 400) {
         Point m;
@@ -130,6 +140,11 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     ASSERT_EQ(passes, 2) << "no end after " << played.size() << " moves";
     EXPECT_GE(played.size(), 20u);
     EXPECT_EQ(EngineRecord(record, played.size()), played) << bridge.Said();
+    if (c.engine == Engine::GnuGo) {
+        // The engine's board is the library's, handicap stones and captures included.
+        const auto ours = std::pair{GtpClient::Stones(game, qxj::Black), GtpClient::Stones(game, qxj::White)};
+        EXPECT_TRUE(WaitUntil([&] { return EngineStones(record) == ours; }, 20000ms)) << bridge.Said();
+    }
     EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move after the end, or one twice";
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(bridge.out).find("counts the game: ") != std::string::npos; },
                           20000ms))
@@ -142,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Gtp, BridgeGameTest,
                                            GameCase{"LongLibraryWhite", 2, {}, 12},
                                            GameCase{"LongLibraryBlackFaulty5pct", 1, {0.025, 0.025, 0, 0}, 13},
                                            GameCase{"LibraryBlackAgainstLeelaZero", 1, {}, 15, Engine::LeelaZero},
-                                           GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14}),
+                                           GameCase{"LibraryWhiteFaulty5pct", 2, {0.025, 0.025, 0, 0}, 14},
+                                           GameCase{"LibraryBlackHandicap4", 1, {}, 16, Engine::GnuGo, 4},
+                                           GameCase{"LibraryWhiteHandicap3", 2, {}, 17, Engine::GnuGo, 3}),
                          [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
 
 // What a misbehaving engine does to the line. The library is Black and plays `ours` in turn; the
@@ -325,6 +342,10 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
         ASSERT_EQ(run.lib->newgame(1), 1) << run.bridge->Said();
         const auto engine = run.Engine();
         ASSERT_GT(engine, 0);
+        // The game is agreed on the line before the engine has answered its set-up: wait until it
+        // has, and waits for a command in a read of its standard input.
+        const std::string syscall = "/proc/" + std::to_string(engine) + "/syscall";
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(syscall).rfind("0 0x0 ", 0) == 0; }, 20000ms)) << ReadFile(syscall);
         if (c.beforeOurMove) kill(engine, c.signal);
         ASSERT_EQ(run.lib->sendxy(16, 16), 1);
         std::this_thread::sleep_for(50ms);
@@ -399,16 +420,18 @@ TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
 
 // Told to play Black, the bridge offers the game to a board whose words noise eats for longer than
 // one offer waits (3 s): silence, not the board's word, so the offer goes on where it stood and the
-// game starts. The board is White on the library's own session; the cable is the test, which loses
-// everything the board says from the moment it took the bridge's command until that command has
-// come 16 times (4 s of repeats). One nudge of the board's reaches the bridge first, so that the
-// bridge knows a board is there.
+// game starts. The board is White on the library's own session, which takes the NEWGAME with its
+// first question and asks on after each answer; the cable is the test, which loses everything the
+// board says from the moment it took the bridge's command until that command has come 16 times (4 s
+// of repeats). One nudge of the board's reaches the bridge first, so that the bridge knows a board
+// is there.
 TEST(BridgeColour, BlackOffersAgainWhereItStoodWhenNoiseAteTheBoardsAnswers) {
     using qxj::gmp::Command;
     const struct {
         const char* name;
         Command taken;  // the bridge's command after which the board's words are lost
-    } cases[] = {{"the OK of the NEWGAME", Command::NewGame}, {"the ANSWER to the colour", Command::Query}};
+    } cases[] = {{"the question that takes the NEWGAME", Command::NewGame},
+                 {"the question after the bridge's answer", Command::Answer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -510,6 +533,8 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         {"--engine \"'unclosed\" " + pty.path, 2, "closed quotes"},
         {"--engine /nonexistent/engine " + pty.path, 1, "cannot start the engine /nonexistent/engine"},
         {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
+        {"--komi 6.3 --engine gnugo " + pty.path, 2, "--komi takes a multiple of 0.5"},
+        {"--handicap 10 --engine gnugo " + pty.path, 2, "--handicap takes a number of stones, 1 to 9"},
     };
     for (const auto& c : cases) {
         const std::string err = dir.path + "/err";
@@ -522,7 +547,7 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
     const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     const std::string help = ReadFile(dir.path + "/help");
-    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "DEVICE"})
+    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "--komi", "--handicap", "DEVICE"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -627,6 +652,135 @@ TEST(BridgeCore, QuotesTheEngineOnOneShortLine) {
         EXPECT_EQ(messages[0], "the engine answered a command that was not asked: " + c.quoted);
         const std::vector<uint8_t>& line = core.toLine();
         EXPECT_EQ(std::string(line.begin(), line.end()), qxj::gtp::TalkLine("gtp2gmp: " + messages[0]));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qxj::test;
+
+// The library asks GNU Go in GTP mode, through gtp2gmp, to take back two moves and then one: the
+// engine's own record and board follow, and the game goes on from there.
+TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
+    TempDir dir;
+    FaultyCable cable(dir.path, {}, 1);
+    ASSERT_TRUE(cable.Ready());
+    const std::string record = dir.path + "/engine.record";
+    BridgeProcess bridge(dir.path, cable.b, GnuGoEngine(record));
+    Library lib;
+    setenv("QXJCOM_COM1", cable.a.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    auto answer = [&] {
+        int32_t a = 1;
+        WaitUntil([&] { return (a = lib->takebackanswer()) != 1; }, 20000ms);
+        return a;
+    };
+    ASSERT_EQ(lib->sendxy(16, 16), 1);
+    const auto reply = lib.Receive(20000ms);
+    ASSERT_TRUE(reply.has_value()) << bridge.Said();
+    ASSERT_EQ(lib->takeback(2), 1);
+    EXPECT_EQ(answer(), 2) << bridge.Said();
+    // Our stone where the engine's stood.
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    const auto second = lib.Receive(20000ms);
+    ASSERT_TRUE(second.has_value()) << bridge.Said();
+    ASSERT_EQ(lib->takeback(1), 1);
+    EXPECT_EQ(answer(), 2) << bridge.Said();
+    const auto again = lib.Receive(20000ms);
+    ASSERT_TRUE(again.has_value()) << "the engine moves anew; " << bridge.Said();
+    EXPECT_EQ(EngineRecord(record, 2), (std::vector<Point>{*reply, *again})) << bridge.Said();
+    const auto stones = EngineStones(record);
+    EXPECT_EQ(stones.first, (std::set<std::string>{GtpClient::Vertex(reply->x, reply->y)}));
+    EXPECT_EQ(stones.second, (std::set<std::string>{GtpClient::Vertex(again->x, again->y)}));
+    EXPECT_TRUE(bridge.process->Running()) << bridge.Said();
+}
+
+// A game of setup stones and moves, with a capture, handed to GNU Go in GTP mode by the bridge's
+// core before the GMP exchange: the library, holding the same position (placed by the board's own
+// rules), gets a game with White, the side to move, first; GNU Go's board is the board's after
+// more moves. The bridge runs in this process, as the record reader will give it the position.
+TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
+    using qxj::gtp::Stone;
+    auto at = [](const char* v) { return *qxj::PointOfGtpVertex(v); };
+    qxj::gtp::Position position;
+    position.setup = {{at("D4"), qxj::Black}, {at("Q16"), qxj::White}, {at("Q4"), qxj::Black}};
+    position.moves = {{at("A2"), qxj::Black}, {at("A1"), qxj::White}, {at("B1"), qxj::Black},
+                      {at("R16"), qxj::White}, {at("C17"), qxj::Black}};
+    position.komi = 6.5;
+    position.toMove = qxj::White;
+
+    // The board's own view of the same game.
+    qxj::GameData game;
+    qxj::ResetGame(game);
+    qxj::NullObserver view;
+    for (const Stone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
+    for (const Stone& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
+    qxj::PositionCells cells{};
+    for (int32_t x = 1; x <= qxj::BoardSize; ++x)
+        for (int32_t y = 1; y <= qxj::BoardSize; ++y) cells[qxj::CellIndex(x, y)] = game.Board[x][y];
+    const int32_t check = qxj::PositionCheck(cells, qxj::White);
+
+    TempDir dir;
+    Pty pty;
+    fcntl(pty.master, F_SETFL, O_NONBLOCK);
+    const std::string record = dir.path + "/engine.record";
+    auto engine = qxj::gtp::StartEngine(*qxj::gtp::SplitCommandLine(GnuGoEngine(record)));
+    ASSERT_TRUE(engine.ok()) << engine.error();
+    signal(SIGPIPE, SIG_IGN);
+    const int stop = eventfd(0, EFD_CLOEXEC);
+    qxj::gtp::Options options;
+    options.position = position;
+    std::thread bridge([&] {
+        qxj::gtp::Bridge b(options, pty.master, engine->in, engine->out, engine->pid, stop);
+        b.Run();
+    });
+
+    Library lib;
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->setterms(1, qxj::White, check), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << lib.Failure().value_or("");
+    int32_t handicap = 0, first = 0;
+    EXPECT_EQ(lib->getterms(&handicap, &first), 1);
+    EXPECT_EQ(first, qxj::White);
+    std::mt19937 rng(5);
+    int32_t toMove = qxj::White;
+    for (int n = 0; n < 8; ++n, toMove = qxj::Opponent(toMove)) {
+        Point m;
+        if (toMove == qxj::White) {
+            const auto got = lib.Receive(20000ms);
+            ASSERT_TRUE(got.has_value()) << "move " << n;
+            m = *got;
+            ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove)) << qxj::GtpVertex(m);
+        } else {
+            m = PlayRandomMove(game, rng, toMove);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
+        }
+    }
+    const auto ours = std::pair{GtpClient::Stones(game, qxj::Black), GtpClient::Stones(game, qxj::White)};
+    EXPECT_TRUE(WaitUntil([&] { return EngineStones(record) == ours; }, 20000ms));
+    EXPECT_EQ(EngineRecord(record, 16).size(), 16u) << "the hand-over's plays and the game's moves";
+
+    const uint64_t one = 1;
+    EXPECT_EQ(write(stop, &one, sizeof one), 8);
+    bridge.join();
+    close(stop);
+    qxj::gtp::StopEngine(*engine, 2s);
+}
+
+// GTP's fixed_handicap, which the bridge asks of the engine, puts GNU Go's stones where the board
+// puts its own.
+TEST(BridgeHandicap, GnuGosFixedPointsAreTheBoards) {
+    GtpClient gnugo;
+    for (int32_t n = 2; n <= 9; ++n) {
+        gnugo.Ask("clear_board");
+        gnugo.Ask("fixed_handicap " + std::to_string(n));
+        std::set<std::string> ours;
+        for (const Point p : qxj::FixedHandicap(n)) ours.insert(qxj::GtpVertex(p));
+        EXPECT_EQ(gnugo.ListStones(qxj::Black), ours) << n;
     }
 }
 

@@ -4,9 +4,10 @@
 //       answers every command with "=", and genmove with the next word of --moves in turn; the
 //       word "crash" aborts the process and "silent" never answers. The Nth play is refused.
 //   scripted_engine --record FILE -- CMD ARGS...
-//       passes every command to a real engine (CMD) and its answers back, and after every move
-//       writes the engine's own record of the game (its move_history answer, latest move first)
-//       to FILE.
+//       passes every command to a real engine (CMD) and its answers back, and after every move,
+//       undo or handicap writes the engine's own record of the game (its move_history answer,
+//       latest move first) to FILE, and the stones on its board (list_stones black, then white, a
+//       line each) to FILE.stones when it knows list_stones.
 //
 // --log appends every command received, one a line.
 #include <signal.h>
@@ -35,6 +36,23 @@ std::string ReadAnswer(FILE* from) {
     return answer;
 }
 
+// `text` to `file`, whole or not at all: the test may read it at any moment.
+void WriteWhole(const std::string& file, const std::string& text) {
+    const std::string part = file + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), file.c_str());
+    }
+}
+
+// An answer's text, after "= ", on one line.
+std::string Text(const std::string& answer) {
+    std::string text = answer.substr(std::min<size_t>(2, answer.size()));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
 int Record(const std::string& file, char** command) {
     int to[2], from[2];
     if (pipe(to) != 0 || pipe(from) != 0) return 1;
@@ -57,17 +75,21 @@ int Record(const std::string& file, char** command) {
         std::fflush(in);
         const std::string answer = ReadAnswer(out);
         if (answer.empty()) break;
-        if (line.rfind("play", 0) == 0 || line.rfind("genmove", 0) == 0) {
+        if (line.rfind("play", 0) == 0 || line.rfind("genmove", 0) == 0 || line == "undo" ||
+            line.rfind("fixed_handicap", 0) == 0) {
             std::fputs("move_history\n", in);
             std::fflush(in);
             const std::string history = ReadAnswer(out);
-            // Whole or not at all: the test may read it at any moment.
-            const std::string part = file + ".part";
-            if (FILE* f = std::fopen(part.c_str(), "w")) {
-                std::fputs(history.c_str() + std::min<size_t>(2, history.size()), f);
-                std::fclose(f);
-                std::rename(part.c_str(), file.c_str());
+            WriteWhole(file, history.c_str() + std::min<size_t>(2, history.size()));
+            std::string stones;
+            for (const char* colour : {"black", "white"}) {
+                std::fprintf(in, "list_stones %s\n", colour);
+                std::fflush(in);
+                const std::string listed = ReadAnswer(out);
+                if (listed.rfind("=", 0) != 0) break;
+                stones += Text(listed) + "\n";
             }
+            if (!stones.empty()) WriteWhole(file + ".stones", stones);
         }
         std::cout << answer << std::flush;
         if (line == "quit") break;

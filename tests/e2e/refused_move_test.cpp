@@ -60,6 +60,7 @@ std::string PlayPeer(int fd, const RefusedCase& c) {
         // A White board says nothing but its nudges until the game is offered.
         if (!peer.Next(15000ms)) return "no nudge from the White board";
         peer.Send(peer.Command(Command::NewGame, 0));
+        if (!peer.AnswerQuestions(15000ms)) return "the White board did not close its questions";
     }
     peer.Send(peer.Command(Command::Query, gmp::QueryColour));
     if (!next(Command::Answer, c.colour == Black ? gmp::AnswerBlack : gmp::AnswerWhite)) return wrong.str();

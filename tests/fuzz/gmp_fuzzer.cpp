@@ -24,10 +24,14 @@
 #include "coords.h"
 #include "gmp_packet.h"
 #include "gmp_session.h"
+#include "position.h"
 
 namespace {
 
 using namespace qxj::gmp;
+using qxj::CheckHigh;
+using qxj::CheckLow;
+const int32_t EmptyBoardCheck = qxj::NewGameCheck(1);
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -86,10 +90,17 @@ void CheckOutput(const std::vector<uint8_t>& out, int32_t colour) {
             Check((value & MovePointMask) <= LastPoint, "our move is off the board");
         }
         if (command == static_cast<int>(Command::NewGame)) Check(colour == qxj::Black, "White offered a game");
+        // Black asks the colour; White the handicap and the two halves of the position check.
         if (command == static_cast<int>(Command::Query))
-            Check(colour == qxj::Black && value == QueryColour, "we asked what we never ask");
+            Check(colour == qxj::Black ? value == QueryColour
+                                       : value == QueryHandicap || value == QueryCheckLow || value == QueryCheckHigh,
+                  "we asked what we never ask");
+        // Our answers: game, rules, handicap (1, the default), size and colour, and the halves of
+        // the default position check (an empty board, Black to move).
         if (command == static_cast<int>(Command::Answer))
-            Check(value == 0 || value == 1 || value == 2 || value == 19, "we answered what we never answer");
+            Check(value == 0 || value == 1 || value == 2 || value == 19 || value == CheckLow(EmptyBoardCheck) ||
+                      value == CheckHigh(EmptyBoardCheck),
+                  "we answered what we never answer");
     }
 }
 
@@ -98,6 +109,8 @@ struct Board {
     int passesInRow = 0;
     bool ourTurn = true;       // as far as moves that were handed over and delivered tell
     int nextPoint = 0;         // cycles over the board for our own moves
+    bool termsSeen = false;    // the first mover is the one the two ends agreed on
+    int moves = 0;
     std::deque<int> offered;   // points of well formed opponent MOVEs not yet matched by a delivery
 };
 
@@ -145,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!session->QueueMove({x, y}, now)) return false;  // the board shows "sendxy error!!"
         board.passesInRow = (x == 0 && y == 0) ? board.passesInRow + 1 : 0;
         board.ourTurn = false;
+        ++board.moves;
         return true;
     };
     // Takes what the session has for the line and for the board; the board answers every move it
@@ -157,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(packetsOut <= 3 * packetsIn + 2 * ticks + handedOver + begins,
                   "more packets out than the line calls for");
             session->TakeNotes();
+            if (!board.termsSeen) {
+                if (const auto terms = session->agreedTerms()) {
+                    board.termsSeen = true;
+                    if (board.moves == 0) board.ourTurn = terms->firstColour == colour;
+                }
+            }
             while (const auto move = session->TakeMove()) {
                 const bool pass = move->x == 0 && move->y == 0;
                 Check(pass || (move->x >= 1 && move->x <= 19 && move->y >= 1 && move->y <= 19),
@@ -175,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(sent, "a move reached the board that the peer never sent");
                 board.passesInRow = pass ? board.passesInRow + 1 : 0;
                 board.ourTurn = true;
+                ++board.moves;
             }
             if (slowBoard || !board.ourTurn || board.passesInRow >= 2 || session->phase() != Phase::Playing)
                 return;

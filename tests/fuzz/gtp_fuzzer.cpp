@@ -25,7 +25,9 @@
 //     11 the line hangs up; the run ends
 //     12 chatter: a line outside any answer
 //     13 nothing readable (a wake-up with no bytes)
-//     14-15 one tick
+//     14 one tick
+//     15 the board asks to take back 1 or 2 moves (bit 0), if it may; the engine's answers to
+//        "undo" come as any other (event 0 takes, event 1 refuses)
 //
 // What must hold, besides no crash, no undefined behaviour and no leak:
 //   - the answers the bridge's reader cuts are the ones a plainly written reader cuts;
@@ -37,7 +39,10 @@
 //   - an answer that does not come within the limit, an answer to nothing, a refusal, no move or a
 //     point off the board, the engine's end: each stops the bridge with status 1 and one message,
 //     which the board gets as the last words on the line;
-//   - the talk on the line and each message stay short and on one line, whatever the engine said.
+//   - the talk on the line and each message stay short and on one line, whatever the engine said;
+//   - "undo" only after the board asked to take moves back. From then on the plain model of the
+//     game no longer follows the order of play and genmove, and is not held to it; every other
+//     invariant still holds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -181,6 +186,13 @@ struct Run {
         if (setupDone < setup.size()) {
             Check(command == setup[setupDone], "the set-up out of order");
             ++setupDone;
+        } else if (command == "undo") {
+            Check(lenient, "an undo the board did not ask for");
+        } else if (lenient && (command.rfind("play ", 0) == 0 || command.rfind("genmove ", 0) == 0)) {
+            Check(!resigned, "a move asked of the engine after it resigned");
+            if (command.rfind("genmove ", 0) == 0)
+                Check(command == std::string("genmove ") + ColourName(qxj::Opponent(boardColour)),
+                      "a genmove for the board's colour");
         } else if (command.rfind("play ", 0) == 0) {
             Check(!resigned, "a play after the engine resigned");
             Check(playsSent < boardMoves.size(), "a play for a move the board did not make");
@@ -196,7 +208,7 @@ struct Run {
             Check(playsSent == boardMoves.size(), "a genmove before the board's move was played");
             Check(EnginesTurn(), "a genmove out of turn");
         } else if (command == "final_score") {
-            Check(enginePasses >= 2, "final_score before the end");
+            Check(lenient || enginePasses >= 2, "final_score before the end");
             Check(knowsFinalScore, "final_score to an engine that does not know it");
             Check(!resigned, "final_score after a resignation");
         } else {
@@ -247,8 +259,8 @@ struct Run {
                 }
             } else if (c == "known_command final_score") {
                 knowsFinalScore = answer.ok && answer.text == "true";
-            } else if (c != "final_score") {
-                fault = fault || !answer.ok;  // the set-up or a play refused
+            } else if (c != "final_score" && c != "undo") {
+                fault = fault || !answer.ok;  // the set-up or a play refused; a refused undo is no fault
             }
         }
         expectedFault = fault || closes;
@@ -317,6 +329,13 @@ struct Run {
         return true;
     }
 
+    // The board asks to take back `count` moves, when its session lets it.
+    void BoardUndo(int32_t count) {
+        if (over || !board->RequestUndo(count, now)) return;
+        Trace("undo", std::to_string(count));
+        lenient = true;
+    }
+
     // Bytes both ways until the line is quiet; the board takes what it receives.
     void Settle() {
         for (int round = 0; round < 16; ++round) {
@@ -332,7 +351,7 @@ struct Run {
             }
             board->TakeNotes();
             while (const auto m = board->TakeMove()) {
-                Check(!GameOver(), "a move reached the board after the end");
+                Check(lenient || !GameOver(), "a move reached the board after the end");
                 if (!allowed.empty() && allowed.front() == *m) {
                     allowed.pop_front();
                 } else {
@@ -431,6 +450,7 @@ struct Run {
     int nextPoint = 1;
 
     bool over = false;
+    bool lenient = false;  // the board asked to take moves back
     bool expectedFault = false, hungUp = false, limitPassed = false;  // reasons to stop
     std::string lastMessage;
     int messages = 0;
@@ -514,7 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 11:
             if (!run.over) {
                 run.core->LineHungUp();
-                Check(run.core->status() == (run.GameOver() ? 0 : 1), "a hang-up with the wrong status");
+                Check(run.lenient || run.core->status() == (run.GameOver() ? 0 : 1), "a hang-up with the wrong status");
                 run.hungUp = true;
                 run.Messages();
             }
@@ -524,6 +544,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 13:
             run.Engine("");
+            break;
+        case 15:
+            run.BoardUndo(1 + (arg & 1));
+            run.Step();
             break;
         default:
             run.Advance(50ms, 50ms);

@@ -56,8 +56,9 @@ TEST_P(MissingTest, ReportsEachFailedStepInOrder) {
     EXPECT_EQ(Load(dir, link), c.messages);
     EXPECT_FALSE(link.Complete());
     // None of these offers the optional ones, and their absence says nothing.
-    EXPECT_EQ(link.table.farend, nullptr);
-    EXPECT_EQ(link.table.comerror, nullptr);
+#define QXJ_EXPECT_NULL(name, parameters) EXPECT_EQ(link.table.name, nullptr) << #name;
+    QXJCOM_OPTIONAL_ENTRY_POINTS(QXJ_EXPECT_NULL)
+#undef QXJ_EXPECT_NULL
     if (link.handle) {
         // The entry points that are there are the library's own.
         int32_t x = 0, y = 0;
@@ -114,10 +115,12 @@ TEST(LoaderTest, FindsTheOptionalOnesSilently) {
         qxj::UnloadLink(link);
         EXPECT_EQ(link.table.comerror, nullptr);
     }
-    // The real library offers both; its cause is cut to the caller's buffer.
+    // The real library offers them all; its cause is cut to the caller's buffer.
     qxj::LoadedLink link;
     EXPECT_TRUE(Load(QXJ_RUN_DIR, link).empty());
-    EXPECT_NE(link.table.farend, nullptr);
+#define QXJ_EXPECT_FOUND(name, parameters) EXPECT_NE(link.table.name, nullptr) << #name;
+    QXJCOM_OPTIONAL_ENTRY_POINTS(QXJ_EXPECT_FOUND)
+#undef QXJ_EXPECT_FOUND
     ASSERT_NE(link.table.comerror, nullptr);
     ASSERT_EQ(link.table.initcom(3), 0);
     char text[8] = "xxxxxxx";

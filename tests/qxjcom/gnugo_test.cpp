@@ -1,14 +1,19 @@
 // Whole games between the real qxjcom.dll and GNU Go in GMP mode, over a pseudo-terminal. Our side
 // plays random legal stones, then passes until both sides have passed in a row; GNU Go's own SGF
-// record must then hold exactly the game we played.
+// record must then hold exactly the game we played, and with a handicap the stones we placed.
+// Then moves taken back on GMP UNDO.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 
+#include "coords.h"
 #include "gnugo.h"
 #include "line.h"
+#include "position.h"
 #include "random_game.h"
 #include "sgf_moves.h"
 
@@ -24,7 +29,20 @@ struct GnuGoCase {
     const char* gnugoColour;  // null: GNU Go takes the colour we do not
     bool gnugoFirst;          // started before our initcom
     Cable cable;
+    int32_t handicap = 1;     // ours, set before newgame; GNU Go learns it from us
 };
+
+// The points of GNU Go's handicap stones, from the AB[..] of its record.
+std::set<std::string> HandicapInRecord(const std::string& sgf) {
+    std::set<std::string> points;
+    const std::string text = ReadFile(sgf);
+    static const std::regex ab(R"(AB((\[[a-s]{2}\])+))");
+    std::smatch m;
+    if (!std::regex_search(text, m, ab)) return points;
+    const std::string list = m[1];
+    for (size_t at = 1; at + 2 <= list.size(); at += 4) points.insert(list.substr(at, 2));
+    return points;
+}
 
 constexpr int OurStones = 12;
 constexpr int MoveLimit = 500;
@@ -54,6 +72,8 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
 
     Library lib;
     ASSERT_TRUE(lib.Complete());
+    const int32_t first = c.handicap > 1 ? qxj::White : qxj::Black;
+    ASSERT_EQ(lib->setterms(c.handicap, first, 0), 1);
     if (c.gnugoFirst) {
         ASSERT_NO_FATAL_FAILURE(startGnuGo());
         if (c.ourColour == 2 && c.cable == Cable::OpenPty) {
@@ -76,9 +96,14 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     qxj::GameData game;
     qxj::ResetGame(game);
     qxj::NullObserver view;
-    std::mt19937 rng(static_cast<uint32_t>(c.ourColour * 7 + c.gnugoFirst));
+    for (const Point p : qxj::FixedHandicap(c.handicap)) game.Board[p.x][p.y] = qxj::Black;
+    std::mt19937 rng(static_cast<uint32_t>(c.ourColour * 7 + c.gnugoFirst + c.handicap));
     std::vector<Point> played;
-    int32_t toMove = qxj::Black;
+    int32_t toMove = first;
+    int32_t agreedHandicap = 0, agreedFirst = 0;
+    ASSERT_TRUE(WaitUntil([&] { return lib->getterms(&agreedHandicap, &agreedFirst) == 1; }, 20000ms));
+    EXPECT_EQ(agreedHandicap, c.handicap);
+    EXPECT_EQ(agreedFirst, first);
     int passes = 0, ourStones = 0;
     while (passes < 2 && static_cast<int>(played.size()) < MoveLimit) {
         Point m;
@@ -111,6 +136,13 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     EXPECT_EQ(Points(GnuGoRecord(sgf, played.size(), 20000ms)), played) << ReadFile(log);
     EXPECT_FALSE(lib.Receive(500ms).has_value()) << "nothing is delivered after the end";
     EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
+    // GNU Go placed the stones we did, on its own.
+    std::set<std::string> ours;
+    for (const Point p : qxj::FixedHandicap(c.handicap)) ours.insert(qxj::SgfLetters(p));
+    EXPECT_EQ(HandicapInRecord(sgf), ours) << ReadFile(sgf);
+    if (c.handicap > 1) {
+        EXPECT_NE(ReadFile(sgf).find("HA[" + std::to_string(c.handicap) + "]"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GnuGoCase{"WhiteGnuGoStartedFirst", 2, "black", true, Cable::OpenPty},
                       GnuGoCase{"WhiteGnuGoStartedAfterInitcom", 2, "black", false, Cable::OpenPty},
                       GnuGoCase{"BlackGnuGoWithoutColour", 1, nullptr, false, Cable::OpenPty},
-                      GnuGoCase{"WhiteOverSocat", 2, "black", true, Cable::Socat}),
+                      GnuGoCase{"WhiteOverSocat", 2, "black", true, Cable::Socat},
+                      GnuGoCase{"BlackHandicap4GnuGoMovesFirst", 1, "white", false, Cable::OpenPty, 4},
+                      GnuGoCase{"WhiteHandicap3WeMoveFirst", 2, "black", true, Cable::OpenPty, 3}),
     [](const ::testing::TestParamInfo<GnuGoCase>& info) { return info.param.name; });
 
 // What GNU Go makes of a DENY of its move, which the library sends for a move out of turn: it takes
@@ -159,6 +193,67 @@ TEST(GnuGoAnswers, ADenyOfItsMoveAsAnOkAndKeepsItsStone) {
     peer.Send(peer.Command(Command::Move, qxj::gmp::MoveWhiteBit | (move->value & qxj::gmp::MovePointMask)));
     EXPECT_TRUE(gnugo.WaitExit(10000ms)) << "GNU Go took a stone on its own point: " << ReadFile(log);
     EXPECT_NE(ReadFile(log).find("board[pos] == EMPTY"), std::string::npos) << ReadFile(log);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qxj::test;
+
+// GNU Go takes moves back on UNDO, which the library sends on our turn: two (its reply and our
+// move) and then one (its reply, which it plays anew). Its board must agree with ours after each:
+// our next stone goes where its taken-back stone stood, which it would refuse (and abort on) were
+// the stone still there; and its record notes what was undone.
+TEST(GnuGoUndo, TakesBackTwoMovesAndThenOne) {
+    TempDir dir;
+    const std::string sgf = dir.path + "/game.sgf", log = dir.path + "/gnugo.err";
+    Pty pty;
+    Child gnugo(GnuGoGmp(sgf, "white"), pty.master, log);
+    setenv("QXJCOM_COM1", pty.path.c_str(), 1);
+    Library lib;
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(1), 1) << ReadFile(log);
+    EXPECT_EQ(lib->takebackanswer(), 0);
+    EXPECT_EQ(lib->takeback(1), 0) << "nothing played yet";
+
+    ASSERT_EQ(lib->sendxy(10, 10), 1);
+    EXPECT_EQ(lib->takeback(1), 0) << "GNU Go's turn";
+    const auto reply = lib.Receive(60000ms);
+    ASSERT_TRUE(reply.has_value()) << ReadFile(log);
+    ASSERT_EQ(lib->takeback(2), 1);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), 2) << "taken back";
+
+    // Our turn again, on a board without both stones: ours goes where GNU Go's stood.
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    const auto second = lib.Receive(60000ms);
+    ASSERT_TRUE(second.has_value()) << ReadFile(log);
+    EXPECT_NE(*second, *reply);
+    ASSERT_EQ(lib->takeback(1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), 2);
+    // GNU Go is to move again and plays anew (at level 1 the same move: it could not, had its stone
+    // stayed); then our stone goes where its taken-back one stood, unless it chose that point again.
+    const auto again = lib.Receive(60000ms);
+    ASSERT_TRUE(again.has_value()) << "GNU Go plays anew after the one move; " << ReadFile(log);
+    EXPECT_NE(*again, *reply);
+    Point free = *second;
+    for (const Point p : {Point{3, 3}, Point{17, 17}, Point{3, 17}, Point{17, 3}})
+        if (free == *again && p != *reply && p != *again && p != Point{10, 10}) free = p;
+    ASSERT_EQ(lib->sendxy(free.x, free.y), 1);
+    EXPECT_TRUE(lib.Receive(60000ms).has_value()) << ReadFile(log);
+    EXPECT_TRUE(gnugo.Running()) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string record = ReadFile(sgf);
+            size_t undone = 0;
+            for (size_t at = 0; (at = record.find("undone", at)) != std::string::npos; ++at) ++undone;
+            return undone >= 3;
+        },
+        20000ms))
+        << ReadFile(sgf);
 }
 
 }  // namespace

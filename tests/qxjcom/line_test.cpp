@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -49,13 +50,22 @@ protected:
         ASSERT_EQ(started.get(), 1);
     }
 
+    // White's questions, which acknowledge the NEWGAME; the peer, as GNU Go does, knows neither a
+    // handicap nor a position check, so the library keeps its own and trusts the peer.
+    void AnswerWhitesQuestions() {
+        EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryHandicap);
+        peer.Send(peer.Command(Command::Answer, 0));
+        EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryCheckLow);
+        peer.Send(peer.Command(Command::Answer, 0));
+        EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    }
+
     void StartAsWhite() {
         ASSERT_EQ(lib->newgame(2), 1);
         peer.Send(peer.Command(Command::NewGame, 0));
-        auto p = peer.Next();
-        EXPECT_PACKET(p, Command::Ok, -1);
+        AnswerWhitesQuestions();
         peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
-        p = peer.Next();
+        auto p = peer.Next();
         EXPECT_PACKET(p, Command::Answer, qxj::gmp::AnswerWhite);
         peer.Send(peer.Ok());
     }
@@ -211,7 +221,7 @@ TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     peer.Send(peer.Command(Command::NewGame, 0));
-    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    AnswerWhitesQuestions();
     TheirMove(146, 13, 12);
 }
 
@@ -324,6 +334,55 @@ TEST_F(FarEndTest, TextsAreCutToTheCallersBuffers) {
     EXPECT_EQ(farend(cause, -1, nullptr, 0), 1);
     EXPECT_STREQ(cause, "the ");
     qxj::UnloadLink(link);
+}
+
+// The opponent's cable hung up, and a fresh one is laid at the same path, as scripts/opponent.sh
+// does with socat for a new opponent: Start (initcom, newgame) opens the new device and offers a new
+// game there, instead of going on with the dead one. Before the new cable is there, initcom says so.
+TEST(ReopenTest, StartAfterAHangUpOpensTheCableLaidAnew) {
+    TempDir dir;
+    const std::string link = dir.path + "/com1";
+    setenv("QXJCOM_COM1", link.c_str(), 1);
+    unsetenv("QXJCOM_SILENCE_SECONDS");
+    auto lay = [&](const Pty& pty) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pty.path, link);
+    };
+    auto old = std::make_unique<Pty>();
+    lay(*old);
+    Library lib;
+    ASSERT_EQ(lib->initcom(1), 1);
+    ScriptedPeer first(old->master);
+    auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    EXPECT_PACKET(first.Next(), Command::NewGame, 0);
+    first.Send(first.Command(Command::Query, qxj::gmp::QueryColour));
+    EXPECT_PACKET(first.Next(), Command::Answer, qxj::gmp::AnswerBlack);
+    first.Send(first.Ok());
+    ASSERT_EQ(started.get(), 1);
+    ASSERT_EQ(lib->sendxy(13, 12), 1);
+    EXPECT_PACKET(first.Next(), Command::Move, 146);
+
+    const std::string oldPath = old->path;
+    old.reset();  // the opponent's process ends: the pty goes
+    ASSERT_TRUE(lib.AwaitGone(5000ms).has_value());
+    EXPECT_EQ(lib->initcom(1), 0) << "no cable yet";
+    EXPECT_EQ(lib.Failure(), "could not open " + link + ": no such file or directory");
+
+    Pty fresh;
+    lay(fresh);
+    ASSERT_EQ(lib->initcom(1), 1);
+    EXPECT_FALSE(lib.FarEnd().has_value());
+    ScriptedPeer second(fresh.master);
+    started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    const auto offer = second.Next();
+    EXPECT_PACKET(offer, Command::NewGame, 0);
+    EXPECT_TRUE(offer->s && !offer->a) << "fresh sequence bits on the fresh cable";
+    second.Send(second.Command(Command::Query, qxj::gmp::QueryColour));
+    EXPECT_PACKET(second.Next(), Command::Answer, qxj::gmp::AnswerBlack);
+    second.Send(second.Ok());
+    ASSERT_EQ(started.get(), 1);
+    ASSERT_EQ(lib->sendxy(16, 4), 1);
+    EXPECT_PACKET(second.Next(), Command::Move, 301);
 }
 
 // A move that comes on our turn is refused: the peer learns it was not taken, and the game ends

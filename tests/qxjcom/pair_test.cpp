@@ -1,6 +1,8 @@
 // Two copies of qxjcom.dll, each with its own state and thread, joined by a socat null-modem
-// cable: a game each way, and the colour conflict of two Blacks; and the same two over TCP on
-// loopback, through the cable of scripts/tcp_cable.sh that ./run --listen / --connect lay.
+// cable: a game each way, the colour conflict of two Blacks, a handicap that White learns, a
+// continued game on one position and refused on two, moves taken back both ways; and the same two
+// over TCP on loopback, through the cable of scripts/tcp_cable.sh that ./run --listen / --connect
+// lay.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "far_end.h"
 #include "line.h"
+#include "position.h"
 #include "random_game.h"
 
 namespace {
@@ -20,12 +24,15 @@ using namespace qxj::test;
 
 constexpr int StonesEach = 40;
 
-// Random stones from both ends, then two passes; each move must arrive as sent.
-void PlayGame(const Library& black, const Library& white, uint32_t seed) {
+// Random stones from both ends after `handicap` stones, from `first`, then two passes; each move
+// must arrive as sent.
+void PlayGame(const Library& black, const Library& white, uint32_t seed, int32_t first = qxj::Black,
+              int32_t handicap = 1) {
     qxj::GameData game;
     qxj::ResetGame(game);
+    for (const Point p : qxj::FixedHandicap(handicap)) game.Board[p.x][p.y] = qxj::Black;
     std::mt19937 rng(seed);
-    int32_t toMove = qxj::Black;
+    int32_t toMove = first;
     for (int n = 0; n < 2 * StonesEach + 2; ++n) {
         const bool end = n >= 2 * StonesEach;
         const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
@@ -101,6 +108,128 @@ TEST_F(PairTest, TwoBlacksBothFail) {
     EXPECT_EQ(two.Failure(), "the far end also plays Black");
 }
 
+// The terms a board got, once it has them.
+struct Got {
+    int32_t result = 0, handicap = 0, first = 0;
+};
+Got Terms(const Library& lib) {
+    Got got;
+    WaitUntil([&] { return (got.result = lib->getterms(&got.handicap, &got.first)) != 0; }, 20000ms);
+    return got;
+}
+
+// Black's handicap of 3 reaches White without a setting there: both agree, and White moves first.
+TEST_F(PairTest, WhiteLearnsTheHandicapFromBlack) {
+    ASSERT_EQ(one->initcom(1), 1);
+    ASSERT_EQ(two->initcom(2), 1);
+    ASSERT_EQ(one->setterms(3, qxj::White, 0), 1);
+    EXPECT_EQ(two->getterms(nullptr, nullptr), 0) << "no game yet";
+    ASSERT_EQ(two->newgame(2), 1);
+    ASSERT_EQ(one->newgame(1), 1);
+    for (const Library* lib : {&one, &two}) {
+        const Got got = Terms(*lib);
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.handicap, 3);
+        EXPECT_EQ(got.first, qxj::White);
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayGame(one, two, 31, qxj::White, 3));
+}
+
+// Two boards continue a game with White to move: on one position they play; on two, neither gets
+// a game, and each says why before the first move.
+TEST_F(PairTest, AContinuedGameStartsOnlyOnOnePosition) {
+    qxj::PositionCells cells{};
+    cells[qxj::CellIndex(16, 4)] = qxj::Black;
+    const int32_t here = qxj::PositionCheck(cells, qxj::White);
+    cells[qxj::CellIndex(4, 16)] = qxj::White;
+    const int32_t there = qxj::PositionCheck(cells, qxj::White);
+    const struct {
+        const char* name;
+        int32_t black, white;  // the checks; 0 for a new game
+    } cases[] = {{"one position", here, here}, {"two positions", here, there}, {"a new game against a continued one", here, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(one->initcom(1), 1);
+        ASSERT_EQ(two->initcom(2), 1);
+        ASSERT_EQ(one->setterms(1, qxj::White, c.black), 1);
+        if (c.white) {
+            ASSERT_EQ(two->setterms(1, qxj::White, c.white), 1);
+        }
+        ASSERT_EQ(two->newgame(2), 1);
+        const bool same = c.black == c.white;
+        EXPECT_EQ(one->newgame(1), same ? 1 : 0);
+        const Got white = Terms(two);
+        if (same) {
+            EXPECT_EQ(white.result, 1);
+            EXPECT_EQ(white.first, qxj::White);
+            EXPECT_EQ(one.Failure(), std::nullopt);
+            ASSERT_NO_FATAL_FAILURE(PlayGame(one, two, 32, qxj::White));
+        } else {
+            EXPECT_EQ(white.result, -1);
+            EXPECT_EQ(one.Failure(), "the far end holds another position");
+            EXPECT_EQ(two.Failure(), "the far end holds another position");
+            EXPECT_EQ(two->sendxy(4, 4), 0);
+        }
+        one->closecom();
+        two->closecom();
+    }
+}
+
+// Each board asks the other to take moves back, on its own turn; the other's host says yes or no,
+// and a host that never asked undoasked gets no say: the request is refused at once.
+TEST_F(PairTest, MovesAreTakenBackBothWays) {
+    ASSERT_EQ(one->initcom(1), 1);
+    ASSERT_EQ(two->initcom(2), 1);
+    ASSERT_EQ(two->newgame(2), 1);
+    ASSERT_EQ(one->newgame(1), 1);
+    const Library& black = one;
+    const Library& white = two;
+    auto answer = [](const Library& lib) {
+        int32_t a = 1;
+        WaitUntil([&] { return (a = lib->takebackanswer()) != 1; }, 20000ms);
+        return a;
+    };
+    auto asked = [](const Library& lib) {
+        int32_t n = 0;
+        WaitUntil([&] { return (n = lib->undoasked()) != 0; }, 20000ms);
+        return n;
+    };
+    ASSERT_EQ(black->sendxy(4, 4), 1);
+    ASSERT_EQ(white.Receive(), (Point{4, 4}));
+    ASSERT_EQ(white->sendxy(16, 16), 1);
+    ASSERT_EQ(black.Receive(), (Point{16, 16}));
+
+    ASSERT_EQ(black->takeback(2), 1);
+    EXPECT_EQ(answer(black), 3) << "White's host never asked: refused at once";
+    EXPECT_EQ(white->undoasked(), 0);  // from now on White's host answers
+    ASSERT_EQ(black->takeback(2), 1);
+    EXPECT_EQ(asked(white), 2);
+    EXPECT_EQ(white->answerundo(0), 1);
+    EXPECT_EQ(answer(black), 3);
+    EXPECT_EQ(white->answerundo(0), 0) << "nothing waits";
+    ASSERT_EQ(black->takeback(2), 1);
+    EXPECT_EQ(asked(white), 2);
+    EXPECT_EQ(white->answerundo(1), 1);
+    EXPECT_EQ(answer(black), 2);
+    EXPECT_EQ(white->undoasked(), 0);
+
+    // Black's turn again, on a board without both stones.
+    ASSERT_EQ(black->sendxy(16, 16), 1);
+    ASSERT_EQ(white.Receive(), (Point{16, 16}));
+    // White's turn: it asks for Black's move, the one move on the line since the take-back.
+    EXPECT_EQ(white->takeback(2), 0) << "only one move on the line";
+    EXPECT_EQ(black->undoasked(), 0);
+    ASSERT_EQ(white->takeback(1), 1);
+    EXPECT_EQ(asked(black), 1);
+    EXPECT_EQ(black->answerundo(1), 1);
+    EXPECT_EQ(answer(white), 2);
+    // Black is to move once more.
+    ASSERT_EQ(black->sendxy(3, 3), 1);
+    ASSERT_EQ(white.Receive(), (Point{3, 3}));
+    ASSERT_EQ(white->sendxy(17, 17), 1);
+    ASSERT_EQ(black.Receive(), (Point{17, 17}));
+}
+
 bool Connects(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -157,6 +286,55 @@ TEST(TcpCable, TwoBoardsPlayOverLoopbackOneConnectionOnly) {
     EXPECT_NE(ReadFile(dir.path + "/listen.err").find("the opponent is gone"), std::string::npos);
     ASSERT_TRUE(one.AwaitGone(20000ms).has_value()) << "the listening board does not see its opponent gone";
     EXPECT_EQ(one->sendxy(4, 4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qxj::test;
+
+// The far end that window tests play against (tests/support/far_end.h), on terms of its own that
+// the library learns (a handicap of 3, White first), taking moves back when the library asks and
+// asking the library in turn.
+TEST(SupportFarEnd, OffersAHandicapAndTakesMovesBackBothWays) {
+    FarEnd end(Style{});
+    setenv("QXJCOM_COM1", end.Device().c_str(), 1);
+    Library lib;
+    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->newgame(qxj::White), 1);
+    end.SetTerms({3, qxj::White, 0});
+    end.AnswerUndos(FarEnd::Undos::Take);
+    end.NewGame(qxj::Black);
+    const Got got = Terms(lib);
+    ASSERT_EQ(got.result, 1);
+    EXPECT_EQ(got.handicap, 3);
+    EXPECT_EQ(got.first, qxj::White);
+
+    ASSERT_EQ(lib->sendxy(3, 3), 1);
+    const auto reply = lib.Receive(20000ms);
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ(lib->takeback(2), 1);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return end.Moves().empty(); }, 20000ms)) << "the far end's board goes back too";
+
+    // Its turn, held: it asks for our move back, and we give it.
+    end.Hold(true);
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    ASSERT_TRUE(WaitUntil([&] { return end.Moves().size() == 1; }, 20000ms));
+    EXPECT_EQ(lib->undoasked(), 0);
+    ASSERT_TRUE(end.RequestUndo(1));
+    int32_t asked = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (asked = lib->undoasked()) != 0; }, 20000ms));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(lib->answerundo(1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return end.TakeBackAnswer() == qxj::gmp::UndoAnswer::Taken; }, 20000ms));
+    EXPECT_TRUE(end.Moves().empty());
+    end.Hold(false);
+    ASSERT_EQ(lib->sendxy(17, 17), 1);
+    EXPECT_TRUE(lib.Receive(20000ms).has_value()) << "the game goes on";
+    EXPECT_EQ(end.Moves().front(), (Move{17, 17, qxj::White}));
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 // scripts replay GNU Go's own traces byte for byte.
 //
 // Script lines:
-//   begin C | move X Y        start as colour C (1 Black, 2 White) | hand a local move over
+//   begin C | move X Y [no]   start as colour C (1 Black, 2 White) | hand a local move over (or
+//                             find it refused)
+//   terms H F C               the next game's terms: handicap, first colour, position check
+//   agreed H F | agreed none  the terms both ends agree on | none yet
+//   undo N [no]               ask the peer to take back N moves (or find that it cannot go now)
+//   undoanswer NAME           where our request stands: None Pending Taken Refused
+//   answersundos | peerundo N | answerundo yes|no   the host answers the peer's requests | the
+//                             request waiting for it | its answer
 //   < PACKET                  the peer sends
 //   > PACKET                  we must have sent exactly this next
 //   wait MS                   time passes, the session ticking every 10 ms
@@ -27,6 +34,7 @@
 #include <vector>
 
 #include "gmp_session.h"
+#include "position.h"
 
 namespace {
 
@@ -108,8 +116,50 @@ void RunScript(const std::vector<std::string>& script) {
             s.Begin(c, now);
         } else if (op == "move") {
             int x, y;
-            in >> x >> y;
-            EXPECT_TRUE(s.QueueMove({x, y}, now));
+            std::string no;
+            in >> x >> y >> no;
+            EXPECT_EQ(s.QueueMove({x, y}, now), no != "no");
+        } else if (op == "terms") {
+            qxj::gmp::Terms t;
+            in >> t.handicap >> t.firstColour >> t.check;
+            ASSERT_EQ(qxj::gmp::TermsFault(t), "");
+            s.SetTerms(t);
+        } else if (op == "agreed") {
+            std::string first;
+            in >> first;
+            if (first == "none") {
+                EXPECT_FALSE(s.agreedTerms().has_value());
+            } else {
+                int first_colour;
+                in >> first_colour;
+                ASSERT_TRUE(s.agreedTerms().has_value());
+                EXPECT_EQ(s.agreedTerms()->handicap, std::stoi(first));
+                EXPECT_EQ(s.agreedTerms()->firstColour, first_colour);
+            }
+        } else if (op == "undo") {
+            int n;
+            std::string no;
+            in >> n >> no;
+            EXPECT_EQ(s.RequestUndo(n, now), no != "no");
+        } else if (op == "undoanswer") {
+            static const std::map<std::string, qxj::gmp::UndoAnswer> answers = {
+                {"None", qxj::gmp::UndoAnswer::None},
+                {"Pending", qxj::gmp::UndoAnswer::Pending},
+                {"Taken", qxj::gmp::UndoAnswer::Taken},
+                {"Refused", qxj::gmp::UndoAnswer::Refused}};
+            std::string name;
+            in >> name;
+            EXPECT_EQ(static_cast<int>(s.undoAnswer()), static_cast<int>(answers.at(name)));
+        } else if (op == "answersundos") {
+            s.AnswerUndos();
+        } else if (op == "peerundo") {
+            int n;
+            in >> n;
+            EXPECT_EQ(s.peerUndo(), n);
+        } else if (op == "answerundo") {
+            std::string yes;
+            in >> yes;
+            EXPECT_TRUE(s.AnswerUndo(yes == "yes", now));
         } else if (op == "<") {
             const PacketBytes b = ParsePacket(in);
             s.Receive(b.data(), b.size(), now);
@@ -167,7 +217,8 @@ void RunScript(const std::vector<std::string>& script) {
                                                                     {"Silence", Refusal::Silence},
                                                                     {"SameColour", Refusal::SameColour},
                                                                     {"Denied", Refusal::Denied},
-                                                                    {"NoColour", Refusal::NoColour}};
+                                                                    {"NoColour", Refusal::NoColour},
+                                                                    {"OtherPosition", Refusal::OtherPosition}};
             std::string name;
             in >> name;
             EXPECT_EQ(static_cast<int>(s.refusal()), static_cast<int>(refusals.at(name)));
@@ -219,6 +270,48 @@ std::vector<std::string> Times(int n, const std::vector<std::string>& lines) {
     return all;
 }
 
+// The halves of a check, as a script writes them.
+std::string Lo(int32_t check) { return std::to_string(qxj::CheckLow(check)); }
+std::string Hi(int32_t check) { return std::to_string(qxj::CheckHigh(check)); }
+
+const int32_t EvenGame = qxj::NewGameCheck(1);
+// A continued game with White to move, and another position.
+const int32_t Continued = [] {
+    qxj::PositionCells cells{};
+    cells[qxj::CellIndex(16, 4)] = qxj::Black;
+    return qxj::PositionCheck(cells, qxj::White);
+}();
+const int32_t Elsewhere = [] {
+    qxj::PositionCells cells{};
+    cells[qxj::CellIndex(4, 4)] = qxj::Black;
+    return qxj::PositionCheck(cells, qxj::White);
+}();
+
+// We are White, GNU Go Black: its NEWGAME, our questions (GNU Go answers both 0: it keeps no
+// handicap of its own in GMP mode and knows no check), then GNU Go's.
+std::vector<std::string> WhiteAgainstGnuGo(int handicap) {
+    const std::string h = std::to_string(handicap);
+    return {
+        "< 01 a1 a0 80  NEWGAME",
+        "> QUERY 1 1 8  (handicap; the question acknowledges the NEWGAME)",
+        "phase Playing",
+        "agreed none",
+        "< ANSWER 0 1 0  (unknown: ours stands)",
+        "> QUERY 0 0 416  (the check's low half)",
+        "< ANSWER 1 0 0  (unknown: trusted, and the high half is not asked)",
+        "> OK 0 1 0",
+        "agreed " + h + " " + (handicap > 1 ? "2" : "1"),
+        "< QUERY 0 0 7",
+        "> ANSWER 1 0 1",
+        "< QUERY 1 1 9",
+        "> ANSWER 0 1 19",
+        "< QUERY 0 0 8",
+        "> ANSWER 1 0 " + h,
+        "< QUERY 1 1 11",
+        "> ANSWER 0 1 1  (white)",
+    };
+}
+
 const Script Scripts[] = {
     {"black against GNU Go white, a move each way",
      Then(BlackAgainstGnuGo, {
@@ -232,28 +325,217 @@ const Script Scripts[] = {
                                  "nothing",
                              })},
     {"white against GNU Go black",
+     Then(Then({"begin 2", "phase AwaitingNewGame"}, WhiteAgainstGnuGo(1)),
+          {
+              "< 01 87 87 ff  OK",
+              "< 00 ff d2 ad  MOVE B 301",
+              "> 00 80 80 80  OK",
+              "got 16 4",
+              "move 4 4",
+              "> MOVE 1 0 W289",
+              "quiet",
+          })},
+    {"white with a handicap against GNU Go black: it takes ours, and we move first once its round is over",
+     Then(Then({"terms 2 2 0", "begin 2"}, WhiteAgainstGnuGo(2)),
+          {
+              "move 4 4  (the move waits)",
+              "quiet",
+              "< OK 1 0 1023  (its round is over)",
+              "> MOVE 1 1 W289",
+              "< OK 1 1 1023",
+              "< MOVE 0 1 B301",
+              "> OK 1 0 0",
+              "got 16 4",
+          })},
+    {"black offers a handicap: white's questions acknowledge the NEWGAME, its OK starts the game, white first",
+     {
+         "terms 4 2 0",
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< QUERY 1 1 8",
+         "> ANSWER 0 1 4",
+         "< QUERY 0 0 416",
+         "> ANSWER 1 0 " + Lo(qxj::NewGameCheck(4)),
+         "< QUERY 1 1 417",
+         "> ANSWER 0 1 " + Hi(qxj::NewGameCheck(4)),
+         "phase Offering",
+         "agreed none",
+         "< OK 1 0 0",
+         "phase Playing",
+         "agreed 4 2",
+         "< MOVE 0 0 W61",
+         "> OK 0 0 0",
+         "got 4 16",
+         "move 16 4",
+         "> MOVE 1 0 B301",
+     }},
+    {"white learns the handicap from black's answer and waits a quiet second before its first move",
      {
          "begin 2",
-         "phase AwaitingNewGame",
-         "< 01 a1 a0 80  NEWGAME",
-         "> 02 82 80 80  OK",
-         "phase Playing",
-         "< QUERY 0 0 7",
-         "> ANSWER 1 0 1",
-         "< QUERY 1 1 9",
-         "> ANSWER 0 1 19",
-         "< QUERY 0 0 8",
-         "> ANSWER 1 0 1",
-         "< QUERY 1 1 11",
-         "> ANSWER 0 1 1  (white)",
-         "< 01 87 87 ff  OK",
-         "< 00 ff d2 ad  MOVE B 301",
-         "> 00 80 80 80  OK",
-         "got 16 4",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 3",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 " + Lo(qxj::NewGameCheck(3)),
+         "> QUERY 1 1 417",
+         "< ANSWER 0 1 " + Hi(qxj::NewGameCheck(3)),
+         "> OK 1 0 0",
+         "agreed 3 2",
          "move 4 4",
-         "> MOVE 1 0 W289",
+         "quiet",
+         "wait 990",
+         "quiet",
+         "wait 10",
+         "> MOVE 0 0 W289",
+     }},
+    {"a continued game with white to move: the same position on both ends",
+     {
+         "terms 1 2 " + std::to_string(Continued),
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 " + Lo(Continued),
+         "> QUERY 1 1 417",
+         "< ANSWER 0 1 " + Hi(Continued),
+         "> OK 1 0 0",
+         "agreed 1 2",
+         "wait 1000",
+         "move 4 4",
+         "> MOVE 0 0 W289",
+     }},
+    {"white finds the far end holding another position: it denies the game",
+     {
+         "terms 1 2 " + std::to_string(Continued),
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 " + Lo(Elsewhere),
+         "> DENY 1 1 0",
+         "phase Refused",
+         "refusal OtherPosition",
+         "cause the far end holds another position",
+         "agreed none",
+         "< OK 1 1 0",
+         "move 4 4 no",
+         "wait 3000",
          "quiet",
      }},
+    {"black told by white's DENY that the positions differ: the game is refused for it",
+     {
+         "terms 1 2 " + std::to_string(Continued),
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< QUERY 1 1 8",
+         "> ANSWER 0 1 1",
+         "< QUERY 0 0 416",
+         "> ANSWER 1 0 " + Lo(Continued),
+         "< DENY 1 1 0",
+         "> OK 1 1 0",
+         "phase Refused",
+         "refusal OtherPosition",
+         "cause the far end holds another position",
+     }},
+    {"an even new game against a far end that holds a continued one differs",
+     {
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 " + Lo(EvenGame) + "  (the low halves agree)",
+         "> QUERY 1 1 417",
+         "< ANSWER 0 1 " + std::to_string(qxj::CheckHigh(EvenGame) % 1023 + 1),
+         "> DENY 0 0 0",
+         "refusal OtherPosition",
+     }},
+    {"we ask the peer to take back its move and ours on our turn; it takes them",
+     Then(BlackAgainstGnuGo, {
+                                 "undo 1 no  (nothing played yet)",
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "undo 1 no  (not our turn)",
+                                 "< OK 0 0 1023",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "undo 2 no  (its move is not taken yet)",
+                                 "got 4 16",
+                                 "undo 3 no",
+                                 "undo 2",
+                                 "> UNDO 1 1 2",
+                                 "undoanswer Pending",
+                                 "undo 2 no",
+                                 "move 4 4 no  (while the request waits)",
+                                 "< OK 1 1 1023",
+                                 "undoanswer Taken",
+                                 "move 4 4  (our turn again)",
+                                 "> MOVE 0 1 B289",
+                                 "undoanswer Taken",
+                             })},
+    {"our request for one move: taken, and the peer moves again",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< MOVE 1 0 W61  (the OK lost)",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                                 "undo 1",
+                                 "> UNDO 1 1 1",
+                                 "< MOVE 0 1 W62  (its next move acknowledges the UNDO)",
+                                 "> OK 1 0 0",
+                                 "undoanswer Taken",
+                                 "got 5 16",
+                                 "move 4 4",
+                                 "> MOVE 0 0 B289",
+                             })},
+    {"our request refused: nothing is taken back and it stays our turn",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                                 "undo 1",
+                                 "> UNDO 1 1 1",
+                                 "< DENY 0 1 0",
+                                 "> OK 1 0 0",
+                                 "undoanswer Refused",
+                                 "move 4 4",
+                                 "> MOVE 0 0 B289",
+                             })},
+    {"the peer's request waits for the host, repeats unanswered; taken, it is our turn again",
+     Then(Then({"answersundos"}, BlackAgainstGnuGo), {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< UNDO 1 0 1",
+                                 "quiet",
+                                 "peerundo 1",
+                                 "< UNDO 1 0 1  (a repeat: no OK before the host's word)",
+                                 "quiet",
+                                 "answerundo yes",
+                                 "> OK 0 1 0",
+                                 "peerundo 0",
+                                 "move 16 4",
+                                 "> MOVE 1 1 B301",
+                             })},
+    {"the peer's request refused by the host: a DENY, and the peer is still to move",
+     Then(Then({"answersundos"}, BlackAgainstGnuGo), {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< UNDO 1 0 2  (more than was played: refused at once)",
+                                 "> DENY 1 1 0",
+                                 "< OK 1 1 0",
+                                 "< UNDO 0 1 1",
+                                 "peerundo 1",
+                                 "answerundo no",
+                                 "> DENY 0 0 0",
+                                 "< MOVE 1 0 W61  (acknowledges the DENY)",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                             })},
     {"crossing NEWGAMEs: a peer without a colour takes our game",
      {
          "begin 1",
@@ -511,14 +793,21 @@ const Script Scripts[] = {
          "wait 1000",
          "> 00 80 80 80  OK",
          "< NEWGAME 1 0 0",
-         "> OK 0 1 0",
+         "> QUERY 1 1 8",
          "phase Playing",
-         "< NEWGAME 1 0 0  (our OK was lost)",
-         "> OK 0 1 0",
+         "wait 100",
+         "< NEWGAME 1 0 0  (our question was lost)",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 " + Lo(EvenGame),
+         "> QUERY 1 1 417",
+         "< ANSWER 0 1 " + Hi(EvenGame),
+         "> OK 1 0 0",
          "wait 490",
          "quiet",
          "wait 10",
-         "> OK 0 1 0  (Black to move and silent: an OK, as we sent no command yet)",
+         "> QUERY 1 1 417  (Black to move and silent: our last command)",
      }},
     {"white: packets left over from an earlier game neither start a game nor move our bits",
      {
@@ -529,6 +818,10 @@ const Script Scripts[] = {
          "quiet",
          "phase AwaitingNewGame",
          "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 0",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 0",
          "> OK 0 1 0",
          "< MOVE 0 0 B61",
          "> OK 0 0 0",
@@ -540,7 +833,7 @@ const Script Scripts[] = {
          "quiet",
          "phase NoGame",
          "begin 2",
-         "> OK 0 1 0",
+         "> QUERY 1 1 8",
          "phase Playing",
      }},
     {"an unacknowledged move goes again every 250 ms for 2 s, then backs off to every 2 s",
@@ -695,6 +988,28 @@ INSTANTIATE_TEST_SUITE_P(Gmp, SessionTest, ::testing::ValuesIn(Scripts),
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return std::to_string(info.index) + "_" + name.substr(0, 40);
                          });
+
+TEST(SessionTest, TermsThatCannotStartAGame) {
+    using qxj::gmp::Terms;
+    const struct {
+        Terms terms;
+        const char* fault;
+    } cases[] = {
+        {{}, ""},
+        {{4, 2, 0}, ""},
+        {{1, 2, Continued}, ""},
+        {{3, 1, Continued}, ""},
+        {{0, 1, 0}, "no handicap 0: 1 is none, 2 to 9 stones"},
+        {{10, 2, 0}, "no handicap 10: 1 is none, 2 to 9 stones"},
+        {{1, 3, 0}, "no colour 3 to move first: 1 is Black, 2 White"},
+        {{1, 2, 0}, "a new game without a handicap starts with Black"},
+        {{2, 1, 0}, "a new game with a handicap starts with White"},
+        {{1, 1, 1 << 20}, "no position check 1048576"},
+        {{1, 1, 5}, "no position check 5"},
+        {{1, 1, -1}, "no position check -1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qxj::gmp::TermsFault(c.terms), c.fault);
+}
 
 TEST(SessionTest, RefusesMovesThatCannotGoOnTheLine) {
     Session s(qxj::gmp::Time{});

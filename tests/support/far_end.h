@@ -1,7 +1,8 @@
 // The far end of the cable for window tests: a GMP player on the master side of a pseudo-terminal,
-// on a thread of its own, playing random legal moves when it is its turn; the link paths that the
-// board's COM1 and COM2 name, which can be re-pointed at a new far end as socat's link= is; and the
-// board's link, with the far end following each fresh game.
+// on a thread of its own, playing random legal moves when it is its turn, on the game's terms
+// (handicap, first mover, position check), taking moves back or refusing as told; the link paths
+// that the board's COM1 and COM2 name, which can be re-pointed at a new far end as socat's link=
+// is; and the board's link, with the far end following each fresh game.
 #pragma once
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include "link_table.h"
 #include "line.h"
 #include "moves.h"
+#include "position.h"
 #include "random_game.h"
 
 namespace qxj::test {
@@ -59,18 +61,22 @@ public:
     // The device the board opens.
     const std::string& Device() const { return path_; }
 
-    // Starts a fresh game as `colour`, with an empty board (or the one StartFrom gave) and fresh
-    // sequence bits.
+    // Starts a fresh game as `colour`, with fresh sequence bits, on the terms set: an empty board
+    // (or the one StartFrom gave), unless the game's handicap puts stones on it once the two ends
+    // agree.
     void NewGame(int32_t colour) {
         std::lock_guard lock(mutex_);
         const auto now = gmp::Clock::now();
         session_.emplace(now);
+        session_->SetTerms(terms_);
+        if (undos_ != Undos::Refuse) session_->AnswerUndos();
         session_->Begin(colour, now);
         colour_ = colour;
         if (start_) board_ = *start_;
         else ResetGame(board_);
         moves_.clear();
-        myTurn_ = colour == Black;
+        myTurn_ = false;  // until the terms are agreed
+        agreed_.reset();
         confused_ = false;
         passesInRow_ = 0;
         replyAt_ = now + Delay();
@@ -82,6 +88,37 @@ public:
     void StartFrom(const GameData& game) {
         std::lock_guard lock(mutex_);
         start_ = game;
+    }
+
+    // The terms of the games it starts from now on (as setterms gives them to the library).
+    void SetTerms(const gmp::Terms& terms) {
+        std::lock_guard lock(mutex_);
+        terms_ = terms;
+    }
+    // The terms its game got, once the two ends agree.
+    std::optional<gmp::Terms> Agreed() const {
+        std::lock_guard lock(mutex_);
+        return agreed_;
+    }
+
+    // What it does when the board asks to take moves back: refuse at once (a far end that knows
+    // only the five), or take them back, or deny them as a person would. For the next game.
+    enum class Undos { Refuse, Take, Deny };
+    void AnswerUndos(Undos how) {
+        std::lock_guard lock(mutex_);
+        undos_ = how;
+    }
+    // Asks the board to take back `count` moves, on its own turn (while held); false when that
+    // cannot go now. TakeBackAnswer tells, as takebackanswer does.
+    bool RequestUndo(int32_t count) {
+        std::lock_guard lock(mutex_);
+        if (!session_ || !session_->RequestUndo(count, gmp::Clock::now())) return false;
+        undoAsked_ = count;
+        return true;
+    }
+    gmp::UndoAnswer TakeBackAnswer() const {
+        std::lock_guard lock(mutex_);
+        return session_ ? session_->undoAnswer() : gmp::UndoAnswer::None;
     }
 
     // The cable is pulled: the master side closes, as when the process behind it dies.
@@ -135,7 +172,20 @@ private:
                 if (session_) session_->Receive(buffer, static_cast<size_t>(n), now);
             if (!session_) continue;
             session_->Tick(now);
+            if (!agreed_ && (agreed_ = session_->agreedTerms())) {
+                // A new game's handicap stones go on its board; the first mover is the agreed one.
+                if (!agreed_->check) PlaceHandicap();
+                myTurn_ = colour_ == agreed_->firstColour;
+            }
             while (auto move = session_->TakeMove()) Take(move->x, move->y, now);
+            if (const int32_t count = session_->peerUndo(); count && undos_ != Undos::Refuse) {
+                session_->AnswerUndo(undos_ == Undos::Take, now);
+                if (undos_ == Undos::Take) Rewind(count);
+            }
+            if (undoAsked_ && session_->undoAnswer() != gmp::UndoAnswer::Pending) {
+                if (session_->undoAnswer() == gmp::UndoAnswer::Taken) Rewind(undoAsked_);
+                undoAsked_ = 0;
+            }
             if (myTurn_ && !confused_ && !held_ && passesInRow_ < 2 && now >= replyAt_ &&
                 session_->phase() == gmp::Phase::Playing)
                 Play(now);
@@ -145,6 +195,25 @@ private:
                 [[maybe_unused]] const ssize_t written = write(pty_.master, out.data(), out.size());
             }
         }
+    }
+
+    void PlaceHandicap() {
+        for (const Point p : FixedHandicap(agreed_ ? agreed_->handicap : 1)) board_.Board[p.x][p.y] = Black;
+    }
+
+    // The last `count` moves are taken back: its board is played again without them.
+    void Rewind(int32_t count) {
+        moves_.resize(moves_.size() - std::min(moves_.size(), static_cast<size_t>(count)));
+        ResetGame(board_);
+        if (agreed_ && !agreed_->check) PlaceHandicap();
+        NullObserver none;
+        passesInRow_ = 0;
+        for (const Move& m : moves_) {
+            PlayMove(board_, none, m.x, m.y, m.colour);
+            ++board_.MovesPlayed;
+            passesInRow_ = (m.x == 0 && m.y == 0) ? passesInRow_ + 1 : 0;
+        }
+        if (count % 2) myTurn_ = !myTurn_;
     }
 
     void Take(int32_t x, int32_t y, gmp::Clock::time_point now) {
@@ -193,6 +262,10 @@ private:
     mutable std::mutex mutex_;
     std::optional<gmp::Session> session_;
     int32_t colour_ = 0;
+    gmp::Terms terms_;
+    std::optional<gmp::Terms> agreed_;
+    Undos undos_ = Undos::Refuse;
+    int32_t undoAsked_ = 0;
     GameData board_;
     std::optional<GameData> start_;
     std::vector<Move> moves_;
@@ -230,14 +303,19 @@ private:
 
 // The real library with a pass-through in front that has the far end start a fresh game whenever
 // the board starts one (after Reset, a failed Start, or another colour), as the person at the
-// other board does when asked. Every call goes on to the library unchanged; farend and comerror,
-// when the library offers them, are the library's own.
+// other board does when asked. Every call goes on to the library unchanged; the optional entry
+// points, when the library offers them, are the library's own.
 class FollowingLink {
 public:
     // `table` is the board's, filled by the loader.
     FollowingLink(LinkTable& table, FarEnd* end) : table_(table), end_(end), real_(table) {
         current() = this;
-        table = {Initcom, Newgame, Sendxy, Receivexy, Closecom, real_.farend, real_.comerror};
+        table = real_;  // the optional ones are the library's own
+        table.initcom = Initcom;
+        table.newgame = Newgame;
+        table.sendxy = Sendxy;
+        table.receivexy = Receivexy;
+        table.closecom = Closecom;
     }
     ~FollowingLink() {
         if (table_.initcom == Initcom) table_ = real_;

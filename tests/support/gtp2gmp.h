@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +59,19 @@ inline std::vector<Point> EngineRecord(const std::string& record, size_t count) 
         },
         20000ms);
     return moves;
+}
+
+// The stones on the engine's board as its recorder last wrote them: Black's and White's vertices.
+inline std::pair<std::set<std::string>, std::set<std::string>> EngineStones(const std::string& record) {
+    std::istringstream in(ReadFile(record + ".stones"));
+    std::pair<std::set<std::string>, std::set<std::string>> stones;
+    std::string line;
+    for (auto* colour : {&stones.first, &stones.second}) {
+        if (!std::getline(in, line)) break;
+        std::istringstream words(line);
+        for (std::string w; words >> w;) colour->insert(w);
+    }
+    return stones;
 }
 
 }  // namespace qxj::test

@@ -176,6 +176,22 @@ public:
         }
     }
 
+    // After our NEWGAME to a White library: its questions (the handicap, the position check)
+    // answered as GNU Go answers them, 0 for "unknown", up to the OK that closes them. False when
+    // the line falls silent first.
+    bool AnswerQuestions(Ms timeout = 10000ms) {
+        bool asked = false;
+        for (;;) {
+            const auto p = Next(timeout);
+            if (!p) return false;
+            if (p->command == gmp::Command::Ok && asked) return true;
+            if (p->command == gmp::Command::Query) {
+                asked = true;
+                Send(Command(gmp::Command::Answer, 0));
+            }
+        }
+    }
+
     void Reset() {
         my_ = his_ = false;
         reader_ = {};

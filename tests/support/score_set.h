@@ -78,7 +78,7 @@ inline std::vector<ScorePosition> LoadScoreSet(const std::string& dir = ScoreSet
         ResetGame(position.game);
         if (const auto record = ReadSgfGame(FirstMoves(text, count))) {
             position.game = record->game;
-            position.toMove = record->toMove;
+            position.toMove = SideToMove(record->game);
         } else {
             position.name += " (refused: " + record.error() + ")";
         }
