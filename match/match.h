@@ -134,6 +134,12 @@ private:
     // True when the game ended here.
     bool Accepted(Point p, int32_t colour);
 
+    // The turn after Start: the side to move's.
+    void ShowStartedTurn();
+    // Asks the library for the game's terms while they are due; once agreed, a new game takes the
+    // handicap and first mover of the far end and the turn is given. True when the start failed.
+    bool TermsArrived();
+
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
     // During a game, asks the library whether the far end is still there; once it has gone, ends
@@ -155,6 +161,7 @@ private:
     std::optional<FinalCount> count_;
     bool countDue_ = false;  // the game ended by passes and is still on the board
     bool finished_ = false;  // a game read from its record after its end, until Reset
+    bool termsDue_ = false;  // started, waiting for getterms to agree
 };
 
 }  // namespace qxj
