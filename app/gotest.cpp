@@ -26,12 +26,16 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 #include "form_fonts.h"
 #include "launch_note.h"
 #include "resume.h"
+#include "safe_file.h"
 #include "save_record.h"
 #include "sgf.h"
 #include "stone_pictures.h"
@@ -171,6 +175,8 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     BuildForm();
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
+    if (const char* forgets = std::getenv("QXJBOARD_FAR_END_FORGETS"))
+        match_->SetFarEndForgets(*forgets != '\0' && std::string_view(forgets) != "0");
     FormCreate();
     ShowLaunchNote();
     BuildCountNotes();
@@ -593,6 +599,26 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
         break;
     }
     autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+}
+
+void TForm1::HandOver() {
+    // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
+    const char* path = std::getenv("QXJBOARD_HANDOVER");
+    if (!path || !*path) return;
+    const std::string text = qxj::IsContinued(game_.History)
+                                 ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())
+                                 : std::string();
+    auto draft = qxj::DraftFile::Make(path, 0600);
+    qxj::Status written = draft ? draft->Write(text) : qxj::Status(qxj::Fail(draft.error()));
+    if (written) written = draft->Replace(path);
+    // The far end then starts from an empty board, and the position check tells the two apart.
+    if (!written) std::fprintf(stderr, "qxjboard: the game could not be handed over in %s: %s\n", path,
+                               written.error().c_str());
+}
+
+bool TForm1::Ask(const std::string& text) {
+    return QMessageBox::question(this, Title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::KeptCopyFailed(const std::string& why) {

@@ -79,6 +79,12 @@ void Match::Start1Click() {
         window_.ShowMessage(FinishedGameMessage);
         return;
     }
+    if (farEndForgets_ && IsContinued(game_.History)) {
+        if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
+        return;
+    }
+    // Before the line opens: a fresh opponent starts when it does.
+    window_.HandOver();
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
     if (link_->setterms) {

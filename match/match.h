@@ -62,6 +62,11 @@ public:
     virtual void SaveGameRecord() = 0;                      // dialog, then write
     virtual void RecordChanged(RecordEvent) {}              // nothing unless the window keeps a copy
     virtual void ShowCount(const FinalCount*) {}            // the count's marks; null takes them off
+    // Start is about to open the line: a window that hands the game to a fresh opponent writes it
+    // now (the game so far, or nothing for a new game).
+    virtual void HandOver() {}
+    // A box captioned "QXJBOARD" with Yes and No; true for Yes.
+    virtual bool Ask(const std::string&) { return false; }
 };
 
 // Current time in days from a monotonic source.
@@ -87,6 +92,11 @@ inline constexpr const char* FinishedGameMessage =
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
 
+// Asked at Start, Yes for Reset, when the opponent cannot be given the game under way.
+inline constexpr const char* FarEndForgetsMessage =
+    "The opponent starts every game from an empty board and cannot continue this one.\n\n"
+    "Reset the board for a new game?";
+
 class Match {
 public:
     Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view,
@@ -104,6 +114,10 @@ public:
     // show it (the next move's number, each side's latest move and prisoners, the clocks at zero).
     // A game that ended by two passes shows its count instead, and Start has nothing to continue.
     void Resumed();
+
+    // The far end starts every game from an empty board (GNU Go's GMP mode): Start does not
+    // continue a game under way but offers Reset.
+    void SetFarEndForgets(bool forgets) { farEndForgets_ = forgets; }
 
     // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
     // and the table of entry points is never read again.
@@ -162,6 +176,7 @@ private:
     bool countDue_ = false;  // the game ended by passes and is still on the board
     bool finished_ = false;  // a game read from its record after its end, until Reset
     bool termsDue_ = false;  // started, waiting for getterms to agree
+    bool farEndForgets_ = false;
 };
 
 }  // namespace qxj

@@ -145,3 +145,35 @@ TEST(Terms, PlaceHandicapPutsTheFixedStonesAndKeepsAChosenKomi) {
     EXPECT_EQ(game.History.komi, 6.5);
     EXPECT_EQ(NewGameCheck(5), PositionCheck(PositionOf(game), White));
 }
+
+TEST(Terms, StartHandsTheGameOverBeforeTheLineOpens) {
+    Rig rig(Black);
+    rig.window.logHandOver = true;
+    rig.Do(Event::Start);
+    ASSERT_GE(rig.log.size(), 2u);
+    EXPECT_EQ(rig.log[0], "handover");
+    EXPECT_EQ(rig.log[1], "initcom 1");
+}
+
+// Against a far end that starts every game afresh, Start with a game under way asks instead of
+// starting: Yes resets the board, No leaves the game as it is.
+TEST(Terms, AFarEndThatForgetsOffersResetForAGameUnderWay) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Rig rig(Black);
+        rig.match.SetFarEndForgets(true);
+        rig.window.answer = yes;
+        ASSERT_TRUE(AcceptMove(rig.game, rig.view, {4, 4}, Black));
+        rig.log.clear();
+        rig.Do(Event::Start);
+        EXPECT_EQ(rig.log.front(), std::string("ask ") + FarEndForgetsMessage);
+        EXPECT_FALSE(Logged(rig, "initcom 1"));
+        EXPECT_EQ(rig.game.History.moves.size(), yes ? 0u : 1u);
+        EXPECT_EQ(rig.game.GameState, Idle);
+        // A new game starts as ever.
+        if (yes) {
+            rig.Do(Event::Start);
+            EXPECT_EQ(rig.game.GameState, MyTurn);
+        }
+    }
+}

@@ -180,6 +180,15 @@ public:
         if (onSave) onSave();
     }
     void ShowCount(const FinalCount* count) override { Log(count ? "count" : "count off"); }
+    bool logHandOver = false;  // "handover" in the log, for the tests that look for it
+    void HandOver() override {
+        if (logHandOver) Log("handover");
+    }
+    bool answer = false;  // the person's Yes or No
+    bool Ask(const std::string& text) override {
+        Log("ask " + text);
+        return answer;
+    }
     std::function<void(RecordEvent)> onRecord;  // kept out of the log
     void RecordChanged(RecordEvent event) override {
         if (onRecord) onRecord(event);
