@@ -109,7 +109,8 @@ void Match::Start1Click() {
     } else if (TermsArrived()) {
         return;
     } else if (termsDue_) {
-        game_.GameState = OpponentTurn;
+        // No turn, so no move either way, until the terms come.
+        game_.GameState = Idle;
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
     window_.RecordChanged(RecordEvent::Started);
@@ -343,11 +344,12 @@ void Match::EndByRefusedMove(Point p) {
 }
 
 bool Match::EndIfFarEndGone() {
-    if (!timerOn_ || (game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
+    if (!timerOn_ || (!termsDue_ && game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
     // Room for the longest cause and the 200 characters of last words the library hands over.
     char cause[128] = {}, words[256] = {};
     if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
+    termsDue_ = false;
     SwitchTimer(false);
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);

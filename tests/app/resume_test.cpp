@@ -95,6 +95,7 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
 
     // Black to move; three moves each against a far end that holds the same position.
     end.StartFrom(old);
+    end.SetTerms({1, Black, PositionCheck(PositionOf(old), Black)});
     w.Click(w.Centre(w->StartBtn));
     std::mt19937 rng(7);
     for (int i = 0; i < 3; ++i) {
@@ -155,7 +156,8 @@ TEST_F(ResumeWindow, AForeignRecordWithSetupStonesAndWhiteToMove) {
     EXPECT_TRUE(Consistent(*w.form));
     EXPECT_EQ(w->Moves->text(), QStringLiteral("Turn 3"));
 
-    // White to move: the person as White has the turn.
+    // White to move: the person as White has the turn, against a far end that holds the game.
+    end.SetTerms({1, White, PositionCheck(PositionOf(w.game()), White)});
     end.Hold(true);
     w.ChooseColour(White);
     w.Click(w.Centre(w->StartBtn));
@@ -248,7 +250,7 @@ TEST_F(ResumeWindow, TwoEndsFromOneFilePlayOnAndFromTwoFilesAreToldBeforeTheFirs
         if (c.agree) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return end.Agreed().has_value(); }, 10000))
                 << hand.Texts().join("; ").toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Status(w).starts_with("GAME STARTED!!"); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000));
             EXPECT_EQ(w.game().GameState, c.colour == White ? MyTurn : OpponentTurn);
             EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
             EXPECT_EQ(end.Agreed()->firstColour, White);
