@@ -265,4 +265,21 @@ TEST_F(ResumeWindow, TwoEndsFromOneFilePlayOnAndFromTwoFilesAreToldBeforeTheFirs
     }
 }
 
+// A White board with no handicap of its own learns the far end's when the game starts: the stones
+// on the fixed points, and White moves first.
+TEST_F(ResumeWindow, AWhiteBoardTakesTheHandicapOfTheFarEnd) {
+    end.SetTerms({4, White, 0});
+    end.Hold(true);
+    w.ChooseColour(White);
+    w.Click(w.Centre(w->StartBtn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000)) << hand.Texts().join("; ").toStdString();
+    EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
+    EXPECT_EQ(w.game().GameState, MyTurn);
+    EXPECT_EQ(w.game().History.handicap, 4);
+    for (const Point p : FixedHandicap(4)) EXPECT_EQ(w.game().Board[p.x][p.y], Black);
+    EXPECT_TRUE(Consistent(*w.form)) << "the stones are on the screen";
+    ASSERT_TRUE(end.Agreed().has_value());
+    EXPECT_EQ(end.Agreed()->handicap, 4);
+}
+
 }  // namespace
