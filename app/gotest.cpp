@@ -27,12 +27,16 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 #include "form_fonts.h"
 #include "launch_note.h"
 #include "resume.h"
+#include "safe_file.h"
 #include "save_record.h"
 #include "sgf.h"
 #include "stone_pictures.h"
@@ -172,6 +176,8 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     BuildForm();
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
+    if (const char* forgets = std::getenv("QXJBOARD_FAR_END_FORGETS"))
+        match_->SetFarEndForgets(*forgets != '\0' && std::string_view(forgets) != "0");
     FormCreate();
     ShowLaunchNote();
     BuildCountNotes();
@@ -403,12 +409,6 @@ bool TForm1::SetKomi(std::optional<double> komi) {
 }
 
 void TForm1::TakeBack1Click() { match_->TakeBackClick(); }
-
-bool TForm1::AskYesNo(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, Title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
 
 void TForm1::StartupFailure(const QString& text, bool error) {
     // Only the first failure waits for the user; once the end is asked for, later ones show no box.
@@ -668,6 +668,26 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
         break;
     }
     autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+}
+
+void TForm1::HandOver() {
+    // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
+    const char* path = std::getenv("QXJBOARD_HANDOVER");
+    if (!path || !*path) return;
+    const std::string text = qxj::IsContinued(game_.History)
+                                 ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())
+                                 : std::string();
+    auto draft = qxj::DraftFile::Make(path, 0600);
+    qxj::Status written = draft ? draft->Write(text) : qxj::Status(qxj::Fail(draft.error()));
+    if (written) written = draft->Replace(path);
+    // The far end then starts from an empty board, and the position check tells the two apart.
+    if (!written) std::fprintf(stderr, "qxjboard: the game could not be handed over in %s: %s\n", path,
+                               written.error().c_str());
+}
+
+bool TForm1::Ask(const std::string& text) {
+    return QMessageBox::question(this, Title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::KeptCopyFailed(const std::string& why) {

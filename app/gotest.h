@@ -134,7 +134,8 @@ public:
     void SaveGameRecord() override;
     void RecordChanged(qxj::RecordEvent event) override;
     void ShowCount(const qxj::FinalCount* count) override;
-    bool AskYesNo(const std::string& text) override;
+    void HandOver() override;
+    bool Ask(const std::string& text) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
     // and most runs never save. It then lives, with what it remembers, as long as the window.

@@ -90,8 +90,23 @@ void Match::Start1Click() {
         window_.ShowMessage(FinishedGameMessage);
         return;
     }
+    if (farEndForgets_ && IsContinued(game_.History)) {
+        if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
+        return;
+    }
+    // Before the line opens: a fresh opponent starts when it does.
+    window_.HandOver();
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
+    if (link_->setterms) {
+        // A continued game tells the far end where it stands, so that a far end holding another
+        // position is found out before the first move.
+        const bool continued = IsContinued(game_.History);
+        const int32_t toMove = SideToMove(game_);
+        const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
+        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == 0)
+            return StartFailed("newgame error!!");
+    }
     if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
     ClearCount();
     // The library takes back only moves played on this line since newgame.
@@ -102,6 +117,21 @@ void Match::Start1Click() {
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
     SwitchTimer(true);
+    // White learns the terms from the far end's answers, after newgame: no turn until they come.
+    termsDue_ = link_->getterms != nullptr;
+    if (!termsDue_) {
+        ShowStartedTurn();
+    } else if (TermsArrived()) {
+        return;
+    } else if (termsDue_) {
+        // No turn, so no move either way, until the terms come.
+        game_.GameState = Idle;
+        window_.SetStatus("GAME STARTED!!   Waiting...");
+    }
+    window_.RecordChanged(RecordEvent::Started);
+}
+
+void Match::ShowStartedTurn() {
     // The side to move is the history's, so a restarted or resumed game goes on with it.
     if (SideToMove(game_) == game_.MyColor) {
         game_.GameState = MyTurn;
@@ -110,7 +140,39 @@ void Match::Start1Click() {
         game_.GameState = OpponentTurn;
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
-    window_.RecordChanged(RecordEvent::Started);
+}
+
+bool Match::TermsArrived() {
+    int32_t handicap = 0, first = 0;
+    const int32_t agreed = Call(&LinkTable::getterms, &handicap, &first);
+    if (agreed == 0) return false;
+    termsDue_ = false;
+    if (agreed < 0) {
+        SwitchTimer(false);
+        game_.GameState = Idle;
+        window_.SetStatus("Game Waiting to Start");
+        StartFailed("newgame error!!");
+        return true;
+    }
+    // White's new game takes the far end's handicap and first mover; a continued one keeps its own,
+    // and Black's terms are the ones it set.
+    const int32_t learned = handicap >= 2 && handicap <= 9 ? handicap : 0;
+    if (game_.MyColor == White && !IsContinued(game_.History)) {
+        bool changed = false;
+        if (learned != game_.History.handicap) {
+            const double stamp = game_.LastStamp;
+            PlaceHandicap(game_, learned);
+            game_.LastStamp = stamp;
+            changed = true;
+        }
+        if ((first == Black || first == White) && first != SideToMove(game_)) {
+            game_.History.firstToMove = first;
+            changed = true;
+        }
+        if (changed) window_.DrawBoard();
+    }
+    ShowStartedTurn();
+    return false;
 }
 
 void Match::StartFailed(const char* text) {
@@ -142,8 +204,13 @@ void Match::PassBtnClick() {
 void Match::Timer1Timer() {
     // A tick while the person answers the far end's request: that answer comes first.
     if (!link_ || askingPerson_) return;
-    if (timerOn_ && TakeBackAnswered()) return;
-    if (game_.GameState == OpponentTurn) {
+    if (termsDue_) {
+        if (TermsArrived()) return;
+        // The kept copy takes the stones of a handicap learned just now.
+        if (!termsDue_) window_.RecordChanged(RecordEvent::Changed);
+    } else if (timerOn_ && TakeBackAnswered()) {
+        return;
+    } else if (game_.GameState == OpponentTurn) {
         Point p;
         if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
             const int32_t colour = Opponent(game_.MyColor);
@@ -181,6 +248,7 @@ bool Match::Accepted(Point p, int32_t colour) {
 
 void Match::Reset1Click() {
     if (!link_) return;
+    termsDue_ = false;
     SwitchTimer(false);
     Call(&LinkTable::closecom);
     ClearCount();
@@ -296,11 +364,12 @@ void Match::EndByRefusedMove(Point p) {
 }
 
 bool Match::EndIfFarEndGone() {
-    if (!timerOn_ || (game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
+    if (!timerOn_ || (!termsDue_ && game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
     // Room for the longest cause and the 200 characters of last words the library hands over.
     char cause[128] = {}, words[256] = {};
     if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
+    termsDue_ = false;
     SwitchTimer(false);
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);
@@ -382,7 +451,7 @@ bool Match::TakeBackAnswered() {
         return false;
     }
     askingPerson_ = true;
-    const bool yes = window_.AskYesNo("The opponent asks to take back " + Num(asked) +
+    const bool yes = window_.Ask("The opponent asks to take back " + Num(asked) +
                                       (asked == 1 ? " move" : " moves") + ". Allow it?");
     askingPerson_ = false;
     // Reset, Exit or the far end's end while the question was open: that game is over.

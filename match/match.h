@@ -63,8 +63,11 @@ public:
     virtual void SaveGameRecord() = 0;                      // dialog, then write
     virtual void RecordChanged(RecordEvent) {}              // nothing unless the window keeps a copy
     virtual void ShowCount(const FinalCount*) {}            // the count's marks; null takes them off
-    // A Yes/No question to the person at the board; true for Yes. A window that cannot ask says No.
-    virtual bool AskYesNo(const std::string&) { return false; }
+    // Start is about to open the line: a window that hands the game to a fresh opponent writes it
+    // now (the game so far, or nothing for a new game).
+    virtual void HandOver() {}
+    // A box captioned "QXJBOARD" with Yes and No; true for Yes.
+    virtual bool Ask(const std::string&) { return false; }
 };
 
 // The terms chosen for the next games: the handicap (0 or 1 for none, else 2..9 stones on the fixed
@@ -106,6 +109,11 @@ inline constexpr const char* FinishedGameMessage =
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
 
+// Asked at Start, Yes for Reset, when the opponent cannot be given the game under way.
+inline constexpr const char* FarEndForgetsMessage =
+    "The opponent starts every game from an empty board and cannot continue this one.\n\n"
+    "Reset the board for a new game?";
+
 class Match {
 public:
     Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view,
@@ -136,6 +144,10 @@ public:
     // A game that ended by two passes shows its count instead, and Start has nothing to continue.
     void Resumed();
 
+    // The far end starts every game from an empty board (GNU Go's GMP mode): Start does not
+    // continue a game under way but offers Reset.
+    void SetFarEndForgets(bool forgets) { farEndForgets_ = forgets; }
+
     // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
     // and the table of entry points is never read again.
     void Close();
@@ -164,6 +176,12 @@ private:
     // the clock, the read-outs, the kept copy, then the end by two passes or the other side's turn.
     // True when the game ended here.
     bool Accepted(Point p, int32_t colour);
+
+    // The turn after Start: the side to move's.
+    void ShowStartedTurn();
+    // Asks the library for the game's terms while they are due; once agreed, a new game takes the
+    // handicap and first mover of the far end and the turn is given. True when the start failed.
+    bool TermsArrived();
 
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
@@ -202,6 +220,8 @@ private:
     bool takeBackDue_ = false;    // asked while the far end thinks: goes after its move
     int32_t takeBackAsked_ = 0;   // moves asked for in the request that waits; 0 when none
     bool askingPerson_ = false;   // the far end's request is in front of the person
+    bool termsDue_ = false;  // started, waiting for getterms to agree
+    bool farEndForgets_ = false;
 };
 
 }  // namespace qxj
