@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -26,12 +27,16 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 #include "form_fonts.h"
 #include "launch_note.h"
 #include "resume.h"
+#include "safe_file.h"
 #include "save_record.h"
 #include "sgf.h"
 #include "stone_pictures.h"
@@ -171,6 +176,8 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     BuildForm();
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
+    if (const char* forgets = std::getenv("QXJBOARD_FAR_END_FORGETS"))
+        match_->SetFarEndForgets(*forgets != '\0' && std::string_view(forgets) != "0");
     FormCreate();
     ShowLaunchNote();
     BuildCountNotes();
@@ -312,6 +319,7 @@ void TForm1::BuildMenu() {
     Game1 = menu("Game1", QStringLiteral("&Game"));
     Start1 = MakeItem(Game1, "Start1", QStringLiteral("&Start"));
     Reset1 = MakeItem(Game1, "Reset1", QStringLiteral("&Reset"));
+    BuildTermsMenus();
     HelpH1 = menu("HelpH1", QStringLiteral("&Help"));
     VersionA1 = MakeItem(HelpH1, "VersionA1", QStringLiteral("&About"));
 
@@ -337,6 +345,71 @@ void TForm1::BuildMenu() {
     Black1->setChecked(true);
 }
 
+void TForm1::BuildTermsMenus() {
+    Game1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    TakeBack1 = MakeItem(Game1, "TakeBack1", QStringLiteral("&Take Back"));
+    TakeBack1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(TakeBack1, &QAction::triggered, this, &TForm1::TakeBack1Click);
+    Handicap1 = Game1->addMenu(QStringLiteral("&Handicap"));
+    Handicap1->setObjectName(QStringLiteral("Handicap1"));
+    Komi1 = Game1->addMenu(QStringLiteral("&Komi"));
+    Komi1->setObjectName(QStringLiteral("Komi1"));
+    // As the port and the colour: the handler sets the marks, a locked choice leaves them.
+    const auto choice = [this](QMenu* menu, const QString& name, const QString& caption, auto handler) {
+        QAction* item = MakeItem(menu, name.toLatin1().constData(), caption);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            item->setChecked(!checked);
+            handler();
+            ShowTerms();
+        });
+        return item;
+    };
+    HandicapItems.push_back(choice(Handicap1, QStringLiteral("HandicapNone"), QStringLiteral("&None"),
+                                   [this] { SetHandicap(0); }));
+    for (int32_t n = 2; n <= 9; ++n)
+        HandicapItems.push_back(choice(Handicap1, QStringLiteral("Handicap%1").arg(n), QStringLiteral("&%1").arg(n),
+                                       [this, n] { SetHandicap(n); }));
+    KomiItems.push_back(choice(Komi1, QStringLiteral("KomiUsual"), QStringLiteral("&Usual (5.5, 0.5 with a handicap)"),
+                               [this] { SetKomi(std::nullopt); }));
+    KomiItems.push_back(choice(Komi1, QStringLiteral("Komi0"), QStringLiteral("0"), [this] { SetKomi(0.0); }));
+    for (int32_t half = 0; half <= 9; ++half) {
+        const double komi = half + 0.5;
+        KomiItems.push_back(choice(Komi1, QStringLiteral("Komi%1_5").arg(half), QString::number(komi),
+                                   [this, komi] { SetKomi(komi); }));
+    }
+    ShowTerms();
+}
+
+void TForm1::ShowTerms() {
+    const qxj::NextTerms terms = match_ ? match_->Terms() : qxj::NextTerms{};
+    for (size_t i = 0; i < HandicapItems.size(); ++i)
+        HandicapItems[i]->setChecked(i == 0 ? terms.handicap < 2 : terms.handicap == static_cast<int32_t>(i) + 1);
+    KomiItems[0]->setChecked(!terms.komi);
+    for (size_t i = 1; i < KomiItems.size(); ++i)
+        KomiItems[i]->setChecked(terms.komi && *terms.komi == (i == 1 ? 0.0 : static_cast<double>(i) - 2.0 + 0.5));
+}
+
+bool TForm1::SetHandicap(int32_t handicap) {
+    if (handicap != 0 && (handicap < 2 || handicap > 9)) return false;
+    qxj::NextTerms terms = match_->Terms();
+    terms.handicap = handicap;
+    const bool set = match_->SetNextTerms(terms);
+    ShowTerms();
+    return set;
+}
+
+bool TForm1::SetKomi(std::optional<double> komi) {
+    if (komi && !qxj::ValidKomi(*komi)) return false;
+    qxj::NextTerms terms = match_->Terms();
+    terms.komi = komi;
+    const bool set = match_->SetNextTerms(terms);
+    ShowTerms();
+    return set;
+}
+
+void TForm1::TakeBack1Click() { match_->TakeBackClick(); }
+
 void TForm1::StartupFailure(const QString& text, bool error) {
     // Only the first failure waits for the user; once the end is asked for, later ones show no box.
     if (!endRequested_) {
@@ -358,6 +431,8 @@ void TForm1::FormCreate() {
     }
 
     qxj::ResetGame(game_);
+    // Only a library that can take moves back offers it; one with the five plays as ever.
+    TakeBack1->setEnabled(match_->CanTakeBack());
     game_.ComPort = 1;
     game_.MyColor = qxj::Black;
     StatusBar1->SetPanelText(0, QStringLiteral("COM1"));
@@ -593,6 +668,26 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
         break;
     }
     autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+}
+
+void TForm1::HandOver() {
+    // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
+    const char* path = std::getenv("QXJBOARD_HANDOVER");
+    if (!path || !*path) return;
+    const std::string text = qxj::IsContinued(game_.History)
+                                 ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())
+                                 : std::string();
+    auto draft = qxj::DraftFile::Make(path, 0600);
+    qxj::Status written = draft ? draft->Write(text) : qxj::Status(qxj::Fail(draft.error()));
+    if (written) written = draft->Replace(path);
+    // The far end then starts from an empty board, and the position check tells the two apart.
+    if (!written) std::fprintf(stderr, "qxjboard: the game could not be handed over in %s: %s\n", path,
+                               written.error().c_str());
+}
+
+bool TForm1::Ask(const std::string& text) {
+    return QMessageBox::question(this, Title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::KeptCopyFailed(const std::string& why) {

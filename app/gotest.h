@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,12 @@ public:
     QMenu* Game1;
     QAction* Start1;
     QAction* Reset1;
+    // Beside the form's own items, at the end of the Game menu.
+    QAction* TakeBack1;
+    QMenu* Handicap1;
+    QMenu* Komi1;
+    std::vector<QAction*> HandicapItems;  // None, 2 .. 9
+    std::vector<QAction*> KomiItems;      // the usual one, 0, 0.5 .. 9.5
     QMenu* HelpH1;
     QAction* VersionA1;
     QPushButton* StartBtn;
@@ -107,6 +114,12 @@ public:
     void SaveS1Click();
     void ExitX1Click();
     void VersionA1Click();
+    void TakeBack1Click();
+
+    // The terms of the next games (no setting is kept between runs): handicap 0 or 2..9, the komi
+    // or none for the usual one. Only while no game is under way; false, changing nothing, else.
+    bool SetHandicap(int32_t handicap);
+    bool SetKomi(std::optional<double> komi);
 
     // The turn cycle's view of the window.
     void SetReadout(qxj::Readout which, const std::string& text) override;
@@ -121,6 +134,8 @@ public:
     void SaveGameRecord() override;
     void RecordChanged(qxj::RecordEvent event) override;
     void ShowCount(const qxj::FinalCount* count) override;
+    void HandOver() override;
+    bool Ask(const std::string& text) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
     // and most runs never save. It then lives, with what it remembers, as long as the window.
@@ -159,6 +174,9 @@ private:
     void BuildCountNotes();
     void SetPort(int32_t port);
     void SetColour(int32_t colour);
+    void BuildTermsMenus();
+    // The marks of the Handicap and Komi items, as the next terms are.
+    void ShowTerms();
     // Called on the kept copy's thread.
     void KeptCopyFailed(const std::string& why);
 

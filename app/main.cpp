@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +51,65 @@ std::optional<std::string> ResumeArgument(int argc, char** argv) {
     return what;
 }
 
+// The value of `--name VALUE` or `--name=VALUE`; the last one given wins. Without a value the
+// program ends with `missing` on stderr.
+std::optional<std::string> OptionValue(int argc, char** argv, std::string_view name, const char* missing) {
+    std::optional<std::string> value;
+    const std::string withEquals = std::string(name) + "=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == name) {
+            if (i + 1 >= argc) {
+                std::fputs(missing, stderr);
+                std::exit(2);
+            }
+            value = argv[++i];
+        } else if (option.starts_with(withEquals)) {
+            value = std::string(option.substr(withEquals.size()));
+        }
+    }
+    return value;
+}
+
+// --handicap N (2..9) and --komi K (0, or a half point from 0.5 to 9.5): the terms of the games of
+// this run, until the menu chooses others. A value out of range ends the program as --resume does.
+struct TermsArguments {
+    int32_t handicap = 0;
+    std::optional<double> komi;
+};
+
+TermsArguments TermsFrom(int argc, char** argv) {
+    static constexpr const char* badHandicap = "qxjboard: --handicap takes a number of stones from 2 to 9\n";
+    static constexpr const char* badKomi = "qxjboard: --komi takes 0 or a half point from 0.5 to 9.5\n";
+    TermsArguments terms;
+    if (const auto text = OptionValue(argc, argv, "--handicap", badHandicap)) {
+        int32_t n = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (error != std::errc() || end != text->data() + text->size() || n < 2 || n > 9) {
+            std::fputs(badHandicap, stderr);
+            std::exit(2);
+        }
+        terms.handicap = n;
+    }
+    if (const auto text = OptionValue(argc, argv, "--komi", badKomi)) {
+        double k = -1.0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), k);
+        if (error != std::errc() || end != text->data() + text->size() || !qxj::ValidKomi(k)) {
+            std::fputs(badKomi, stderr);
+            std::exit(2);
+        }
+        terms.komi = k;
+    }
+    return terms;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit a write is to fail and be reported, not to end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::optional<std::string> resume = ResumeArgument(argc, argv);
+    const TermsArguments terms = TermsFrom(argc, argv);
     std::vector<char*> arguments = WindowSystemArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     std::thread fonts = ReadFontConfiguration();
@@ -65,6 +119,8 @@ int main(int argc, char* argv[]) {
     TForm1 form(qxj::ProgramDirectory());
     // A library that failed to load ends the program before the window is ever shown.
     if (form.EndRequested()) return EXIT_FAILURE;
+    if (terms.handicap != 0) form.SetHandicap(terms.handicap);
+    if (terms.komi) form.SetKomi(terms.komi);
     form.show();
     // Over the window on the screen, so that a box about the file stands over the board.
     if (resume) QTimer::singleShot(0, &form, [&form, &resume] { form.ResumeGame(*resume); });

@@ -9,16 +9,18 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bridge.h"
 #include "engine.h"
+#include "handover_file.h"
 #include "serial_line.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: gtp2gmp [--colour black|white|auto] [--baud N] --engine \"CMD ARGS\" DEVICE";
+constexpr const char* Usage = "usage: gtp2gmp [--colour black|white|auto] [--baud N] [--position FILE] --engine \"CMD ARGS\" DEVICE";
 
-constexpr const char* Help = R"(usage: gtp2gmp [--colour black|white|auto] [--baud N] --engine "CMD ARGS" DEVICE
+constexpr const char* Help = R"(usage: gtp2gmp [--colour black|white|auto] [--baud N] [--position FILE] --engine "CMD ARGS" DEVICE
 
 Plays a GTP engine against the board at the other end of a serial line, speaking the Go Modem
 Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19.
@@ -39,6 +41,10 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19.
                       asks; a board that offers the game decides the handicap itself. With 2 or
                       more the engine gets "fixed_handicap N" (or the stones as plays of Black)
                       and White moves first
+  --position FILE     a game to continue: FILE is an SGF record (as the board writes it when
+                      QXJBOARD_HANDOVER names it); the engine gets its stones, moves and komi
+                      before the GMP exchange, the game goes on with its side to move, and a board
+                      whose position differs is told before the first move
   --timeout S         seconds the engine may take over any one answer, genmove included
                       (default 120); past that the game stops and the line closes
   --help              this text
@@ -117,6 +123,13 @@ int main(int argc, char** argv) {
             long stones;
             if (!ParseNumber(value(), 1, 9, stones)) BadCommandLine("--handicap takes a number of stones, 1 to 9");
             options.handicap = static_cast<int32_t>(stones);
+        } else if (arg == "--position") {
+            const std::string path = value();
+            auto position = qxj::gtp::LoadPosition(path);
+            if (!position) BadCommandLine("--position: " + position.error());
+            if (auto board = qxj::gtp::Replay(*position); !board)
+                BadCommandLine("--position: " + path + ": " + board.error());
+            options.position = std::move(*position);
         } else if (arg == "--timeout") {
             long seconds;
             if (!ParseNumber(value(), 1, 86400, seconds)) BadCommandLine("--timeout takes seconds, 1 to 86400");

@@ -110,6 +110,49 @@ void BeginGame(GameData& game, const GameHistory& history) {
             if (game.Board[x][y] != Empty) game.History.setup.push_back({{x, y}, game.Board[x][y]});
 }
 
+namespace {
+
+double DefaultKomiOf(int32_t handicap) { return handicap >= 2 ? HandicapKomi : DefaultKomi; }
+
+// The stones of a new game with `handicap`, column by column as BeginGame keeps them.
+std::vector<SetupStone> HandicapStones(int32_t handicap) {
+    std::vector<SetupStone> stones;
+    for (const Point p : FixedHandicap(handicap)) stones.push_back({p, Black});
+    std::sort(stones.begin(), stones.end(), [](const SetupStone& a, const SetupStone& b) {
+        return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
+    });
+    return stones;
+}
+
+}  // namespace
+
+void PlaceHandicap(GameData& game, int32_t stones) {
+    const int32_t handicap = stones >= 2 && stones <= 9 ? stones : 0;
+    GameHistory history;
+    history.handicap = handicap;
+    history.setup = HandicapStones(handicap);
+    const double komi = game.History.komi;
+    history.komi = komi == DefaultKomiOf(game.History.handicap) ? DefaultKomiOf(handicap) : komi;
+    BeginGame(game, history);
+}
+
+bool IsContinued(const GameHistory& history) {
+    if (!history.moves.empty()) return true;
+    if (history.firstToMove != 0 && history.firstToMove != DefaultFirstToMove(history.handicap)) return true;
+    std::vector<SetupStone> setup = history.setup;
+    std::sort(setup.begin(), setup.end(), [](const SetupStone& a, const SetupStone& b) {
+        return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
+    });
+    return setup != HandicapStones(history.handicap);
+}
+
+PositionCells PositionOf(const GameData& game) {
+    PositionCells cells{};
+    for (int32_t x = 1; x <= BoardSize; ++x)
+        for (int32_t y = 1; y <= BoardSize; ++y) cells[CellIndex(x, y)] = game.Board[x][y];
+    return cells;
+}
+
 bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo) {
     if (!PlayMove(game, view, p, colour, undo)) return false;
     ++game.MovesPlayed;

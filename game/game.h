@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "history.h"
+#include "position.h"
 #include "point.h"
 
 namespace qxj {
@@ -66,6 +67,18 @@ void BeginGame(GameData& game, const GameHistory& history);
 
 // The side to move in `game`.
 inline int32_t SideToMove(const GameData& game) { return SideToMove(game.History); }
+
+// Resets the game and begins a new one with a fixed handicap of `stones` (2..9) on the board, White
+// to move; any other count gives an even game with Black to move. The komi stays as chosen, except
+// that the default of the old handicap becomes the default of the new one.
+void PlaceHandicap(GameData& game, int32_t stones);
+
+// Whether `history` goes on from somewhere a new game does not start: moves, setup stones other than
+// its handicap's fixed points, or a first mover other than a new game's.
+bool IsContinued(const GameHistory& history);
+
+// The board's points as the position check reads them.
+PositionCells PositionOf(const GameData& game);
 
 // What one accepted move or pass changed, kept so that TakeBack can return the game to the moment
 // before it. Filled by PlayMove; read only by TakeBack.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "position.h"
+
 namespace qxj {
 namespace {
 
@@ -65,6 +67,15 @@ ClockReading SplitDays(double days) {
     return {s / 3600, static_cast<int32_t>(s / 60 % 60), static_cast<int32_t>(s % 60)};
 }
 
+double KomiOf(const NextTerms& terms) {
+    return terms.komi ? *terms.komi : terms.handicap >= 2 ? HandicapKomi : DefaultKomi;
+}
+
+bool ValidKomi(double komi) {
+    if (!(komi >= 0.0 && komi <= 9.5)) return false;
+    return komi == 0.0 || std::fmod(komi, 1.0) == 0.5;
+}
+
 Match::Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view, ClockSource now)
     : game_(game), link_(&link), window_(window), view_(view), now_(std::move(now)) {}
 
@@ -79,14 +90,48 @@ void Match::Start1Click() {
         window_.ShowMessage(FinishedGameMessage);
         return;
     }
+    if (farEndForgets_ && IsContinued(game_.History)) {
+        if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
+        return;
+    }
+    // Before the line opens: a fresh opponent starts when it does.
+    window_.HandOver();
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
     window_.Sleep(100);
+    if (link_->setterms) {
+        // A continued game tells the far end where it stands, so that a far end holding another
+        // position is found out before the first move.
+        const bool continued = IsContinued(game_.History);
+        const int32_t toMove = SideToMove(game_);
+        const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
+        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == 0)
+            return StartFailed("newgame error!!");
+    }
     if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
     ClearCount();
+    // The library takes back only moves played on this line since newgame.
+    undos_.clear();
+    takeBackDue_ = false;
+    takeBackAsked_ = 0;
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
     SwitchTimer(true);
+    // White learns the terms from the far end's answers, after newgame: no turn until they come.
+    termsDue_ = link_->getterms != nullptr;
+    if (!termsDue_) {
+        ShowStartedTurn();
+    } else if (TermsArrived()) {
+        return;
+    } else if (termsDue_) {
+        // No turn, so no move either way, until the terms come.
+        game_.GameState = Idle;
+        window_.SetStatus("GAME STARTED!!   Waiting...");
+    }
+    window_.RecordChanged(RecordEvent::Started);
+}
+
+void Match::ShowStartedTurn() {
     // The side to move is the history's, so a restarted or resumed game goes on with it.
     if (SideToMove(game_) == game_.MyColor) {
         game_.GameState = MyTurn;
@@ -95,7 +140,39 @@ void Match::Start1Click() {
         game_.GameState = OpponentTurn;
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
-    window_.RecordChanged(RecordEvent::Started);
+}
+
+bool Match::TermsArrived() {
+    int32_t handicap = 0, first = 0;
+    const int32_t agreed = Call(&LinkTable::getterms, &handicap, &first);
+    if (agreed == 0) return false;
+    termsDue_ = false;
+    if (agreed < 0) {
+        SwitchTimer(false);
+        game_.GameState = Idle;
+        window_.SetStatus("Game Waiting to Start");
+        StartFailed("newgame error!!");
+        return true;
+    }
+    // White's new game takes the far end's handicap and first mover; a continued one keeps its own,
+    // and Black's terms are the ones it set.
+    const int32_t learned = handicap >= 2 && handicap <= 9 ? handicap : 0;
+    if (game_.MyColor == White && !IsContinued(game_.History)) {
+        bool changed = false;
+        if (learned != game_.History.handicap) {
+            const double stamp = game_.LastStamp;
+            PlaceHandicap(game_, learned);
+            game_.LastStamp = stamp;
+            changed = true;
+        }
+        if ((first == Black || first == White) && first != SideToMove(game_)) {
+            game_.History.firstToMove = first;
+            changed = true;
+        }
+        if (changed) window_.DrawBoard();
+    }
+    ShowStartedTurn();
+    return false;
 }
 
 void Match::StartFailed(const char* text) {
@@ -114,28 +191,39 @@ void Match::LocalStone(int32_t x, int32_t y) {
         Recount();
         return;
     }
-    if (!link_ || game_.GameState != MyTurn || !OnBoard(p)) return;
+    // While our request to take moves back waits the library sends no move: the turn stays.
+    if (!link_ || game_.GameState != MyTurn || takeBackAsked_ != 0 || !OnBoard(p)) return;
     if (PlayAndSend(p)) Accepted(p, game_.MyColor);
 }
 
 void Match::PassBtnClick() {
-    if (!link_ || game_.GameState != MyTurn) return;
+    if (!link_ || game_.GameState != MyTurn || takeBackAsked_ != 0) return;
     if (PlayAndSend(PassPoint)) Accepted(PassPoint, game_.MyColor);
 }
 
 void Match::Timer1Timer() {
-    if (!link_) return;
-    if (game_.GameState == OpponentTurn) {
+    // A tick while the person answers the far end's request: that answer comes first.
+    if (!link_ || askingPerson_) return;
+    if (termsDue_) {
+        if (TermsArrived()) return;
+        // The kept copy takes the stones of a handicap learned just now.
+        if (!termsDue_) window_.RecordChanged(RecordEvent::Changed);
+    } else if (timerOn_ && TakeBackAnswered()) {
+        return;
+    } else if (game_.GameState == OpponentTurn) {
         Point p;
         if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
             const int32_t colour = Opponent(game_.MyColor);
+            MoveUndo undo;
             // A point off the board is refused like an illegal move, before it can reach the board.
-            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour)) {
+            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour, &undo)) {
                 ChargeClock(colour);
                 EndByRefusedMove(p);
                 return;
             }
+            undos_.push_back(std::move(undo));
             if (Accepted(p, colour)) return;
+            if (takeBackDue_) AskTakeBack();
         }
     }
     if (EndIfFarEndGone()) return;
@@ -160,11 +248,12 @@ bool Match::Accepted(Point p, int32_t colour) {
 
 void Match::Reset1Click() {
     if (!link_) return;
+    termsDue_ = false;
     SwitchTimer(false);
     Call(&LinkTable::closecom);
     ClearCount();
     finished_ = false;
-    ResetGame(game_);
+    BeginNextGame();
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
     window_.SetStatus("Game Waiting to Start");
@@ -179,14 +268,9 @@ void Match::Reset1Click() {
 void Match::Resumed() {
     if (!link_) return;
     ClearCount();
+    undos_.clear();
     game_.GameState = Idle;
-    ShowMoveNumber();
-    for (const int32_t colour : {Black, White}) {
-        const auto& moves = game_.History.moves;
-        const auto last = std::find_if(moves.rbegin(), moves.rend(), [&](const PlayedMove& m) { return m.colour == colour; });
-        ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
-        ShowHama(colour);
-    }
+    ShowMoveReadouts();
     ShowZeroClocks();
     window_.SetStatus("Game Waiting to Start");
     finished_ = EndedByPasses(game_.History);
@@ -220,7 +304,10 @@ void Match::ShowZeroClocks() {
 bool Match::PlayAndSend(Point p) {
     MoveUndo undo;
     if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
-    if (Call(&LinkTable::sendxy, p.x, p.y) != 0) return true;
+    if (Call(&LinkTable::sendxy, p.x, p.y) != 0) {
+        undos_.push_back(std::move(undo));
+        return true;
+    }
     // The opponent never got the move: keeping it would let this side play twice in a row.
     TakeBack(game_, view_, undo);
     window_.ShowMessage("sendxy error!!");
@@ -277,11 +364,12 @@ void Match::EndByRefusedMove(Point p) {
 }
 
 bool Match::EndIfFarEndGone() {
-    if (!timerOn_ || (game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
+    if (!timerOn_ || (!termsDue_ && game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
     // Room for the longest cause and the 200 characters of last words the library hands over.
     char cause[128] = {}, words[256] = {};
     if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
+    termsDue_ = false;
     SwitchTimer(false);
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);
@@ -290,6 +378,111 @@ bool Match::EndIfFarEndGone() {
     if (words[0] != '\0') message += std::string("\n") + words;
     window_.ShowMessage(message);
     return true;
+}
+
+void Match::BeginNextGame() {
+    GameHistory history;
+    history.handicap = terms_.handicap >= 2 ? terms_.handicap : 0;
+    for (const Point p : FixedHandicap(history.handicap)) history.setup.push_back({p, Black});
+    history.komi = KomiOf(terms_);
+    BeginGame(game_, history);
+    undos_.clear();
+    takeBackDue_ = false;
+    takeBackAsked_ = 0;
+}
+
+bool Match::SetNextTerms(const NextTerms& terms) {
+    if (!link_ || game_.GameState != Idle) return false;
+    terms_ = terms;
+    // A game on the board, played or read from a record, keeps its own terms until Reset.
+    if (game_.MovesPlayed != 0 || finished_ || !game_.History.moves.empty()) return true;
+    BeginNextGame();
+    window_.DrawBoard();
+    return true;
+}
+
+bool Match::CanTakeBack() const {
+    return link_ && link_->takeback && link_->takebackanswer && link_->undoasked && link_->answerundo;
+}
+
+void Match::TakeBackClick() {
+    if (!CanTakeBack() || !timerOn_ || takeBackAsked_ != 0) return;
+    if (game_.GameState == OpponentTurn) {
+        // Our move is still with the far end: ask once its answer is here, for the pair.
+        if (undos_.empty()) return;
+        takeBackDue_ = true;
+        window_.SetStatus("Take back: after the opponent's move");
+        return;
+    }
+    if (game_.GameState == MyTurn) AskTakeBack();
+}
+
+void Match::AskTakeBack() {
+    takeBackDue_ = false;
+    if (game_.GameState != MyTurn || undos_.size() < 2) return;
+    if (Call(&LinkTable::takeback, int32_t{2}) != 1) return;
+    takeBackAsked_ = 2;
+    window_.SetStatus("Take back asked...");
+}
+
+bool Match::TakeBackAnswered() {
+    if (!CanTakeBack()) return false;
+    if (takeBackAsked_ != 0) {
+        const int32_t answer = Call(&LinkTable::takebackanswer);
+        if (answer == 2) {
+            const int32_t count = takeBackAsked_;
+            takeBackAsked_ = 0;
+            TakeBackMoves(count);
+            return true;
+        }
+        if (answer != 1) {
+            takeBackAsked_ = 0;
+            window_.SetStatus("My Turn");
+            if (answer == 3) window_.ShowMessage(TakeBackRefusedMessage);
+            return answer == 3;
+        }
+    }
+    if (game_.GameState != OpponentTurn) return false;
+    const int32_t asked = Call(&LinkTable::undoasked);
+    if (asked <= 0) return false;
+    // Never more than this board played on the line: those it cannot take back, it refuses.
+    if (asked > 2 || static_cast<size_t>(asked) > undos_.size()) {
+        Call(&LinkTable::answerundo, int32_t{0});
+        return false;
+    }
+    askingPerson_ = true;
+    const bool yes = window_.Ask("The opponent asks to take back " + Num(asked) +
+                                      (asked == 1 ? " move" : " moves") + ". Allow it?");
+    askingPerson_ = false;
+    // Reset, Exit or the far end's end while the question was open: that game is over.
+    if (!link_ || !timerOn_ || game_.GameState != OpponentTurn) return true;
+    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) == 1 && yes) TakeBackMoves(asked);
+    return true;
+}
+
+void Match::TakeBackMoves(int32_t count) {
+    // The clocks keep the time spent: the time since the last move is charged to the side that
+    // was to move, and the taken moves' time stays on their clocks.
+    ChargeClock(SideToMove(game_));
+    for (int32_t i = 0; i < count && !undos_.empty(); ++i) {
+        TakeBack(game_, view_, undos_.back());
+        undos_.pop_back();
+    }
+    ShowMoveReadouts();
+    window_.RecordChanged(RecordEvent::Changed);
+    const bool mine = SideToMove(game_) == game_.MyColor;
+    game_.GameState = mine ? MyTurn : OpponentTurn;
+    window_.SetStatus(mine ? "My Turn" : "Waiting...");
+}
+
+void Match::ShowMoveReadouts() {
+    ShowMoveNumber();
+    for (const int32_t colour : {Black, White}) {
+        const auto& moves = game_.History.moves;
+        const auto last = std::find_if(moves.rbegin(), moves.rend(), [&](const PlayedMove& m) { return m.colour == colour; });
+        ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
+        ShowHama(colour);
+    }
 }
 
 void Match::SwitchTimer(bool on) {

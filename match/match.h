@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game.h"
 #include "link_table.h"
@@ -62,7 +63,28 @@ public:
     virtual void SaveGameRecord() = 0;                      // dialog, then write
     virtual void RecordChanged(RecordEvent) {}              // nothing unless the window keeps a copy
     virtual void ShowCount(const FinalCount*) {}            // the count's marks; null takes them off
+    // Start is about to open the line: a window that hands the game to a fresh opponent writes it
+    // now (the game so far, or nothing for a new game).
+    virtual void HandOver() {}
+    // A box captioned "QXJBOARD" with Yes and No; true for Yes.
+    virtual bool Ask(const std::string&) { return false; }
 };
+
+// The terms chosen for the next games: the handicap (0 or 1 for none, else 2..9 stones on the fixed
+// points) and the komi, or none for the usual one (DefaultKomi, HandicapKomi after a handicap).
+struct NextTerms {
+    int32_t handicap = 0;
+    std::optional<double> komi;
+};
+
+// The komi a game on `terms` counts with.
+double KomiOf(const NextTerms& terms);
+
+// True for a komi the board offers: 0, or a half point from 0.5 to 9.5.
+bool ValidKomi(double komi);
+
+// Shown once when the far end says no to our request to take moves back.
+inline constexpr const char* TakeBackRefusedMessage = "the opponent refused to take the move back";
 
 // Current time in days from a monotonic source.
 using ClockSource = std::function<double()>;
@@ -87,6 +109,11 @@ inline constexpr const char* FinishedGameMessage =
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
 
+// Asked at Start, Yes for Reset, when the opponent cannot be given the game under way.
+inline constexpr const char* FarEndForgetsMessage =
+    "The opponent starts every game from an empty board and cannot continue this one.\n\n"
+    "Reset the board for a new game?";
+
 class Match {
 public:
     Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view,
@@ -100,10 +127,26 @@ public:
     void Timer1Timer();
     void Reset1Click();
 
+    // Asks the far end to take back our last move and its answer. On our turn the request goes at
+    // once; while the far end is thinking it waits for its move and goes then. Nothing without the
+    // library's entry points for it (CanTakeBack), outside a game, or before a pair was played.
+    void TakeBackClick();
+    // The library can take moves back: it has takeback, takebackanswer, undoasked and answerundo.
+    bool CanTakeBack() const;
+
+    // The terms of the next games. While no game is under way and nothing is played, the board
+    // shows the handicap's stones at once; Reset keeps the terms. False (nothing changed) otherwise.
+    bool SetNextTerms(const NextTerms& terms);
+    const NextTerms& Terms() const { return terms_; }
+
     // The game on the board was read from a record, to go on from where it stands: the read-outs
     // show it (the next move's number, each side's latest move and prisoners, the clocks at zero).
     // A game that ended by two passes shows its count instead, and Start has nothing to continue.
     void Resumed();
+
+    // The far end starts every game from an empty board (GNU Go's GMP mode): Start does not
+    // continue a game under way but offers Reset.
+    void SetFarEndForgets(bool forgets) { farEndForgets_ = forgets; }
 
     // Ends the turn cycle for good, before the library is unloaded: every later event is ignored
     // and the table of entry points is never read again.
@@ -134,6 +177,12 @@ private:
     // True when the game ended here.
     bool Accepted(Point p, int32_t colour);
 
+    // The turn after Start: the side to move's.
+    void ShowStartedTurn();
+    // Asks the library for the game's terms while they are due; once agreed, a new game takes the
+    // handicap and first mover of the far end and the turn is given. True when the start failed.
+    bool TermsArrived();
+
     void ShowPosition(int32_t colour, const std::string& text);
     void ShowHama(int32_t colour);
     // During a game, asks the library whether the far end is still there; once it has gone, ends
@@ -145,6 +194,16 @@ private:
     void EndByRefusedMove(Point p);
     void Recount();
     void ClearCount();
+    // Puts the empty board with the next terms' stones and komi in place of the game.
+    void BeginNextGame();
+    // Sends our request to take back the last two moves, if it can go.
+    void AskTakeBack();
+    // Polls our request and the far end's; true when the game changed here.
+    bool TakeBackAnswered();
+    // Takes the last `count` accepted moves back on the board and everywhere the game shows.
+    void TakeBackMoves(int32_t count);
+    // The next move's number, each side's latest move and prisoners, as the history stands.
+    void ShowMoveReadouts();
 
     GameData& game_;
     const LinkTable* link_;  // null once closed
@@ -155,6 +214,14 @@ private:
     std::optional<FinalCount> count_;
     bool countDue_ = false;  // the game ended by passes and is still on the board
     bool finished_ = false;  // a game read from its record after its end, until Reset
+    NextTerms terms_;
+    // What each move accepted since Start changed, in order: what taking moves back undoes.
+    std::vector<MoveUndo> undos_;
+    bool takeBackDue_ = false;    // asked while the far end thinks: goes after its move
+    int32_t takeBackAsked_ = 0;   // moves asked for in the request that waits; 0 when none
+    bool askingPerson_ = false;   // the far end's request is in front of the person
+    bool termsDue_ = false;  // started, waiting for getterms to agree
+    bool farEndForgets_ = false;
 };
 
 }  // namespace qxj

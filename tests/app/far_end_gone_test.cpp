@@ -99,3 +99,24 @@ TEST(FarEndGoneWindow, FiveEntryPointsOnlyNothingShowsAndTheClockRunsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library with the five entry points cannot take moves back: the item is greyed out, and neither
+// the key nor the handler changes the game.
+TEST(TakeBackWindow, FiveEntryPointsOnlyTheItemIsGreyedOut) {
+    Answerer boxes;
+    Window w(RunDir, kStandIns + "/five");
+    ASSERT_FALSE(w->EndRequested());
+    EXPECT_FALSE(w->TakeBack1->isEnabled());
+    PlayOneStoneAndWait(w);
+    const int32_t moves = w.game().MovesPlayed;
+    QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+    w->TakeBack1Click();
+    QTest::qWait(300);
+    EXPECT_EQ(w.game().MovesPlayed, moves);
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_TRUE(Consistent(*w.form));
+}
+
+}  // namespace

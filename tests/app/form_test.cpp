@@ -401,6 +401,7 @@ struct Item {
     const char* name;
     const char* caption;
     bool checkable, checked;
+    const char* shortcut = "";
 };
 struct Menu {
     const char* name;
@@ -414,7 +415,10 @@ TEST_F(FormTest, MenuTree) {
         {"FileF1", "&File", {{"SaveS1", "&Save", false, false}, {"N1", "", false, false}, {"ExitX1", "E&xit", false, false}}},
         {"ComPortP1", "Com&Port", {{"Com11", "Com&1", true, true}, {"Com21", "Com&2", true, false}}},
         {"Color1", "My&Color", {{"Black1", "&Black", true, true}, {"White1", "&White", true, false}}},
-        {"Game1", "&Game", {{"Start1", "&Start", false, false}, {"Reset1", "&Reset", false, false}}},
+        // The form's two, then the terms and taking back beside them.
+        {"Game1", "&Game", {{"Start1", "&Start", false, false}, {"Reset1", "&Reset", false, false},
+                            {"N2", "", false, false}, {"TakeBack1", "&Take Back", false, false, "Ctrl+Z"},
+                            {"Handicap1", "&Handicap", false, false}, {"Komi1", "&Komi", false, false}}},
         {"HelpH1", "&Help", {{"VersionA1", "&About", false, false}}},
     };
     const QList<QAction*> menus = form->MainMenu1->actions();
@@ -429,14 +433,15 @@ TEST_F(FormTest, MenuTree) {
         for (qsizetype i = 0; i < items.size(); ++i) {
             const Item& want = tree[m].items[i];
             SCOPED_TRACE(want.name);
-            EXPECT_EQ(items[i]->objectName(), want.name);
+            // A submenu's item is named by its menu.
+            EXPECT_EQ(items[i]->menu() ? items[i]->menu()->objectName() : items[i]->objectName(), want.name);
             EXPECT_EQ(items[i]->isSeparator(), *want.caption == '\0');
             if (*want.caption) {
                 EXPECT_EQ(items[i]->text(), want.caption);
             }
             EXPECT_EQ(items[i]->isCheckable(), want.checkable);
             EXPECT_EQ(items[i]->isChecked(), want.checked);
-            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_EQ(items[i]->shortcut().toString(), want.shortcut);
         }
     }
 }

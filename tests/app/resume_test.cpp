@@ -12,6 +12,7 @@
 #include "process.h"
 #include "settled_game.h"
 #include "sgf.h"
+#include "sgf_reader.h"
 #include "window.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
 
     // Black to move; three moves each against a far end that holds the same position.
     end.StartFrom(old);
+    end.SetTerms({1, Black, PositionCheck(PositionOf(old), Black)});
     w.Click(w.Centre(w->StartBtn));
     std::mt19937 rng(7);
     for (int i = 0; i < 3; ++i) {
@@ -154,7 +156,8 @@ TEST_F(ResumeWindow, AForeignRecordWithSetupStonesAndWhiteToMove) {
     EXPECT_TRUE(Consistent(*w.form));
     EXPECT_EQ(w->Moves->text(), QStringLiteral("Turn 3"));
 
-    // White to move: the person as White has the turn.
+    // White to move: the person as White has the turn, against a far end that holds the game.
+    end.SetTerms({1, White, PositionCheck(PositionOf(w.game()), White)});
     end.Hold(true);
     w.ChooseColour(White);
     w.Click(w.Centre(w->StartBtn));
@@ -207,6 +210,76 @@ TEST_F(ResumeWindow, AFileThatCannotBeContinuedGivesOneBoxNamingItAndWritesNothi
     EXPECT_EQ(bytes("cut.sgf"), cut);
     EXPECT_FALSE(fs::exists(Kept())) << "the kept copies' folder was made";
     EXPECT_EQ(end.Games(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two ends continue a game each from its file: the same file plays on, different files are told
+// before the first move, with either colour on the board.
+TEST_F(ResumeWindow, TwoEndsFromOneFilePlayOnAndFromTwoFilesAreToldBeforeTheFirstMove) {
+    const std::string ours = "(;GM[1]SZ[19]KM[6.5]AB[dd][pd]AW[pp];W[dp];B[qd])";
+    const std::string theirs = "(;GM[1]SZ[19]KM[6.5]AB[dd][pd]AW[pp];W[dq];B[qd])";
+    const fs::path file = fs::path(files.path) / "ours.sgf";
+    Write(file, ours);
+    struct Case {
+        const char* name;
+        int32_t colour;
+        const std::string* farEnds;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"Black, the same file", Black, &ours, true},
+        {"White, the same file", White, &ours, true},
+        {"Black, another file", Black, &theirs, false},
+        {"White, another file", White, &theirs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ChooseItem(w->Reset1);
+        hand.seen.clear();
+        ASSERT_TRUE(w->ResumeGame(file.string()));
+        auto far = ReadSgfGame(*c.farEnds);
+        ASSERT_TRUE(far.ok()) << far.error();
+        end.StartFrom(far->game);
+        end.SetTerms({1, SideToMove(far->game), PositionCheck(PositionOf(far->game), SideToMove(far->game))});
+        end.Hold(true);
+        w.ChooseColour(c.colour);
+        w.Click(w.Centre(w->StartBtn));
+        if (c.agree) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return end.Agreed().has_value(); }, 10000))
+                << hand.Texts().join("; ").toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000));
+            EXPECT_EQ(w.game().GameState, c.colour == White ? MyTurn : OpponentTurn);
+            EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
+            EXPECT_EQ(end.Agreed()->firstColour, White);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !hand.seen.empty(); }, 10000));
+            ASSERT_EQ(hand.seen.size(), 1u) << hand.Texts().join("; ").toStdString();
+            EXPECT_TRUE(hand.seen[0].text.contains("newgame error!!")) << hand.Texts().join("; ").toStdString();
+            EXPECT_EQ(hand.seen[0].informative, QStringLiteral("the far end holds another position"));
+            EXPECT_EQ(w.game().MovesPlayed, 2);
+            EXPECT_NE(w.game().GameState, MyTurn);
+        }
+    }
+}
+
+// A White board with no handicap of its own learns the far end's when the game starts: the stones
+// on the fixed points, and White moves first.
+TEST_F(ResumeWindow, AWhiteBoardTakesTheHandicapOfTheFarEnd) {
+    end.SetTerms({4, White, 0});
+    end.Hold(true);
+    w.ChooseColour(White);
+    w.Click(w.Centre(w->StartBtn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000)) << hand.Texts().join("; ").toStdString();
+    EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
+    EXPECT_EQ(w.game().GameState, MyTurn);
+    EXPECT_EQ(w.game().History.handicap, 4);
+    for (const Point p : FixedHandicap(4)) EXPECT_EQ(w.game().Board[p.x][p.y], Black);
+    EXPECT_TRUE(Consistent(*w.form)) << "the stones are on the screen";
+    ASSERT_TRUE(end.Agreed().has_value());
+    EXPECT_EQ(end.Agreed()->handicap, 4);
 }
 
 }  // namespace

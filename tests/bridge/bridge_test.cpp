@@ -523,7 +523,7 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
     const struct {
         std::string args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"--engine gnugo", 2, "DEVICE is missing"},
         {pty.path, 2, "--engine is missing"},
@@ -535,7 +535,10 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
         {"--komi 6.3 --engine gnugo " + pty.path, 2, "--komi takes a multiple of 0.5"},
         {"--handicap 10 --engine gnugo " + pty.path, 2, "--handicap takes a number of stones, 1 to 9"},
+        {"--position /nonexistent/game.sgf --engine gnugo " + pty.path, 2, "--position: cannot read /nonexistent/game.sgf"},
+        {"--position " + dir.path + "/bad.sgf --engine gnugo " + pty.path, 2, "--position: " + dir.path + "/bad.sgf"},
     };
+    std::ofstream(dir.path + "/bad.sgf") << "(;GM[1]SZ[13];B[dd])";
     for (const auto& c : cases) {
         const std::string err = dir.path + "/err";
         const int rc = std::system((std::string(GTP2GMP) + " " + c.args + " 2>" + err + " </dev/null").c_str());
@@ -547,7 +550,7 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
     const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     const std::string help = ReadFile(dir.path + "/help");
-    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "--komi", "--handicap", "DEVICE"})
+    for (const char* option : {"--colour", "--baud", "--engine", "--time", "--level", "--timeout", "--komi", "--handicap", "--position", "DEVICE"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

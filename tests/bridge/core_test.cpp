@@ -15,6 +15,7 @@
 #include "core.h"
 #include "gmp_session.h"
 #include "handover.h"
+#include "handover_file.h"
 
 namespace {
 
@@ -288,3 +289,29 @@ TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
 }
 
 }  // namespace
+
+// The hand-over file, read as the board reads its records: setup stones, the moves with their
+// colours, the komi, the handicap and the side to move; what the reader refuses is refused here.
+TEST(HandOverFile, GivesThePositionOfTheRecord) {
+    using qxj::gtp::PositionFromSgf;
+    const auto foreign = PositionFromSgf("(;GM[1]SZ[19]KM[6.5]AB[dd][pp]AW[dp]PL[W];W[pd];B[qq];W[])");
+    ASSERT_TRUE(foreign.ok()) << foreign.error();
+    EXPECT_EQ(foreign->setup.size(), 3u);
+    ASSERT_EQ(foreign->moves.size(), 3u);
+    EXPECT_EQ(foreign->moves[0].colour, qxj::White);
+    EXPECT_EQ(foreign->moves[1].colour, qxj::Black);
+    EXPECT_TRUE(foreign->moves[2].point.IsPass());
+    EXPECT_EQ(foreign->toMove, qxj::Black);
+    EXPECT_EQ(foreign->komi, 6.5);
+    EXPECT_EQ(foreign->handicap, 1);
+    EXPECT_TRUE(qxj::gtp::Replay(*foreign).ok());
+
+    const auto handicap = PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][pd])");
+    ASSERT_TRUE(handicap.ok()) << handicap.error();
+    EXPECT_EQ(handicap->handicap, 2);
+    EXPECT_EQ(handicap->toMove, qxj::White);
+    EXPECT_TRUE(handicap->moves.empty());
+
+    for (const char* bad : {"", "(;GM[1]SZ[9];B[aa])", "(;GM[1]SZ[19];B[dd];W[dd])", "(;GM[1]SZ[19];B[dd]", "(;B[aa];AW[bb])"})
+        EXPECT_FALSE(PositionFromSgf(bad).ok()) << bad;
+}

@@ -202,6 +202,21 @@ TEST(LauncherResume, WithoutAFileIsAMistake) {
     EXPECT_TRUE(run.Boards().empty());
 }
 
+// GNU Go's GMP mode starts every game from an empty board: nothing to continue with it.
+TEST(LauncherResume, WithGnuGosGmpModeIsRefused) {
+    TempDir games;
+    const fs::path file = fs::path(games.path) / "game.sgf";
+    std::ofstream(file) << "(;GM[1]SZ[19];B[dd])";
+    for (const std::string& what : {file.string(), std::string("last")}) {
+        SCOPED_TRACE(what);
+        Launched run({"--gmp", "--resume", what}, {{"XDG_STATE_HOME", games.path}});
+        ASSERT_TRUE(run.Launcher().WaitExit(10000ms));
+        EXPECT_EQ(run.Launcher().ExitStatus(), 2);
+        EXPECT_NE(run.Said().find("--resume cannot go with --gmp"), std::string::npos) << run.Said();
+        EXPECT_TRUE(run.Boards().empty());
+    }
+}
+
 // ---- A board's end reaches the other's line ----
 
 // A cable's end opened as a board's port is.

@@ -77,6 +77,7 @@ public:
     bool strict = false;    // any other modal window fails the test; menus left open are closed
     bool hold = false;      // leaves the boxes to the test
     bool leaveDialogs = false;  // leaves the save dialog to the test
+    bool yes = false;       // a Yes/No question is answered Yes, else No
     std::vector<Box> seen;  // every message box, in order
     QStringList Texts() const {
         QStringList texts;
@@ -131,6 +132,7 @@ private:
         if (Waiting(box_, modal)) return;
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->informativeText()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else if (QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No)) answer->click();
         else box->reject();
     }
 

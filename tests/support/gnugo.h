@@ -163,14 +163,20 @@ private:
 // `dir`/gnugo.log.
 class GnuGoOpponent {
 public:
-    explicit GnuGoOpponent(const std::string& dir, const std::string& level = "1", const std::string& engine = "")
+    // With `handover`, each fresh bridge is handed the game the board leaves in that file (the
+    // launcher's way); the board is told the file through QXJBOARD_HANDOVER.
+    explicit GnuGoOpponent(const std::string& dir, const std::string& level = "1", const std::string& engine = "",
+                           const std::string& handover = "")
         : link_(dir + "/com1"),
           log_(dir + "/gnugo.log"),
+          handover_(handover),
           process_(Arguments(level, engine), -1, dir + "/opponent.err") {
+        if (!handover.empty()) setenv("QXJBOARD_HANDOVER", handover.c_str(), 1);
         setenv("QXJCOM_COM1", link_.c_str(), 1);
     }
     // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
     ~GnuGoOpponent() {
+        if (!handover_.empty()) unsetenv("QXJBOARD_HANDOVER");
         process_.Signal(SIGTERM);
         process_.WaitExit(Ms(10000));
     }
@@ -198,11 +204,14 @@ public:
 private:
     std::vector<std::string> Arguments(const std::string& level, const std::string& engine) const {
         if (engine.empty()) return {ScriptsDir + "/opponent.sh", "--level", level, "--log", log_, link_};
-        return {ScriptsDir + "/opponent.sh", "--engine", engine, "--bridge", QXJ_RUN_DIR "/gtp2gmp",
-                "--log", log_, link_};
+        std::vector<std::string> args{ScriptsDir + "/opponent.sh", "--engine", engine, "--bridge", QXJ_RUN_DIR "/gtp2gmp",
+                                      "--log", log_};
+        if (!handover_.empty()) args.insert(args.end(), {"--handover", handover_});
+        args.push_back(link_);
+        return args;
     }
 
-    std::string link_, log_;
+    std::string link_, log_, handover_;
     Child process_;
 };
 

@@ -31,6 +31,12 @@ struct Script {
     };
     std::optional<Gone> gone;
     std::string failure;  // what comerror tells; "" when it tells nothing
+    int32_t setterms = 1;
+    // What getterms answers, one per call (the last one stays), and the terms it writes (setterms
+    // sets them, as a Black board's are its own).
+    std::deque<int32_t> agreed{1};
+    int32_t handicap = 1, firstColour = Black;
+    bool farEndsTerms = false;  // getterms gives the terms above, not setterms' (a White board's)
     std::vector<std::string>* log = nullptr;
 
     static Script& Get() {
@@ -98,6 +104,28 @@ inline int32_t ScriptComerror(char* text, int32_t size) {
     return failure.empty() ? 0 : 1;
 }
 
+// The optional setterms and getterms, likewise.
+inline int32_t ScriptSetterms(int32_t handicap, int32_t firstColour, int32_t check) {
+    Log("setterms " + std::to_string(handicap) + "," + std::to_string(firstColour) + "," + std::to_string(check));
+    // What a Black board's getterms gives back.
+    if (!Script::Get().farEndsTerms) {
+        Script::Get().handicap = handicap;
+        Script::Get().firstColour = firstColour;
+    }
+    return Script::Get().setterms;
+}
+inline int32_t ScriptGetterms(int32_t* handicap, int32_t* firstColour) {
+    auto& s = Script::Get();
+    const int32_t r = s.agreed.empty() ? 0 : s.agreed.front();
+    if (s.agreed.size() > 1) s.agreed.pop_front();
+    Log("getterms " + std::to_string(r));
+    if (r == 1) {
+        if (handicap) *handicap = s.handicap;
+        if (firstColour) *firstColour = s.firstColour;
+    }
+    return r;
+}
+
 inline LinkTable ScriptedLink() {
     LinkTable t;
     t.initcom = ScriptInitcom;
@@ -152,6 +180,15 @@ public:
         if (onSave) onSave();
     }
     void ShowCount(const FinalCount* count) override { Log(count ? "count" : "count off"); }
+    bool logHandOver = false;  // "handover" in the log, for the tests that look for it
+    void HandOver() override {
+        if (logHandOver) Log("handover");
+    }
+    bool answer = false;  // the person's Yes or No
+    bool Ask(const std::string& text) override {
+        Log("ask " + text);
+        return answer;
+    }
     std::function<void(RecordEvent)> onRecord;  // kept out of the log
     void RecordChanged(RecordEvent event) override {
         if (onRecord) onRecord(event);

@@ -147,13 +147,22 @@ public:
     bool Running() {
         if (exited_) return false;
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = status;
+        }
         return !exited_;
+    }
+
+    // The exit status once it has ended by exit, else -1.
+    int ExitStatus() {
+        return !Running() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+    int status_ = 0;
 };
 
 struct Process {

@@ -111,8 +111,18 @@ public:
         Click(At(form->MainMenu1, form->MainMenu1->actionGeometry(menu->menuAction()).center()));
     }
     // Opens the item's menu from the menu bar and clicks the item, as a person does with the mouse.
+    // An item of a submenu: the submenu is opened by a click on its item first.
     void ChooseItem(QAction* item) const {
         auto* menu = qobject_cast<QMenu*>(item->parent());
+        auto* outer = qobject_cast<QMenu*>(menu->parent());
+        if (outer && !form->MainMenu1->actions().contains(menu->menuAction())) {
+            OpenMenu(outer);
+            if (!outer->isVisible()) return;
+            QTest::mouseClick(outer->windowHandle(), Qt::LeftButton, {}, outer->actionGeometry(menu->menuAction()).center());
+            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) return;
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            return;
+        }
         OpenMenu(menu);
         if (menu->isVisible()) QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
