@@ -124,8 +124,8 @@ void Match::Start1Click() {
     } else if (TermsArrived()) {
         return;
     } else if (termsDue_) {
-        // No turn, so no move either way, until the terms come.
-        game_.GameState = Idle;
+        // The far end's turn, as ever for White, but nothing is received until the terms come.
+        game_.GameState = OpponentTurn;
         window_.SetStatus("GAME STARTED!!   Waiting...");
     }
     window_.RecordChanged(RecordEvent::Started);

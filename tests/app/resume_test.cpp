@@ -161,8 +161,8 @@ TEST_F(ResumeWindow, AForeignRecordWithSetupStonesAndWhiteToMove) {
     end.Hold(true);
     w.ChooseColour(White);
     w.Click(w.Centre(w->StartBtn));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000));
-    EXPECT_EQ(w.game().GameState, MyTurn);
+    // White waits for the far end's answers to its questions, then has the turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000));
     EXPECT_EQ(Status(w), "GAME STARTED!!   My Turn");
 
     // Saved again: the setup, the komi and each move's colour stay.
@@ -250,8 +250,8 @@ TEST_F(ResumeWindow, TwoEndsFromOneFilePlayOnAndFromTwoFilesAreToldBeforeTheFirs
         if (c.agree) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return end.Agreed().has_value(); }, 10000))
                 << hand.Texts().join("; ").toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000));
-            EXPECT_EQ(w.game().GameState, c.colour == White ? MyTurn : OpponentTurn);
+            const int32_t turn = c.colour == White ? MyTurn : OpponentTurn;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == turn; }, 10000));
             EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
             EXPECT_EQ(end.Agreed()->firstColour, White);
         } else {
@@ -272,9 +272,8 @@ TEST_F(ResumeWindow, AWhiteBoardTakesTheHandicapOfTheFarEnd) {
     end.Hold(true);
     w.ChooseColour(White);
     w.Click(w.Centre(w->StartBtn));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState != Idle; }, 10000)) << hand.Texts().join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000)) << hand.Texts().join("; ").toStdString();
     EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
-    EXPECT_EQ(w.game().GameState, MyTurn);
     EXPECT_EQ(w.game().History.handicap, 4);
     for (const Point p : FixedHandicap(4)) EXPECT_EQ(w.game().Board[p.x][p.y], Black);
     EXPECT_TRUE(Consistent(*w.form)) << "the stones are on the screen";

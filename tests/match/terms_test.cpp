@@ -98,7 +98,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         Script::Get().firstColour = c.firstColour;
         rig.Do(Event::Start);
         // No turn while the far end answers; nothing is received.
-        EXPECT_EQ(rig.game.GameState, Idle);
+        EXPECT_EQ(rig.game.GameState, OpponentTurn);
         rig.Do(Event::Press, {10, 10});
         EXPECT_EQ(Stones(rig.game), 0);
         rig.Do(Event::Tick);
