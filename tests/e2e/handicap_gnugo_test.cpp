@@ -14,6 +14,7 @@
 #include "position.h"
 #include "random_game.h"
 #include "window.h"
+#include "window_pair.h"
 
 namespace {
 
@@ -103,23 +104,12 @@ TEST(HandicapAgainstGnuGo, FourStonesBehindTheGtpBridge) {
 }
 
 TEST(HandicapOnAPair, WhitesBoardLearnsThreeStonesFromBlacks) {
-    TempDir dir;
-    const std::string a = dir.path + "/com1", b = dir.path + "/com2";
-    Child cable({"socat", "PTY,link=" + a + ",raw,echo=0", "PTY,link=" + b + ",raw,echo=0"}, -1, dir.path + "/socat.err");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(a) && std::filesystem::exists(b); }, 20000ms));
-    setenv("QXJCOM_COM1", a.c_str(), 1);
-    setenv("QXJCOM_COM2", b.c_str(), 1);
-    const std::string own[] = {dir.path + "/white", dir.path + "/black"};
-    for (const std::string& d : own) {
-        std::filesystem::create_directory(d);
-        std::filesystem::copy_file(std::string(QXJ_RUN_DIR) + "/qxjcom.dll", d + "/qxjcom.dll");
-    }
-    Window white(RunDir, QString::fromStdString(own[0]));
-    Window black(RunDir, QString::fromStdString(own[1]));
+    WindowPair pair;
+    ASSERT_TRUE(pair.Laid());
+    Window& white = pair.white();
+    Window& black = pair.black();
     Watchdog watchdog(std::chrono::seconds(90));
     Answerer hand;
-    white.ChooseColour(White);
-    black->Com21->trigger();
     black.ChooseItem(Item(black->HandicapItems, "Handicap3"));
     white.Start();
     black.Start();
