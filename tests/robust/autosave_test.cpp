@@ -18,6 +18,7 @@
 #include "sabaki_sgf.h"
 #include "sgf.h"
 #include "sgf_moves.h"
+#include "state_folder.h"
 #include "window.h"
 
 namespace {
@@ -27,14 +28,6 @@ using namespace qxj::test;
 namespace fs = std::filesystem;
 
 // The game files in `folder`, oldest name first.
-std::vector<fs::path> GameFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".sgf") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // The record that playing `moves` gives, as our writer writes it with the names untouched.
 std::string RecordText(const std::vector<Move>& moves) {
@@ -45,28 +38,6 @@ std::string RecordText(const std::vector<Move>& moves) {
         if (PlayMove(game, none, m.x, m.y, m.colour)) ++game.MovesPlayed;
     return SgfText(game, "BName", "WName");
 }
-
-
-class StateFolder {
-public:
-    StateFolder() : folder(fs::path(dir_.path().toStdString()) / "qxjboard"), previous_(qgetenv("XDG_STATE_HOME")) {
-        qputenv("XDG_STATE_HOME", dir_.path().toUtf8());
-    }
-    ~StateFolder() { qputenv("XDG_STATE_HOME", previous_); }
-    StateFolder(const StateFolder&) = delete;
-    StateFolder& operator=(const StateFolder&) = delete;
-
-    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-
-private:
-    QTemporaryDir dir_;
-
-public:
-    const fs::path folder;
-
-private:
-    QByteArray previous_;
-};
 
 TEST(Autosave, EveryMoveIsInTheFileAsSaveWritesItAndResetStartsANewOne) {
     StateFolder state;

@@ -13,6 +13,7 @@
 #include "moves.h"
 #include "process.h"
 #include "sgf_moves.h"
+#include "state_folder.h"
 #include "window.h"
 
 namespace {
@@ -20,35 +21,6 @@ namespace {
 using namespace qxj;
 using namespace qxj::test;
 namespace fs = std::filesystem;
-
-// Games are kept under XDG_STATE_HOME/qxjboard; a private one for the test and its board process.
-class StateFolder {
-public:
-    StateFolder() : folder(fs::path(dir_.path().toStdString()) / "qxjboard"), previous_(qgetenv("XDG_STATE_HOME")) {
-        qputenv("XDG_STATE_HOME", dir_.path().toUtf8());
-    }
-    ~StateFolder() { qputenv("XDG_STATE_HOME", previous_); }
-    StateFolder(const StateFolder&) = delete;
-    StateFolder& operator=(const StateFolder&) = delete;
-
-private:
-    QTemporaryDir dir_;
-
-public:
-    const fs::path folder;
-
-private:
-    QByteArray previous_;
-};
-
-std::vector<fs::path> GameFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".sgf") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST(ResumeAfterKill, TheBoardKilledMidGameGoesOnFromTheLastKeptCopy) {
     constexpr size_t KilledAfter = 12;
