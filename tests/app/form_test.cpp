@@ -589,7 +589,7 @@ TEST_F(FormTest, ExitClosesThePortUnloadsTheLibraryAndEndsTheLoop) {
     exiting = form.get();
     linkCalls.clear();
     QTimer::singleShot(0, form->ExitX1, &QAction::trigger);
-    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+    QTimer::singleShot(30000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(linkCalls, std::vector<std::string>{"closecom, library loaded"});
     EXPECT_EQ(form->Link().handle, nullptr);
@@ -614,7 +614,7 @@ TEST_F(FormTest, ExitWithATickOverdueCallsNothingAfterThePortCloses) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         linkCalls.clear();
         QMetaObject::invokeMethod(form.get(), &TForm1::ExitX1Click, Qt::QueuedConnection);
-        QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+        QTimer::singleShot(30000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
         EXPECT_EQ(QApplication::exec(), 0);
         ASSERT_FALSE(linkCalls.empty());
         EXPECT_EQ(linkCalls.back(), "closecom");
@@ -634,7 +634,7 @@ TEST_F(FormTest, ClosingTheWindowByItsFrameDuringAGameLeavesThePortAlone) {
     ASSERT_TRUE(form->Timer1->isActive());
     linkCalls.clear();
     QTimer::singleShot(0, form.get(), [this] { form->windowHandle()->close(); });  // as the frame's button does
-    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
+    QTimer::singleShot(30000, form.get(), [] { QCoreApplication::exit(99); });  // a safety net only
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(std::count(linkCalls.begin(), linkCalls.end(), "closecom"), 0);

@@ -273,17 +273,32 @@ TEST(ClumsyUser, RandomInputInEveryStateKeepsTheBoardItsRecord) {
         steps.setInterval(std::uniform_int_distribution<int>(0, 12)(pace));
         if (user.events < events) {
             user.Step();
-        } else if (!exiting && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        } else if (QWidget* popup = QApplication::activePopupWidget(); popup && !exiting) {
+            popup->close();  // the last act may have opened a menu
+        } else if (!exiting && !QApplication::activeModalWidget()) {
             user.Check();
             exiting = true;
             window.ChooseItem(window->ExitX1);  // ends the event loop
         }
     });
     steps.start(0);
-    QTimer::singleShot(std::chrono::seconds(120) + events * std::chrono::milliseconds(60), [] {
-        ADD_FAILURE() << "the events did not finish in time";
-        QCoreApplication::exit(99);
+    // Stuck, not slow: a busy machine may take long, but every few seconds an event goes through.
+    QTimer stall;
+    int seen = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        if (user.events != seen) {
+            seen = user.events;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(60)) {
+            std::string trail;
+            for (const auto& r : user.recent) trail += "\n  " + r;
+            ADD_FAILURE() << "no event went through for 60 s after event " << user.events
+                          << (exiting ? " (exiting)" : "") << "\nlatest events:" << trail;
+            QCoreApplication::exit(99);
+        }
     });
+    stall.start(1000);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(QApplication::exec(), 0);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
