@@ -92,6 +92,7 @@ TEST(SaveAnswered, ResetOrNewGameBeforeTheDialogReturnsKeepsTheAnsweredGame) {
         ASSERT_EQ(w->Game().GameState, MyTurn);
         w.ClickPoint(4, 4);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->Game().GameState == MyTurn; }, 10000)) << "no reply";
+        end.Hold(true);  // a reply to the stone at (10, 10) could reach the file before its write
 
         Answerer hand;
         std::vector<Move> answered;
