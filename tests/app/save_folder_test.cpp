@@ -10,10 +10,11 @@
 
 #include "forked.h"
 #include "gotest.h"
+#include "window.h"
 
 namespace {
 
-const QString RunDir = QStringLiteral(QXJ_RUN_DIR);
+using qxj::test::RunDir;
 
 TEST(SaveFolder, FirstSaveOffersHomeOnlyWhereTheWorkingFolderTakesNoGames) {
     // An installed layout: the program and its library in lib/qxjboard, the tiles in share/qxjboard.

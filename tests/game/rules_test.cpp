@@ -93,7 +93,7 @@ const RuleCase kRuleCases[] = {
      {}, 0},
 };
 
-std::vector<std::string> Sequence(std::initializer_list<const char*> calls) { return {calls.begin(), calls.end()}; }
+std::vector<std::string> Calls(std::initializer_list<const char*> calls) { return {calls.begin(), calls.end()}; }
 
 }  // namespace
 
@@ -180,26 +180,26 @@ TEST(Rules, ViewHearsEveryChangedPointInOrder) {
         Step move;
         std::vector<std::string> calls;
     } cases[] = {
-        {"first stone of the game", {}, {}, {4, 4, Black}, Sequence({"P 4,4", "L 4,4"})},
+        {"first stone of the game", {}, {}, {4, 4, Black}, Calls({"P 4,4", "L 4,4"})},
         {"pass as the first move", {}, {}, {0, 0, Black}, {}},
-        {"pass after a stone", {}, {{4, 4, Black}}, {0, 0, White}, Sequence({"P 4,4"})},
-        {"stone after a pass", {}, {{4, 4, Black}, {0, 0, White}}, {5, 5, Black}, Sequence({"P 5,5", "P 0,0", "L 5,5"})},
+        {"pass after a stone", {}, {{4, 4, Black}}, {0, 0, White}, Calls({"P 4,4"})},
+        {"stone after a pass", {}, {{4, 4, Black}, {0, 0, White}}, {5, 5, Black}, Calls({"P 5,5", "P 0,0", "L 5,5"})},
         {"capture of the previous move's stone",
          {},
          {{2, 1, Black}, {1, 1, White}},
          {1, 2, Black},
-         Sequence({"P 1,1", "P 1,1", "L 1,2"})},
+         Calls({"P 1,1", "P 1,1", "L 1,2"})},
         {"living group reached from three directions, then the own group",
          {".OOO.",
           ".O.O.",
           "..X.."},
          {},
          {3, 2, Black},
-         Sequence({"P 3,1", "P 4,1", "P 4,2", "P 4,2", "P 2,2", "P 3,2", "P 3,3", "L 3,2"})},
+         Calls({"P 3,1", "P 4,1", "P 4,2", "P 4,2", "P 2,2", "P 3,2", "P 3,3", "L 3,2"})},
         {"refused suicide: only the neighbours searched", {".O...", "O...."}, {}, {1, 1, Black},
-         Sequence({"P 1,2", "P 2,1"})},
+         Calls({"P 1,2", "P 2,1"})},
         {"five stones taken: each emptied point once", {"OOOOO.X", "XXXXX.."}, {}, {6, 1, Black},
-         Sequence({"P 5,1", "P 4,1", "P 3,1", "P 2,1", "P 1,1", "L 6,1"})},
+         Calls({"P 5,1", "P 4,1", "P 3,1", "P 2,1", "P 1,1", "L 6,1"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

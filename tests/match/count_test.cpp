@@ -12,10 +12,6 @@ using namespace qxj::test;
 
 namespace {
 
-bool Logged(const Rig& rig, const std::string& line) {
-    return std::find(rig.log.begin(), rig.log.end(), line) != rig.log.end();
-}
-
 TEST(MatchCount, NoCountForAGameGoneWhileItsMessageOrSaveDialogWasOpen) {
     const struct {
         const char* name;
@@ -38,7 +34,7 @@ TEST(MatchCount, NoCountForAGameGoneWhileItsMessageOrSaveDialogWasOpen) {
         rig.window.onSave = [&] { if (!c.inBox) rig.Do(c.during); };
         rig.Do(Event::Tick);
         EXPECT_EQ(rig.match.CurrentCount() != nullptr, c.counted);
-        EXPECT_EQ(Logged(rig, "count"), c.counted);
+        EXPECT_EQ(rig.Logged("count"), c.counted);
     }
 }
 
@@ -65,7 +61,7 @@ TEST(MatchCount, PressesToggleGroupsUntilStartOrResetClearsTheCount) {
 
         rig.Do(clear);
         EXPECT_EQ(rig.match.CurrentCount(), nullptr);
-        EXPECT_TRUE(Logged(rig, "count off"));
+        EXPECT_TRUE(rig.Logged("count off"));
     }
 }
 

@@ -12,10 +12,6 @@ using namespace qxj::test;
 
 namespace {
 
-bool Logged(const Rig& rig, const std::string& line) {
-    return std::find(rig.log.begin(), rig.log.end(), line) != rig.log.end();
-}
-
 void WithTerms(Rig& rig) {
     rig.link.setterms = ScriptSetterms;
     rig.link.getterms = ScriptGetterms;
@@ -71,9 +67,9 @@ TEST(Terms, RefusedTermsEndTheStartWithTheCause) {
     Script::Get().setterms = 0;
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
-    EXPECT_FALSE(Logged(rig, "newgame 1"));
-    EXPECT_TRUE(Logged(rig, "message newgame error!! | the far end holds another position"));
-    EXPECT_TRUE(Logged(rig, "closecom"));
+    EXPECT_FALSE(rig.Logged("newgame 1"));
+    EXPECT_TRUE(rig.Logged("message newgame error!! | the far end holds another position"));
+    EXPECT_TRUE(rig.Logged("closecom"));
     EXPECT_EQ(rig.game.GameState, Idle);
 }
 
@@ -102,7 +98,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         rig.Do(Event::Press, {10, 10});
         EXPECT_EQ(Stones(rig.game), 0);
         rig.Do(Event::Tick);
-        EXPECT_FALSE(Logged(rig, "receivexy"));
+        EXPECT_FALSE(rig.Logged("receivexy"));
         rig.Do(Event::Tick);
         EXPECT_EQ(Stones(rig.game), c.stones);
         EXPECT_EQ(rig.game.History.handicap, c.handicap >= 2 ? c.handicap : 0);
@@ -110,7 +106,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         EXPECT_EQ(SideToMove(rig.game), c.firstColour);
         for (const Point p : FixedHandicap(c.handicap)) EXPECT_EQ(rig.game.Board[p.x][p.y], Black);
         if (c.stones > 0) {
-            EXPECT_TRUE(Logged(rig, "DrawBoard"));
+            EXPECT_TRUE(rig.Logged("DrawBoard"));
             EXPECT_EQ(rig.game.History.komi, HandicapKomi);
         }
     }
@@ -123,9 +119,9 @@ TEST(Terms, WhiteToldOfAnotherPositionShowsTheCauseAndStops) {
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
     rig.Do(Event::Tick);
-    EXPECT_TRUE(Logged(rig, "message newgame error!! | the far end holds another position"));
-    EXPECT_TRUE(Logged(rig, "closecom"));
-    EXPECT_TRUE(Logged(rig, "timer off"));
+    EXPECT_TRUE(rig.Logged("message newgame error!! | the far end holds another position"));
+    EXPECT_TRUE(rig.Logged("closecom"));
+    EXPECT_TRUE(rig.Logged("timer off"));
     EXPECT_EQ(rig.game.GameState, Idle);
 }
 
@@ -167,7 +163,7 @@ TEST(Terms, AFarEndThatForgetsOffersResetForAGameUnderWay) {
         rig.log.clear();
         rig.Do(Event::Start);
         EXPECT_EQ(rig.log.front(), std::string("ask ") + FarEndForgetsMessage);
-        EXPECT_FALSE(Logged(rig, "initcom 1"));
+        EXPECT_FALSE(rig.Logged("initcom 1"));
         EXPECT_EQ(rig.game.History.moves.size(), yes ? 0u : 1u);
         EXPECT_EQ(rig.game.GameState, Idle);
         // A new game starts as ever.

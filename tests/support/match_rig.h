@@ -2,6 +2,7 @@
 // window, a recording board view and a clock moved by hand. Link calls and window calls go to one log, so their order can be checked.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -256,6 +257,8 @@ struct Rig {
     ~Rig() { Script::Get().log = nullptr; }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
+
+    bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 
     // `event` reaches the match; `press` is the point pressed on the board.
     void Do(Event event, Point press = {0, 0}) {
