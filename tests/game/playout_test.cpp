@@ -35,10 +35,12 @@ TEST(PlayoutBoard, KeepsTheRulesOfTheGameMoveByMove) {
         int32_t captures = 0, koRefusals = 0;
         for (size_t i = 0; i < random.played.size(); ++i) {
             const Move& move = random.played[i];
+            GameData trial = game;  // a copy a point costs minutes under the sanitizers
             for (int32_t x = 1; x <= BoardSize; ++x)
                 for (int32_t y = 1; y <= BoardSize; ++y) {
-                    GameData trial = game;
-                    const bool rules = PlayMove(trial, none, x, y, move.colour);
+                    MoveUndo undo;
+                    const bool rules = PlayMove(trial, none, {x, y}, move.colour, &undo);
+                    if (rules) TakeBack(trial, none, undo);
                     ASSERT_EQ(board.IsLegal(B::Index(x, y), move.colour), rules)
                         << "seed " << seed << ", before " << Where(i, {x, y});
                     koRefusals += !rules && game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};
