@@ -33,24 +33,6 @@ std::vector<char*> WindowSystemArguments(int argc, char** argv) {
     return arguments;
 }
 
-// The value of --resume FILE (or --resume=FILE); nothing when it is not given.
-std::optional<std::string> ResumeArgument(int argc, char** argv) {
-    std::optional<std::string> what;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--resume") {
-            if (i + 1 >= argc) {
-                std::fputs("qxjboard: --resume takes a game record's file, or last\n", stderr);
-                std::exit(2);
-            }
-            what = argv[++i];
-        } else if (option.starts_with("--resume=")) {
-            what = std::string(option.substr(9));
-        }
-    }
-    return what;
-}
-
 // The value of `--name VALUE` or `--name=VALUE`; the last one given wins. Without a value the
 // program ends with `missing` on stderr.
 std::optional<std::string> OptionValue(int argc, char** argv, std::string_view name, const char* missing) {
@@ -108,7 +90,8 @@ TermsArguments TermsFrom(int argc, char** argv) {
 int main(int argc, char* argv[]) {
     // Under a file-size limit a write is to fail and be reported, not to end the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::optional<std::string> resume = ResumeArgument(argc, argv);
+    const std::optional<std::string> resume =
+        OptionValue(argc, argv, "--resume", "qxjboard: --resume takes a game record's file, or last\n");
     const TermsArguments terms = TermsFrom(argc, argv);
     std::vector<char*> arguments = WindowSystemArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;

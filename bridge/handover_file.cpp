@@ -1,9 +1,8 @@
 #include "handover_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "resume.h"
 #include "sgf_reader.h"
 
 namespace qxj::gtp {
@@ -23,17 +22,9 @@ Result<Position> PositionFromSgf(std::string_view text) {
 }
 
 Result<Position> LoadPosition(const std::string& path) {
-    // Far beyond any record of one game; a larger file is something else.
-    constexpr std::streamoff MaxBytes = 16 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("cannot read " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > MaxBytes) return Fail(path + " is too large for a game record");
-    in.seekg(0);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), size)) return Fail("cannot read " + path);
-    auto position = PositionFromSgf(text);
+    const Result<std::string> text = ReadRecordFile(path);
+    if (!text) return Fail("cannot read " + path + ": " + text.error());
+    auto position = PositionFromSgf(*text);
     if (!position) return Fail(path + ": " + position.error());
     return position;
 }

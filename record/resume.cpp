@@ -22,8 +22,8 @@ namespace {
 // The names Autosave gives games' files.
 const std::regex KeptGame(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.sgf)");
 
-// The whole of a regular file, never blocking on a pipe or a device and never reading past
-// LargestRecord.
+}  // namespace
+
 Result<std::string> ReadRecordFile(const fs::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return StepFailure("Cannot read the file", errno);
@@ -51,18 +51,10 @@ Result<std::string> ReadRecordFile(const fs::path& path) {
     return text;
 }
 
-}  // namespace
+namespace {
 
-Result<RecordedGame> ReadGameToContinue(const fs::path& path) {
-    Result<std::string> text = ReadRecordFile(path);
-    if (!text) return Error{text.error()};
-    Result<RecordedGame> game = ReadSgfGame(*text);
-    if (!game) return game;
-    if (game->setupAfterMoves) return Fail("setup stones after a move: this position cannot be continued");
-    return game;
-}
-
-Result<fs::path> NewestUnfinishedGame(const fs::path& folder) {
+// The newest kept game in `folder` that did not end, with what was read of it.
+Result<GameToContinue> NewestUnfinished(const fs::path& folder) {
     std::error_code error;
     std::vector<std::pair<fs::file_time_type, fs::path>> games;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
@@ -78,17 +70,34 @@ Result<fs::path> NewestUnfinishedGame(const fs::path& folder) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
     for (const auto& [written, path] : games) {
-        const Result<RecordedGame> game = ReadGameToContinue(path);
-        if (game && !EndedByPasses(game->game.History)) return path;
+        Result<RecordedGame> game = ReadGameToContinue(path);
+        if (game && !EndedByPasses(game->game.History)) return GameToContinue{path, std::move(game)};
     }
     return Fail("no kept game that did not end");
 }
 
+}  // namespace
+
+Result<RecordedGame> ReadGameToContinue(const fs::path& path) {
+    Result<std::string> text = ReadRecordFile(path);
+    if (!text) return Error{text.error()};
+    Result<RecordedGame> game = ReadSgfGame(*text);
+    if (!game) return game;
+    if (game->setupAfterMoves) return Fail("setup stones after a move: this position cannot be continued");
+    return game;
+}
+
+Result<fs::path> NewestUnfinishedGame(const fs::path& folder) {
+    Result<GameToContinue> newest = NewestUnfinished(folder);
+    if (!newest) return Error{newest.error()};
+    return newest->file;
+}
+
 GameToContinue FindGameToContinue(std::string_view what, const fs::path& folder) {
     if (what == ResumeLast) {
-        Result<fs::path> last = NewestUnfinishedGame(folder);
-        if (!last) return {folder, Error{last.error()}};
-        return {*last, ReadGameToContinue(*last)};
+        Result<GameToContinue> newest = NewestUnfinished(folder);
+        if (!newest) return {folder, Error{newest.error()}};
+        return std::move(newest).value();
     }
     const fs::path file(what);
     return {file, ReadGameToContinue(file)};

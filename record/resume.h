@@ -18,6 +18,10 @@ inline constexpr std::string_view ResumeLast = "last";
 // Larger than any game record; a bigger file is refused unread.
 inline constexpr std::uintmax_t LargestRecord = 4 * 1024 * 1024;
 
+// The whole of the regular file at `path`, at most LargestRecord bytes, never blocking on a pipe or
+// a device. Fails saying why, e.g. "Cannot read the file: No such file or directory".
+Result<std::string> ReadRecordFile(const std::filesystem::path& path);
+
 // The game in the record at `path`, ready to go on: a regular file of at most LargestRecord bytes,
 // read by ReadSgfGame, with no setup stones after a move. Fails saying what is wrong, e.g.
 // "Cannot read the file: No such file or directory" or "not a game record: the file is a folder".
