@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QVariant>
 #include <QWindow>
 
 #include <unistd.h>
@@ -355,9 +356,12 @@ void TForm1::BuildTermsMenus() {
     Komi1 = Game1->addMenu(QStringLiteral("&Komi"));
     Komi1->setObjectName(QStringLiteral("Komi1"));
     // As the port and the colour: the handler sets the marks, a locked choice leaves them.
-    const auto choice = [this](QMenu* menu, const QString& name, const QString& caption, auto handler) {
+    // Each item carries its value (none for the usual komi), which ShowTerms marks.
+    const auto choice = [this](QMenu* menu, const QString& name, const QString& caption, const QVariant& value,
+                               auto handler) {
         QAction* item = MakeItem(menu, name.toLatin1().constData(), caption);
         item->setCheckable(true);
+        item->setData(value);
         connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
             item->setChecked(!checked);
             handler();
@@ -365,17 +369,17 @@ void TForm1::BuildTermsMenus() {
         });
         return item;
     };
-    HandicapItems.push_back(choice(Handicap1, QStringLiteral("HandicapNone"), QStringLiteral("&None"),
+    HandicapItems.push_back(choice(Handicap1, QStringLiteral("HandicapNone"), QStringLiteral("&None"), 0,
                                    [this] { SetHandicap(0); }));
     for (int32_t n = 2; n <= 9; ++n)
-        HandicapItems.push_back(choice(Handicap1, QStringLiteral("Handicap%1").arg(n), QStringLiteral("&%1").arg(n),
+        HandicapItems.push_back(choice(Handicap1, QStringLiteral("Handicap%1").arg(n), QStringLiteral("&%1").arg(n), n,
                                        [this, n] { SetHandicap(n); }));
     KomiItems.push_back(choice(Komi1, QStringLiteral("KomiUsual"), QStringLiteral("&Usual (5.5, 0.5 with a handicap)"),
-                               [this] { SetKomi(std::nullopt); }));
-    KomiItems.push_back(choice(Komi1, QStringLiteral("Komi0"), QStringLiteral("0"), [this] { SetKomi(0.0); }));
+                               QVariant(), [this] { SetKomi(std::nullopt); }));
+    KomiItems.push_back(choice(Komi1, QStringLiteral("Komi0"), QStringLiteral("0"), 0.0, [this] { SetKomi(0.0); }));
     for (int32_t half = 0; half <= 9; ++half) {
         const double komi = half + 0.5;
-        KomiItems.push_back(choice(Komi1, QStringLiteral("Komi%1_5").arg(half), QString::number(komi),
+        KomiItems.push_back(choice(Komi1, QStringLiteral("Komi%1_5").arg(half), QString::number(komi), komi,
                                    [this, komi] { SetKomi(komi); }));
     }
     ShowTerms();
@@ -383,11 +387,10 @@ void TForm1::BuildTermsMenus() {
 
 void TForm1::ShowTerms() {
     const qxj::NextTerms terms = match_ ? match_->Terms() : qxj::NextTerms{};
-    for (size_t i = 0; i < HandicapItems.size(); ++i)
-        HandicapItems[i]->setChecked(i == 0 ? terms.handicap < 2 : terms.handicap == static_cast<int32_t>(i) + 1);
-    KomiItems[0]->setChecked(!terms.komi);
-    for (size_t i = 1; i < KomiItems.size(); ++i)
-        KomiItems[i]->setChecked(terms.komi && *terms.komi == (i == 1 ? 0.0 : static_cast<double>(i) - 2.0 + 0.5));
+    const int32_t handicap = terms.handicap < 2 ? 0 : terms.handicap;
+    for (QAction* item : HandicapItems) item->setChecked(item->data().toInt() == handicap);
+    for (QAction* item : KomiItems)
+        item->setChecked(item->data().isValid() ? terms.komi && *terms.komi == item->data().toDouble() : !terms.komi);
 }
 
 bool TForm1::SetHandicap(int32_t handicap) {
