@@ -503,15 +503,7 @@ bool TForm1::ResumeGame(const std::string& what) {
         box.exec();
         return false;
     }
-    const qxj::GameData& read = found.game->game;
-    game_.Board = read.Board;
-    game_.MoveRecord = read.MoveRecord;
-    game_.RecordLength = read.RecordLength;
-    game_.MovesPlayed = read.MovesPlayed;
-    game_.PassCount = read.PassCount;
-    game_.History = read.History;
-    game_.Hama = read.Hama;
-    game_.UsedTime = {};
+    qxj::TakeGameFrom(game_, found.game->game);
     BName->setText(QString::fromStdString(found.game->blackName));
     WName->setText(QString::fromStdString(found.game->whiteName));
     view_->DrawBoard();

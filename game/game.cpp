@@ -110,6 +110,17 @@ void BeginGame(GameData& game, const GameHistory& history) {
             if (game.Board[x][y] != Empty) game.History.setup.push_back({{x, y}, game.Board[x][y]});
 }
 
+void TakeGameFrom(GameData& game, const GameData& from) {
+    game.Board = from.Board;
+    game.MoveRecord = from.MoveRecord;
+    game.RecordLength = from.RecordLength;
+    game.MovesPlayed = from.MovesPlayed;
+    game.PassCount = from.PassCount;
+    game.History = from.History;
+    game.Hama = from.Hama;
+    game.UsedTime = {};
+}
+
 namespace {
 
 double DefaultKomiOf(int32_t handicap) { return handicap >= 2 ? HandicapKomi : DefaultKomi; }

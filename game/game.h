@@ -65,6 +65,10 @@ void ResetGame(GameData& game);
 // last stone given for it); stones off the board or of no colour are left out.
 void BeginGame(GameData& game, const GameHistory& history);
 
+// Takes the game played in `from` (its board, record, history, prisoners and counters), with clocks at
+// zero; keeps `game`'s settings, time stamps and state of play. For a game continued from a file.
+void TakeGameFrom(GameData& game, const GameData& from);
+
 // The side to move in `game`.
 inline int32_t SideToMove(const GameData& game) { return SideToMove(game.History); }
 
