@@ -343,9 +343,21 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
         const auto engine = run.Engine();
         ASSERT_GT(engine, 0);
         // The game is agreed on the line before the engine has answered its set-up: wait until it
-        // has, and waits for a command in a read of its standard input.
-        const std::string syscall = "/proc/" + std::to_string(engine) + "/syscall";
-        ASSERT_TRUE(WaitUntil([&] { return ReadFile(syscall).rfind("0 0x0 ", 0) == 0; }, 20000ms)) << ReadFile(syscall);
+        // has, and waits for a command in a read of its standard input. Between two set-up
+        // commands it waits there too, for a moment: the read must last, with nothing more read.
+        const std::string proc = "/proc/" + std::to_string(engine);
+        const auto reading = [&] { return ReadFile(proc + "/syscall").rfind("0 0x0 ", 0) == 0; };
+        std::string io;
+        int quiet = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::string now = ReadFile(proc + "/io");
+                quiet = reading() && now == io ? quiet + 1 : 0;
+                io = now;
+                return quiet >= 50;
+            },
+            20000ms))
+            << ReadFile(proc + "/syscall");
         if (c.beforeOurMove) kill(engine, c.signal);
         ASSERT_EQ(run.lib->sendxy(16, 16), 1);
         std::this_thread::sleep_for(50ms);
