@@ -504,6 +504,7 @@ bool TForm1::ResumeGame(const std::string& what) {
         return false;
     }
     qxj::TakeGameFrom(game_, found.game->game);
+    continues_ = qxj::ContinuedKeptCopy(found.file, autosave_.Folder());
     BName->setText(QString::fromStdString(found.game->blackName));
     WName->setText(QString::fromStdString(found.game->whiteName));
     view_->DrawBoard();
@@ -657,12 +658,13 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
         return;
     case qxj::RecordEvent::Cleared:
         autosave_.Forget();
+        continues_.clear();
         return;
     case qxj::RecordEvent::Changed:
     case qxj::RecordEvent::Ended:
         break;
     }
-    autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
+    autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString(), continues_));
 }
 
 void TForm1::HandOver() {

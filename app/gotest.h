@@ -189,6 +189,9 @@ private:
     // Written on its own thread; its first failure in a game is shown on the window's thread, and
     // the window's end waits for what was handed in (KeptCopy::EndWait at most).
     qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
+    // The kept copy this game was taken up from, named in the game's own kept copy so that
+    // "--resume last" never offers the old one again; "" for a game begun here.
+    std::string continues_;
     bool endRequested_ = false;
     QLabel* opponent_ = nullptr;
     QLabel* result_ = nullptr;

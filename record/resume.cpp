@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <regex>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -69,9 +70,18 @@ Result<GameToContinue> NewestUnfinished(const fs::path& folder) {
     std::sort(games.begin(), games.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
-    for (const auto& [written, path] : games) {
-        Result<RecordedGame> game = ReadGameToContinue(path);
-        if (game && !EndedByPasses(game->game.History)) return GameToContinue{path, std::move(game)};
+    // A game taken up in another kept copy goes on there (or ended there), whichever was written
+    // last: every copy is read before one is chosen.
+    std::vector<Result<RecordedGame>> read;
+    std::set<std::string> continued;
+    for (const auto& game : games) {
+        read.push_back(ReadGameToContinue(game.second));
+        if (read.back() && !read.back()->continues.empty()) continued.insert(read.back()->continues);
+    }
+    for (size_t i = 0; i < games.size(); ++i) {
+        Result<RecordedGame>& game = read[i];
+        if (game && !EndedByPasses(game->game.History) && !continued.count(games[i].second.filename().string()))
+            return GameToContinue{games[i].second, std::move(game)};
     }
     return Fail("no kept game that did not end");
 }
@@ -101,6 +111,14 @@ GameToContinue FindGameToContinue(std::string_view what, const fs::path& folder)
     }
     const fs::path file(what);
     return {file, ReadGameToContinue(file)};
+}
+
+std::string ContinuedKeptCopy(const fs::path& file, const fs::path& folder) {
+    std::error_code error;
+    const fs::path parent = fs::weakly_canonical(fs::absolute(file, error).parent_path(), error);
+    if (error || parent != fs::weakly_canonical(folder, error) || error) return {};
+    const std::string name = file.filename().string();
+    return std::regex_match(name, KeptGame) ? name : std::string();
 }
 
 }  // namespace qxj

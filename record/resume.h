@@ -28,7 +28,8 @@ Result<std::string> ReadRecordFile(const std::filesystem::path& path);
 Result<RecordedGame> ReadGameToContinue(const std::filesystem::path& path);
 
 // The kept copy in `folder` (named as Autosave names them) written last whose game did not end by two
-// passes and that can be continued. Fails saying so when there is none.
+// passes, that can be continued and that no other kept copy names as the one it continues. Fails
+// saying so when there is none.
 Result<std::filesystem::path> NewestUnfinishedGame(const std::filesystem::path& folder);
 
 // `what` is a file's path, or ResumeLast for the newest unfinished game in `folder`.
@@ -37,5 +38,9 @@ struct GameToContinue {
     Result<RecordedGame> game;
 };
 GameToContinue FindGameToContinue(std::string_view what, const std::filesystem::path& folder);
+
+// What the kept copy of a game continued from `file` names as the one it continues: the file's name
+// when it is one of the kept copies in `folder`, else "" (a game saved elsewhere is no kept copy).
+std::string ContinuedKeptCopy(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 }  // namespace qxj

@@ -28,7 +28,8 @@ std::string SgfEscape(std::string_view text) {
     return out;
 }
 
-std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName) {
+std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
+                    std::string_view continues) {
     const GameHistory& history = game.History;
     std::string text;
     text.reserve(64 + blackName.size() + whiteName.size() + static_cast<size_t>(game.MovesPlayed) * 8 +
@@ -37,6 +38,7 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
     text.append(";GM[1]SZ[19]TM[60]KM[").append(KomiText(history.komi)).append("]");
     if (history.handicap != 0) text.append("HA[").append(std::to_string(history.handicap)).append("]");
     if (!IsAscii(blackName) || !IsAscii(whiteName)) text.append("CA[UTF-8]");
+    if (!continues.empty()) text.append(ContinuesProperty).append("[").append(SgfEscape(continues)).append("]");
     text.append(Eol);
     text.append("PB[").append(SgfEscape(blackName)).append("]");
     text.append("PW[").append(SgfEscape(whiteName)).append("]").append(Eol);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coords.h"
+#include "sgf.h"
 
 namespace qxj {
 namespace {
@@ -136,6 +137,7 @@ private:
         if (id == "PL" && (value == "W" || value == "w")) player_ = White;
         if (id == "PB" && !blackNamed_) out_.blackName = value, blackNamed_ = true;
         if (id == "PW" && !whiteNamed_) out_.whiteName = value, whiteNamed_ = true;
+        if (id == ContinuesProperty && moveNumber_ == 0) out_.continues = value;
         if (id == "B" || id == "W") return Play(id == "B" ? Black : White, values);
         if (id == "AB" || id == "AW") return Setup(id == "AB" ? Black : White, values);
         return {};

@@ -20,10 +20,12 @@ struct RecordedGame {
     // Setup stones (AB, AW) came after a move: the position is right, but the history cannot give
     // it back from its setup and moves.
     bool setupAfterMoves = false;
+    // The kept copy whose game this one took up (ContinuesProperty), "" when none is named.
+    std::string continues;
 };
 
 // The first game of `text`, 19x19: the setup stones (AB, AW, also as "aa:cc" rectangles) and moves
-// (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB and PW; other properties
+// (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB, PW and QXJCONTINUES; other properties
 // and variations are passed over. Text before the game's "(;" is ignored, as SGF allows. Fails,
 // saying in a few words what is wrong, for text that holds no game, a game other than Go, another
 // board size, a point off the board, a move the rules refuse, a komi that is no number, a handicap

@@ -11,6 +11,7 @@
 #include "far_end.h"
 #include "process.h"
 #include "settled_game.h"
+#include "resume.h"
 #include "sgf.h"
 #include "sgf_reader.h"
 #include "window.h"
@@ -117,13 +118,16 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
     ASSERT_FALSE(kept.empty());
     EXPECT_NE(kept, copy) << "the old copy is kept as it was";
     EXPECT_EQ(ReadFile(copy.string()), text);
+    // The new copy names the old one, so that "last" never offers the old one again; Save does not.
     const std::string keptText = ReadFile(kept.string());
-    EXPECT_EQ(keptText, SgfText(w.game(), black, white));
-    EXPECT_EQ(keptText.substr(0, text.size() - 3), text.substr(0, text.size() - 3)) << "old moves first";
+    EXPECT_EQ(keptText, SgfText(w.game(), black, white, copy.filename().string()));
     const QString second = QString::fromStdString(files.path + "/second.sgf");
     hand.names = {second};
     w.ChooseItem(w->SaveS1);
-    EXPECT_EQ(ReadBytes(second).toStdString(), keptText);
+    const std::string saved = ReadBytes(second).toStdString();
+    EXPECT_EQ(saved, SgfText(w.game(), black, white));
+    EXPECT_EQ(saved.substr(0, text.size() - 3), text.substr(0, text.size() - 3)) << "old moves first";
+    EXPECT_EQ(NewestUnfinishedGame(Kept()).value(), kept);
 }
 
 TEST_F(ResumeWindow, AGameEndedByTwoPassesOpensOnItsCountWithNothingToContinue) {

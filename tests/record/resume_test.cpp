@@ -132,4 +132,76 @@ TEST(Resume, LastIsTheNewestKeptCopyThatDidNotEnd) {
     EXPECT_EQ(ended.game.error(), "no kept game that did not end");
 }
 
+// Kept copies as a board leaves them when a game is taken up with "last" and goes on in a new copy
+// that names the old one; newest first, by their last write.
+TEST(Resume, LastNeverOffersAGameThatWentOnInAnotherKeptCopy) {
+    const std::string a = "2026-12-01_10-00-00.sgf", b = "2026-12-02_10-00-00.sgf", c = "2026-12-03_10-00-00.sgf",
+                      d = "2026-12-04_10-00-00.sgf";
+    struct Copy {
+        std::string name;
+        bool ended;
+        std::string continues;
+    };
+    const struct {
+        const char* what;
+        std::vector<Copy> copies;  // the newest first
+        std::string last;          // "" for none
+    } cases[] = {
+        {"taken up and going on", {{b, false, a}, {a, false, ""}}, b},
+        {"taken up and ended there", {{b, true, a}, {a, false, ""}}, ""},
+        {"an older game under one taken up and ended", {{c, true, b}, {b, false, ""}, {a, false, ""}}, a},
+        {"a chain of three, ended", {{d, true, c}, {c, false, b}, {b, false, ""}, {a, false, ""}}, a},
+        {"a chain of three, going on", {{c, false, b}, {b, false, a}, {a, false, ""}}, c},
+        // Written again after it was taken up (a second board on it): still it went on elsewhere.
+        {"the old copy written last", {{a, false, ""}, {b, true, a}}, ""},
+        {"naming a copy that is gone", {{b, true, "2026-11-30_10-00-00.sgf"}, {a, false, ""}}, a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        int ago = 0;
+        for (const Copy& copy : c.copies) {
+            GameData game;
+            NullObserver view;
+            PlayRandomGame(game, view, static_cast<uint32_t>(copy.name[9]), 20, 0.0);
+            if (copy.ended) {
+                AcceptMove(game, view, PassPoint, SideToMove(game));
+                AcceptMove(game, view, PassPoint, SideToMove(game));
+            }
+            Write(fs::path(dir.path) / copy.name, SgfText(game, "B", "W", copy.continues));
+            Age(fs::path(dir.path) / copy.name, std::chrono::seconds(ago += 100));
+        }
+        const Result<fs::path> last = NewestUnfinishedGame(fs::path(dir.path));
+        if (c.last.empty()) {
+            EXPECT_FALSE(last) << last->filename();
+            continue;
+        }
+        ASSERT_TRUE(last) << last.error();
+        EXPECT_EQ(last->filename(), c.last);
+    }
+}
+
+TEST(Resume, OnlyAKeptCopyIsNamedAsTheOneAGameContinues) {
+    TempDir dir;
+    const fs::path kept = fs::path(dir.path) / "kept";
+    fs::create_directories(kept / "sub");
+    const std::string name = "2026-12-15_13-52-30.sgf";
+    EXPECT_EQ(ContinuedKeptCopy(kept / name, kept), name);
+    EXPECT_EQ(ContinuedKeptCopy(kept / "sub" / ".." / "2026-12-15_13-52-30-2.sgf", kept), "2026-12-15_13-52-30-2.sgf");
+    EXPECT_EQ(ContinuedKeptCopy(kept / "sub" / name, kept), "");
+    EXPECT_EQ(ContinuedKeptCopy(fs::path(dir.path) / name, kept), "");
+    EXPECT_EQ(ContinuedKeptCopy(kept / "game.sgf", kept), "");
+
+    // The name travels in the copy's root and is read back; the game's own bytes are as before.
+    GameData game;
+    NullObserver view;
+    PlayRandomGame(game, view, 9, 12, 0.0);
+    const std::string plain = SgfText(game, "B", "W");
+    const std::string marked = SgfText(game, "B", "W", name);
+    EXPECT_EQ(marked, std::string(plain).insert(plain.find("\r\nPB["), "QXJCONTINUES[" + name + "]"));
+    EXPECT_EQ(ReadSgfGame(marked).value().continues, name);
+    EXPECT_EQ(ReadSgfGame(plain).value().continues, "");
+    EXPECT_EQ(SgfText(ReadSgfGame(marked).value().game, "B", "W"), plain);
+}
+
 }  // namespace

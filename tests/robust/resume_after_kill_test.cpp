@@ -12,6 +12,7 @@
 #include "gtp2gmp.h"
 #include "moves.h"
 #include "process.h"
+#include "resume.h"
 #include "sgf_moves.h"
 #include "state_folder.h"
 #include "window.h"
@@ -104,6 +105,9 @@ TEST(ResumeAfterKill, TheBoardKilledMidGameGoesOnFromTheLastKeptCopy) {
     std::erase(now, copy);
     ASSERT_EQ(now.size(), 1u) << "no new kept copy, or more than one";
     EXPECT_EQ(SgfMoves(now[0].string()), moves);
+    // The game went on in the new copy and ended there: "last" offers neither, not the old one.
+    const auto last = NewestUnfinishedGame(state.folder);
+    EXPECT_FALSE(last) << "offered again: " << last->string();
 }
 
 }  // namespace
