@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -194,6 +195,8 @@ void TForm1::BuildForm() {
 
     surface_ = new FormSurface(*this, this);
     surface_->setObjectName(QStringLiteral("ClientArea"));
+    // A press on the board takes the keys from a name box clicked before.
+    surface_->setFocusPolicy(Qt::ClickFocus);
     Colour(surface_, Blue);
     setCentralWidget(surface_);
 
@@ -296,6 +299,9 @@ void TForm1::BuildButtons() {
     setTabOrder(BName, PassBtn);
     setTabOrder(PassBtn, ResetBtn);
     StartBtn->setFocus();
+    // An arrow on a button would walk the focus into a name box, and the next keys typed would
+    // rename a player; the names are reached by a click or Tab only.
+    for (QPushButton* button : {PassBtn, StartBtn, ResetBtn}) button->installEventFilter(this);
 }
 
 void TForm1::BuildMenu() {
@@ -523,6 +529,12 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != windowHandle()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down: return true;
+        default: break;
+        }
+    }
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         view_->Uncovered();
         // Once, over the window on the screen: a box before it would come up on its own.

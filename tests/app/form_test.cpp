@@ -267,6 +267,42 @@ TEST_F(FormTest, KeyboardFocusOrder) {
     EXPECT_EQ(order, (std::vector<QString>{"StartBtn", "WName", "BName", "PassBtn", "ResetBtn", "StartBtn"}));
 }
 
+// Keys typed while the person means the board, not a name: arrows, letters, a press on the board
+// between. A name changes only once its box was clicked or reached by Tab.
+TEST(StrayKeys, ReachTheNamesOnlyAfterAClickInTheBoxOrTab) {
+    qxj::test::Answerer boxes;
+    qxj::test::Window w;
+    QApplication::setActiveWindow(w.form.get());
+    const auto focus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"; };
+    const auto type = [&](std::initializer_list<Qt::Key> keys) {
+        for (const Qt::Key key : keys) QTest::keyClick(w->windowHandle(), key);
+    };
+    const auto names = [&] { return (w->BName->text() + "/" + w->WName->text()).toStdString(); };
+    const std::initializer_list<Qt::Key> stray = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up,
+                                                  Qt::Key_Down,  Qt::Key_Down, Qt::Key_Right, Qt::Key_5,
+                                                  Qt::Key_P,     Qt::Key_Right, Qt::Key_Right, Qt::Key_A};
+    ASSERT_EQ(focus(), "StartBtn");
+    type(stray);
+    EXPECT_EQ(names(), "BName/WName") << "focus on " << focus().toStdString();
+
+    // Clicked, the box takes keys; after a press on the board, keys reach it no more.
+    w.Click(w.Centre(w->WName));
+    type({Qt::Key_X});
+    EXPECT_EQ(w->WName->text().count('x'), 1) << w->WName->text().toStdString();
+    const std::string named = names();
+    w.ClickPoint(10, 10);
+    type(stray);
+    EXPECT_EQ(names(), named) << "focus on " << focus().toStdString();
+
+    // Tab reaches the boxes in the keyboard's order.
+    for (int i = 0; i < 6 && focus() != "BName"; ++i) type({Qt::Key_Tab});
+    ASSERT_EQ(focus(), "BName");
+    type({Qt::Key_Y});
+    EXPECT_NE(names(), named);
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.Texts().join("; ").toStdString();
+    EXPECT_EQ(w.game().GameState, qxj::Idle);
+}
+
 // ---- Start-up ----
 
 TEST_F(FormTest, StartUpWithEverythingInPlace) {
