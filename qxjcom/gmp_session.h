@@ -88,6 +88,9 @@ enum class Refusal {
     Denied,       // it denied our NEWGAME or our question
     NoColour,     // it answered COLOR with neither colour
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
+    OtherSize,      // White: it answered BOARD SIZE with another size than 19
+    OtherHandicap,  // White: it answered HANDICAP with more stones than the board places
+    HungUp,         // Black: the line hung up before the game was agreed
 };
 
 // The game two ends agree on before the first move. The offering side's handicap holds: White
@@ -142,8 +145,13 @@ public:
     // refusal: the far end's own word stands.
     bool OfferAgain(Time now);
 
-    // The device reports that the other end has gone away.
+    // The device reports that the other end has gone away: in a game, the far end is gone; while
+    // Black offers, the offer is refused at once.
     void HungUp();
+    // The far end on this line took part in an exchange before this session (Reset, then Start on
+    // the same device): its sequence bits are not fresh, so a bare OK to our NEWGAME may only be
+    // its answer to what it takes for a repeat. Set before Begin.
+    void SetLineUsed(bool used) { lineUsed_ = used; }
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
 
@@ -182,6 +190,9 @@ public:
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
+    // White: what the far end answered to our BOARD SIZE and HANDICAP questions; 0 before.
+    uint16_t peerSize() const { return peerSize_; }
+    uint16_t peerHandicap() const { return peerHandicap_; }
     // The game's terms once both ends agree on them: Black's when the game is on, White's when its
     // questions are answered; nullopt before.
     std::optional<Terms> agreedTerms() const;
@@ -225,6 +236,8 @@ private:
     uint16_t AnswerTo(uint16_t query) const;
     void AskNext(Time now);
     void OnAnswer(uint16_t query, uint16_t value);
+    void RefuseAnswer(Refusal why);
+    void OfferOnceMore(Time now);
     void TakeBack(int32_t count);
     void Settle(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
@@ -269,11 +282,15 @@ private:
     bool heardInOffer_ = false;
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
+    bool lineUsed_ = false;
+    bool offeredOnceMore_ = false;  // the NEWGAME went a second time, with the next bit
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
     Terms terms_;
     uint16_t lastAnswered_ = 0;  // the peer's last question we answered
+    uint16_t peerSize_ = 0;
+    uint16_t peerHandicap_ = 0;
 
     // White's questions: those still to ask, and whether the round is over.
     std::deque<uint16_t> questions_;
