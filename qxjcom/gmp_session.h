@@ -76,7 +76,8 @@ enum class Phase {
     AwaitingNewGame,  // White: waiting for the peer's NEWGAME, nudging the line
     Playing,
     Refused,  // Black: the peer did not take the game; nothing more is sent
-              // (after silence, nothing more is heard either until OfferAgain)
+              // (after silence, nothing more is heard either until OfferAgain).
+              // White: it refused the peer's game for one of its answers
 };
 
 // Why an offer came to nothing: the far end's own word, or only silence (which noise on the line
