@@ -90,6 +90,7 @@ void Session::Begin(int32_t colour, Time now) {
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     offeredOnceMore_ = false;
     peerSize_ = peerHandicap_ = 0;
+    doubted_.reset();
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
@@ -521,7 +522,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         peerHandicap_ = value;
         if (value > 9) {
             // Stones the board cannot place: the first stone of the far end's would be out of turn.
-            RefuseAnswer(Refusal::OtherHandicap);
+            if (AnsweredTwice(query, value)) RefuseAnswer(Refusal::OtherHandicap);
         } else if (value >= 1 && value != terms_.handicap) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
@@ -530,7 +531,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         break;
     case QueryBoardSize:
         peerSize_ = value;
-        if (value != 0 && value != BoardSize) RefuseAnswer(Refusal::OtherSize);
+        if (value != 0 && value != BoardSize && AnsweredTwice(query, value)) RefuseAnswer(Refusal::OtherSize);
         break;
     case QueryCheckLow:
     case QueryCheckHigh: {
@@ -545,6 +546,15 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
     default:
         break;
     }
+}
+
+bool Session::AnsweredTwice(uint16_t query, uint16_t value) {
+    // A game is refused on the far end's word, not on noise that passed the checksum: the question
+    // goes once more, and only the same answer again refuses.
+    if (doubted_ == std::pair{query, value}) return true;
+    doubted_ = {query, value};
+    questions_.push_front(query);
+    return false;
 }
 
 void Session::RefuseAnswer(Refusal why) {

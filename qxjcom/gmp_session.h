@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmp_packet.h"
@@ -237,6 +238,7 @@ private:
     uint16_t AnswerTo(uint16_t query) const;
     void AskNext(Time now);
     void OnAnswer(uint16_t query, uint16_t value);
+    bool AnsweredTwice(uint16_t query, uint16_t value);
     void RefuseAnswer(Refusal why);
     void OfferOnceMore(Time now);
     void TakeBack(int32_t count);
@@ -292,6 +294,7 @@ private:
     uint16_t lastAnswered_ = 0;  // the peer's last question we answered
     uint16_t peerSize_ = 0;
     uint16_t peerHandicap_ = 0;
+    std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and the answer it refuses
 
     // White's questions: those still to ask, and whether the round is over.
     std::deque<uint16_t> questions_;

@@ -995,14 +995,17 @@ const Script Scripts[] = {
          "< ANSWER 0 1 1",
          "> QUERY 0 0 9",
          "< ANSWER 1 0 9  (a 9 x 9 board)",
-         "> DENY 1 1 0",
+         "> QUERY 1 1 9  (once more: noise may have made the answer)",
+         "phase Playing",
+         "< ANSWER 0 1 9",
+         "> DENY 0 0 0",
          "phase Refused",
          "refusal OtherSize",
          "cause the far end plays on a 9 x 9 board, not 19 x 19",
          "agreed none",
-         "< OK 1 1 0",
-         "< MOVE 0 1 B41  (its E5, our C3)",
-         "> OK 1 0 0",
+         "< OK 0 0 0",
+         "< MOVE 1 0 B41  (its E5, our C3)",
+         "> OK 0 1 0",
          "nothing",
          "move 4 4 no",
          "wait 3000",
@@ -1014,12 +1017,29 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 12",
-         "> DENY 0 0 0",
+         "> QUERY 0 0 8",
+         "< ANSWER 1 0 12",
+         "> DENY 1 1 0",
          "phase Refused",
          "refusal OtherHandicap",
          "cause the far end wants a handicap of 12 stones; the board places 2 to 9",
          "agreed none",
          "move 4 4 no",
+     }},
+    {"white: an answer it cannot play by, asked again, is taken when the second one differs",
+     {
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 13  (garbled on the way)",
+         "> QUERY 1 1 9",
+         "< ANSWER 0 1 19",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 0",
+         "> OK 0 1 0",
+         "agreed 1 1",
      }},
     {"black: a hang-up during the offer refuses it at once, as a hang-up",
      {
@@ -1167,12 +1187,15 @@ TEST(SessionTest, WhiteTakesOnlyTheGamesTheBoardCanPlay) {
         std::vector<std::string> script = {"begin 2", "< NEWGAME 1 0 0", "> QUERY 1 1 8",
                                            "< ANSWER 0 1 " + std::to_string(c.handicap)};
         const std::string agreed = c.agreed;
+        // A refusing answer is asked once more, and refuses when it comes again.
         if (agreed == "OtherHandicap") {
-            script.insert(script.end(), {"> DENY 0 0 0", "refusal OtherHandicap", "agreed none"});
+            script.insert(script.end(), {"> QUERY 0 0 8", "< ANSWER 1 0 " + std::to_string(c.handicap), "> DENY 1 1 0",
+                                         "refusal OtherHandicap", "agreed none"});
         } else {
             script.insert(script.end(), {"> QUERY 0 0 9", "< ANSWER 1 0 " + std::to_string(c.size)});
             if (agreed == "OtherSize")
-                script.insert(script.end(), {"> DENY 1 1 0", "refusal OtherSize", "agreed none"});
+                script.insert(script.end(), {"> QUERY 1 1 9", "< ANSWER 0 1 " + std::to_string(c.size), "> DENY 0 0 0",
+                                             "refusal OtherSize", "agreed none"});
             else
                 script.insert(script.end(), {"> QUERY 1 1 416", "< ANSWER 0 1 0", "> OK 1 0 0", "agreed " + agreed});
         }
