@@ -43,6 +43,8 @@ std::string RefusalCause(const Session& session, const std::string& device) {
                " stones; the board places 2 to 9";
     case Refusal::HungUp:
         return "the line hung up before a game was agreed";
+    case Refusal::StillInGame:
+        return "the far end still holds the last game: it took the new one for a repeat";
     }
     return {};
 }
@@ -88,7 +90,6 @@ void Session::Begin(int32_t colour, Time now) {
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
-    offeredOnceMore_ = false;
     peerSize_ = peerHandicap_ = 0;
     doubted_.reset();
     colourAnswer_.reset();
@@ -397,22 +398,13 @@ void Session::Evaluate(Time now) {
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
-        if (lineUsed_ && !offeredOnceMore_) return OfferOnceMore(now);
+        if (lineUsed_) return Refuse(Refusal::StillInGame);
         askedColour_ = true;
         SendCommand(Command::Query, QueryColour, now);
     }
 }
 
-void Session::OfferOnceMore(Time now) {
-    // A far end that still holds the last game on this line may have taken our NEWGAME, whose bit
-    // comes afresh, for a repeat of our last command and only OKed it; its colour would then pass
-    // for consent to a game it never started. With the next bit the NEWGAME is new to any far
-    // end: one that takes games asks its questions now, and a bare OK again is its consent.
-    Note("a bare OK to NEWGAME on a line that carried a game: NEWGAME again");
-    offeredOnceMore_ = true;
-    offerAcked_ = false;
-    SendCommand(Command::NewGame, 0, now);
-}
+
 
 void Session::Pump(Time now) {
     if (phase_ != Phase::Playing || waiting_ || outgoing_.empty() || !settled_) return;
@@ -652,7 +644,8 @@ void Session::Refuse(Refusal why) {
                                               "the peer holds another position",
                                               "the peer plays on another board size",
                                               "the peer wants more handicap stones than 9",
-                                              "the line hung up"};
+                                              "the line hung up",
+                                              "a bare OK on a line that carried a game: the peer is still in it"};
     Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 

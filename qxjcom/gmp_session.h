@@ -93,6 +93,11 @@ enum class Refusal {
     OtherSize,      // White: it answered BOARD SIZE with another size than 19
     OtherHandicap,  // White: it answered HANDICAP with more stones than the board places
     HungUp,         // Black: the line hung up before the game was agreed
+    // Black, on a line that carried a game: the far end only OKed our NEWGAME. To a far end still in
+    // that game, our fresh bits may look like a repeat of our last command, which GMP has it OK; and
+    // none that takes a game in mid-game starts afresh (CGoban asks its questions again and keeps
+    // its stones, GNU Go aborts, our own board ignores it). So it is no consent.
+    StillInGame,
 };
 
 // The game two ends agree on before the first move. The offering side's handicap holds: White
@@ -151,8 +156,8 @@ public:
     // Black offers, the offer is refused at once.
     void HungUp();
     // The far end on this line took part in an exchange before this session (Reset, then Start on
-    // the same device): its sequence bits are not fresh, so a bare OK to our NEWGAME may only be
-    // its answer to what it takes for a repeat. Set before Begin.
+    // the same device): its sequence bits may not be fresh, and a bare OK to our NEWGAME refuses the
+    // game (Refusal::StillInGame). Set before Begin.
     void SetLineUsed(bool used) { lineUsed_ = used; }
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
@@ -240,7 +245,6 @@ private:
     void OnAnswer(uint16_t query, uint16_t value);
     bool AnsweredTwice(uint16_t query, uint16_t value);
     void RefuseAnswer(Refusal why);
-    void OfferOnceMore(Time now);
     void TakeBack(int32_t count);
     void Settle(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
@@ -286,7 +290,6 @@ private:
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
     bool lineUsed_ = false;
-    bool offeredOnceMore_ = false;  // the NEWGAME went a second time, with the next bit
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;

@@ -198,9 +198,9 @@ TEST_F(LineTest, AfterCloseTheNextGameStartsAfresh) {
 
 // Reset, then Start, while the far end still holds the old game and its sequence bits (CGoban's
 // game window stays up): in this parity our fresh NEWGAME is, to it, a repeat of our last move, and
-// it only OKs it. That OK is no consent: the NEWGAME goes again with the next bit, which the far
-// end takes as new, and the game starts only on its questions.
-TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameGetsANewGameItCannotMistake) {
+// it only OKs it. That OK is no consent: newgame refuses and says why. Once the far end starts a
+// game of its own (fresh bits, its questions), Start plays on the same line.
+TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameIsNoNewGame) {
     StartAsBlack();
     OurMove(13, 12, 146);
     TheirMove(MoveWhiteBit | 61, 4, 16);  // its bit now 0, ours as it accepted it 1
@@ -211,13 +211,13 @@ TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameGetsANewGameItCannotMistake) 
     EXPECT_PACKET(p, Command::NewGame, 0);
     ASSERT_TRUE(p->s && !p->a) << "fresh bits after closecom";
     peer.Send(peer.Ok());  // a repeat of the move it accepted last, as it sees it
-    p = peer.Next(3000ms);
-    EXPECT_PACKET(p, Command::NewGame, 0);
-    EXPECT_FALSE(p->s) << "the next bit, new to the far end";
-    peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
-    EXPECT_PACKET(peer.Next(), Command::Answer, qxj::gmp::AnswerBlack);
-    peer.Send(peer.Ok());
-    ASSERT_EQ(started.get(), 1);
+    ASSERT_EQ(started.get(), 0);
+    EXPECT_EQ(lib.Failure(), "the far end still holds the last game: it took the new one for a repeat");
+    EXPECT_EQ(lib->closecom(), 1);
+
+    ASSERT_EQ(lib->initcom(1), 1);
+    peer.Reset();
+    StartAsBlack();
     EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
     OurMove(4, 4, 4 + 19 * 15);
 }
