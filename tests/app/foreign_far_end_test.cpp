@@ -1,7 +1,9 @@
 // The real window and library against a GMP board that nobody here wrote, played by script on a
 // pty: one whose game the board cannot play (another board size, more handicap stones than the
 // fixed points hold) is refused before the first move, with the cause in the box under "newgame
-// error!!"; one that hangs up while it agrees to the game is told at once as a hang-up.
+// error!!"; one that hangs up while it agrees to the game is told at once as a hang-up; one whose
+// game stays up across Reset and only OKs the next Start's offer gets no new game, and the box
+// says why.
 #include <future>
 
 #include "answerer.h"
@@ -105,6 +107,47 @@ TEST_F(ForeignFarEnd, BlackIsToldAtOnceOfAHangUpDuringTheAgreement) {
     EXPECT_EQ(hand.seen[0].text, QStringLiteral("newgame error!!"));
     EXPECT_EQ(hand.seen[0].informative, QStringLiteral("the line hung up before a game was agreed"));
     EXPECT_EQ(w.game().GameState, Idle);
+}
+
+// Reset, then Start, while the far end's game stays up (CGoban's window, a board not reset): with
+// its bits as the old game left them, the new NEWGAME is a repeat to it, and it only OKs it. The
+// person learns that the far end still holds the last game, and the board stays as Reset left it.
+TEST_F(ForeignFarEnd, ResetThenStartAgainstAFarEndStillInTheOldGameSaysSo) {
+    auto far = std::async(std::launch::async, [&] {
+        if (!peer.Await(Command::NewGame)) return std::string("no offer");
+        peer.Send(peer.Command(Command::Query, gmp::QueryColour));
+        if (!peer.Await(Command::Answer)) return std::string("no answer");
+        peer.Send(peer.Ok());
+        if (!peer.Await(Command::Move)) return std::string("no move");
+        peer.Send(peer.Ok());
+        peer.Send(peer.Command(Command::Move, gmp::MoveWhiteBit | 61));  // D16
+        if (!peer.Await(Command::Ok)) return std::string("its move not OKed");
+        return std::string();
+    });
+    w.ChooseColour(Black);
+    w.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000));
+    w.ClickPoint(16, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().MovesPlayed == 2 && w.game().GameState == MyTurn; }, 10000));
+    ASSERT_EQ(far.get(), "");
+    ASSERT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
+
+    w.Reset();
+    far = std::async(std::launch::async, [&] {
+        if (!peer.Await(Command::NewGame)) return std::string("no offer after Reset");
+        peer.Send(peer.Ok());  // the OK for what it takes for a repeat of our move
+        return std::string();
+    });
+    w.Start();
+    ASSERT_EQ(far.get(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hand.seen.empty() && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_EQ(hand.seen.size(), 1u) << hand.Texts().join("; ").toStdString();
+    EXPECT_EQ(hand.seen[0].text, QStringLiteral("newgame error!!"));
+    EXPECT_EQ(hand.seen[0].informative,
+              QStringLiteral("the far end still holds the last game: it took the new one for a repeat"));
+    EXPECT_EQ(w.game().GameState, Idle);
+    EXPECT_TRUE(BoardEmpty());
+    EXPECT_FALSE(w->Timer1->isActive());
 }
 
 }  // namespace
