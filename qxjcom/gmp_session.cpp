@@ -404,8 +404,6 @@ void Session::Evaluate(Time now) {
     }
 }
 
-
-
 void Session::Pump(Time now) {
     if (phase_ != Phase::Playing || waiting_ || outgoing_.empty() || !settled_) return;
     const uint16_t value = outgoing_.front();

@@ -285,8 +285,8 @@ void Shutdown() {
 // part in an exchange there.
 bool ReopenedUsed(int32_t port, const std::string& device, int fd) {
     const ClosedLine now = Identity(port, device, fd);
-    return lastClosed.used && now.port == port && now.device == lastClosed.device && now.rdev == lastClosed.rdev &&
-           now.ino == lastClosed.ino;
+    return lastClosed.used && lastClosed.port == port && now.device == lastClosed.device &&
+           now.rdev == lastClosed.rdev && now.ino == lastClosed.ino;
 }
 
 }  // namespace
