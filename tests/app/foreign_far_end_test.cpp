@@ -109,6 +109,20 @@ TEST_F(ForeignFarEnd, BlackIsToldAtOnceOfAHangUpDuringTheAgreement) {
     EXPECT_EQ(w.game().GameState, Idle);
 }
 
+// The person plays White and waits for the far end's offer; the line hangs up (the far end's
+// program ended before it offered): no offer can come, and the box says so.
+TEST_F(ForeignFarEnd, WhiteWaitingForTheOfferIsToldOfAHangUp) {
+    w.ChooseColour(White);
+    w.Start();
+    ASSERT_TRUE(peer.Await(Command::Ok)) << "no nudge from the waiting board";
+    EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
+    pty.Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hand.seen.empty() && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_EQ(hand.seen.size(), 1u) << hand.Texts().join("; ").toStdString();
+    EXPECT_EQ(hand.seen[0].text, QStringLiteral("The opponent is gone: the line hung up."));
+    EXPECT_FALSE(w->Timer1->isActive()) << "no clock runs for a game that cannot come";
+}
+
 // Reset, then Start, while the far end's game stays up (CGoban's window, a board not reset): with
 // its bits as the old game left them, the new NEWGAME is a repeat to it, and it only OKs it. The
 // person learns that the far end still holds the last game, and the board stays as Reset left it.
