@@ -131,12 +131,6 @@ void Session::Hear(uint8_t talk) {
 void Session::HungUp() {
     // Said at once: waiting out the silence would only put it down to the wrong cause.
     if (phase_ == Phase::Offering) return Refuse(Refusal::HungUp);
-    // White waiting for its NEWGAME: none will come on this line.
-    if (phase_ == Phase::AwaitingNewGame && goneCause_.empty()) {
-        goneCause_ = HungUpCause;
-        Note(std::string("the far end is gone: ") + HungUpCause);
-        return;
-    }
     Gone(HungUpCause);
 }
 
@@ -146,8 +140,11 @@ void Session::Resume(Time now) {
 }
 
 void Session::Gone(const char* cause) {
-    // Only a game under way has a far end to lose; the first cause found is the one told.
-    if (phase_ != Phase::Playing || over() || !goneCause_.empty()) return;
+    // Only a game under way has a far end to lose, and White waiting for its NEWGAME, which no line
+    // that hung up brings (silence is no fault there: WatchSilence counts only in a game). The
+    // first cause found is the one told.
+    const bool inGame = phase_ == Phase::Playing || phase_ == Phase::AwaitingNewGame;
+    if (!inGame || over() || !goneCause_.empty()) return;
     goneCause_ = cause;
     // A far end may go in mid-sentence, or lose the end of its line on the way.
     if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
