@@ -143,6 +143,10 @@ void Core::HandleRefusedOffer(Time now) {
     case gmp::Refusal::OtherPosition:
         Fail("the board holds another position than the one handed to the engine");
         break;
+    case gmp::Refusal::OtherSize:
+    case gmp::Refusal::OtherHandicap:
+        Fail("the board's game cannot be played here: " + gmp::RefusalCause(session_, ""));
+        break;
     default:
         Fail("the board did not take the game (it wants the same colour?)");
         break;

@@ -34,6 +34,17 @@ std::string RefusalCause(const Session& session, const std::string& device) {
         return "the far end did not tell its colour";
     case Refusal::OtherPosition:
         return OtherPositionCause;
+    case Refusal::OtherSize: {
+        const std::string n = std::to_string(session.peerSize());
+        return "the far end plays on a " + n + " x " + n + " board, not 19 x 19";
+    }
+    case Refusal::OtherHandicap:
+        return "the far end wants a handicap of " + std::to_string(session.peerHandicap()) +
+               " stones; the board places 2 to 9";
+    case Refusal::HungUp:
+        return "the line hung up before a game was agreed";
+    case Refusal::StillInGame:
+        return "the far end still holds the last game: it took the new one for a repeat";
     }
     return {};
 }
@@ -79,6 +90,8 @@ void Session::Begin(int32_t colour, Time now) {
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
+    peerSize_ = peerHandicap_ = 0;
+    doubted_.reset();
     colourAnswer_.reset();
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
@@ -115,7 +128,11 @@ void Session::Hear(uint8_t talk) {
     }
 }
 
-void Session::HungUp() { Gone(HungUpCause); }
+void Session::HungUp() {
+    // Said at once: waiting out the silence would only put it down to the wrong cause.
+    if (phase_ == Phase::Offering) return Refuse(Refusal::HungUp);
+    Gone(HungUpCause);
+}
 
 void Session::Resume(Time now) {
     goneCause_.clear();
@@ -123,8 +140,11 @@ void Session::Resume(Time now) {
 }
 
 void Session::Gone(const char* cause) {
-    // Only a game under way has a far end to lose; the first cause found is the one told.
-    if (phase_ != Phase::Playing || over() || !goneCause_.empty()) return;
+    // Only a game under way has a far end to lose, and White waiting for its NEWGAME, which no line
+    // that hung up brings (silence is no fault there: WatchSilence counts only in a game). The
+    // first cause found is the one told.
+    const bool inGame = phase_ == Phase::Playing || phase_ == Phase::AwaitingNewGame;
+    if (!inGame || over() || !goneCause_.empty()) return;
     goneCause_ = cause;
     // A far end may go in mid-sentence, or lose the end of its line on the way.
     if (!talk_.empty()) lastWords_ = std::exchange(talk_, {});
@@ -146,7 +166,6 @@ void Session::OnPacket(const Packet& p, Time now) {
     heard_ = true;
     if (phase_ == Phase::Offering) heardInOffer_ = true;
     lastHeard_ = now;
-    idleRepeats_ = 0;
     switch (phase_) {
     case Phase::NoGame:
         return OnPacketWithoutColour(p);
@@ -197,6 +216,9 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
     if (!(waiting_ ? TakeWhileWaiting(p, now) : TakeWhileIdle(p))) return;
     his_ = p.s;
     lastNewCommand_ = now;
+    // Only something new from the peer starts the idle repeats' quick pace again: a peer that
+    // answers each repeat with an OK is alive and has our last command.
+    idleRepeats_ = 0;
     Act(p, now);
     Evaluate(now);
     Pump(now);
@@ -316,8 +338,8 @@ void Session::Act(const Packet& p, Time now) {
         // White's questions go on, each acknowledging the answer before it; the last is OKed.
         if (asking_) {
             AskNext(now);
-        } else if (phase_ == Phase::Refused && refusal_ == Refusal::OtherPosition && colour_ == White) {
-            SendCommand(Command::Deny, 0, now);  // tells the offering side why it gets no game
+        } else if (phase_ == Phase::Refused && colour_ == White) {
+            SendCommand(Command::Deny, 0, now);  // an answer of its refused the game: say so
         } else {
             SendOk();
         }
@@ -373,6 +395,7 @@ void Session::Evaluate(Time now) {
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
+        if (lineUsed_) return Refuse(Refusal::StillInGame);
         askedColour_ = true;
         SendCommand(Command::Query, QueryColour, now);
     }
@@ -465,7 +488,7 @@ void Session::AskNext(Time now) {
     // answer, so that nothing of the peer's can cross them.
     if (!asking_ && !closed_) {
         asking_ = true;
-        questions_ = {QueryHandicap, QueryCheckLow, QueryCheckHigh};
+        questions_ = {QueryHandicap, QueryBoardSize, QueryCheckLow, QueryCheckHigh};
     }
     if (questions_.empty()) {
         asking_ = false;
@@ -483,11 +506,19 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
     // 0 is "unknown" to every GMP end: our own terms stand, and an unknown check is trusted.
     switch (query) {
     case QueryHandicap:
-        if (value >= 1 && value <= 9 && value != terms_.handicap) {
+        peerHandicap_ = value;
+        if (value > 9) {
+            // Stones the board cannot place: the first stone of the far end's would be out of turn.
+            if (AnsweredTwice(query, value)) RefuseAnswer(Refusal::OtherHandicap);
+        } else if (value >= 1 && value != terms_.handicap) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
             ourTurn_ = colour_ == terms_.firstColour;
         }
+        break;
+    case QueryBoardSize:
+        peerSize_ = value;
+        if (value != 0 && value != BoardSize && AnsweredTwice(query, value)) RefuseAnswer(Refusal::OtherSize);
         break;
     case QueryCheckLow:
     case QueryCheckHigh: {
@@ -495,15 +526,29 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         if (value == 0) {
             questions_.clear();
         } else if (value != ours) {
-            questions_.clear();
-            asking_ = false;
-            Refuse(Refusal::OtherPosition);
+            RefuseAnswer(Refusal::OtherPosition);
         }
         break;
     }
     default:
         break;
     }
+}
+
+bool Session::AnsweredTwice(uint16_t query, uint16_t value) {
+    // A game is refused on the far end's word, not on noise that passed the checksum: the question
+    // goes once more, and only the same answer again refuses.
+    if (doubted_ == std::pair{query, value}) return true;
+    doubted_ = {query, value};
+    questions_.push_front(query);
+    return false;
+}
+
+void Session::RefuseAnswer(Refusal why) {
+    // The offending ANSWER gets a DENY instead of the next question (Act).
+    questions_.clear();
+    asking_ = false;
+    Refuse(why);
 }
 
 std::optional<Terms> Session::agreedTerms() const {
@@ -555,6 +600,7 @@ std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {})
 
 void Session::SendCommand(Command command, uint16_t value, Time now) {
     my_ = !my_;
+    idleRepeats_ = 0;  // a new command of ours to chase
     const Packet p{my_, his_, command, value};
     lastCommand_ = Encode(p);
     Write(*lastCommand_);
@@ -585,9 +631,16 @@ void Session::Refuse(Refusal why) {
     stalled_.reset();
     if (why == Refusal::Silence) stalled_ = waiting_;
     waiting_.reset();
-    static constexpr const char* reasons[] = {"", "no answer to NEWGAME", "the peer also plays Black",
-                                              "the peer refused the game", "the peer did not tell its colour",
-                                              "the peer holds another position"};
+    static constexpr const char* reasons[] = {"",
+                                              "no answer to NEWGAME",
+                                              "the peer also plays Black",
+                                              "the peer refused the game",
+                                              "the peer did not tell its colour",
+                                              "the peer holds another position",
+                                              "the peer plays on another board size",
+                                              "the peer wants more handicap stones than 9",
+                                              "the line hung up",
+                                              "a bare OK on a line that carried a game: the peer is still in it"};
     Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 

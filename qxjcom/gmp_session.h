@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmp_packet.h"
@@ -76,7 +77,8 @@ enum class Phase {
     AwaitingNewGame,  // White: waiting for the peer's NEWGAME, nudging the line
     Playing,
     Refused,  // Black: the peer did not take the game; nothing more is sent
-              // (after silence, nothing more is heard either until OfferAgain)
+              // (after silence, nothing more is heard either until OfferAgain).
+              // White: it refused the peer's game for one of its answers
 };
 
 // Why an offer came to nothing: the far end's own word, or only silence (which noise on the line
@@ -88,6 +90,14 @@ enum class Refusal {
     Denied,       // it denied our NEWGAME or our question
     NoColour,     // it answered COLOR with neither colour
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
+    OtherSize,      // White: it answered BOARD SIZE with another size than 19
+    OtherHandicap,  // White: it answered HANDICAP with more stones than the board places
+    HungUp,         // Black: the line hung up before the game was agreed
+    // Black, on a line that carried a game: the far end only OKed our NEWGAME. To a far end still in
+    // that game, our fresh bits may look like a repeat of our last command, which GMP has it OK; and
+    // none that takes a game in mid-game starts afresh (CGoban asks its questions again and keeps
+    // its stones, GNU Go aborts, our own board ignores it). So it is no consent.
+    StillInGame,
 };
 
 // The game two ends agree on before the first move. The offering side's handicap holds: White
@@ -142,8 +152,13 @@ public:
     // refusal: the far end's own word stands.
     bool OfferAgain(Time now);
 
-    // The device reports that the other end has gone away.
+    // The device reports that the other end has gone away: in a game, the far end is gone; while
+    // Black offers, the offer is refused at once.
     void HungUp();
+    // The far end on this line took part in an exchange before this session (Reset, then Start on
+    // the same device): its sequence bits may not be fresh, and a bare OK to our NEWGAME refuses the
+    // game (Refusal::StillInGame). Set before Begin.
+    void SetLineUsed(bool used) { lineUsed_ = used; }
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
 
@@ -182,6 +197,9 @@ public:
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
+    // White: what the far end answered to our BOARD SIZE and HANDICAP questions; 0 before.
+    uint16_t peerSize() const { return peerSize_; }
+    uint16_t peerHandicap() const { return peerHandicap_; }
     // The game's terms once both ends agree on them: Black's when the game is on, White's when its
     // questions are answered; nullopt before.
     std::optional<Terms> agreedTerms() const;
@@ -225,6 +243,8 @@ private:
     uint16_t AnswerTo(uint16_t query) const;
     void AskNext(Time now);
     void OnAnswer(uint16_t query, uint16_t value);
+    bool AnsweredTwice(uint16_t query, uint16_t value);
+    void RefuseAnswer(Refusal why);
     void TakeBack(int32_t count);
     void Settle(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
@@ -269,11 +289,15 @@ private:
     bool heardInOffer_ = false;
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
+    bool lineUsed_ = false;
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
     Terms terms_;
     uint16_t lastAnswered_ = 0;  // the peer's last question we answered
+    uint16_t peerSize_ = 0;
+    uint16_t peerHandicap_ = 0;
+    std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and the answer it refuses
 
     // White's questions: those still to ask, and whether the round is over.
     std::deque<uint16_t> questions_;

@@ -113,6 +113,20 @@ struct Line {
     // The line thread's own view of a hang-up; the device is tried again now and then.
     bool down = false;
     Clock::time_point downSince;
+    // The far end on this device took part in an exchange before the session now on it: under
+    // an earlier session of this line, or of the line that closed on the same device before it.
+    // Guarded by mutex.
+    bool used = false;
+};
+
+// What a line that closed leaves for the next one on the same device: whether its far end, still
+// there, took part in an exchange (and may still hold that game).
+struct ClosedLine {
+    int32_t port = 0;
+    std::string device;
+    dev_t rdev = 0;
+    ino_t ino = 0;
+    bool used = false;
 };
 
 void Line::Serve() {
@@ -239,13 +253,40 @@ std::shared_ptr<Line> Current() {
     return current;
 }
 
+// Guarded by controlMutex.
+ClosedLine lastClosed;
+
+ClosedLine Identity(int32_t port, const std::string& device, int fd) {
+    struct stat held {};
+    if (fstat(fd, &held) != 0) return {};
+    return {port, device, held.st_rdev, held.st_ino, false};
+}
+
+// Whether the far end on `line` has taken part in an exchange; a far end that hung up is gone for
+// good, and the next one on the device is fresh.
+bool FarEndUsed(Line& line) {
+    std::lock_guard lock(line.mutex);
+    return !line.hungUp.load() && (line.used || line.session.heard());
+}
+
 void Shutdown() {
     std::shared_ptr<Line> line;
     {
         std::lock_guard lock(currentMutex);
         line.swap(current);
     }
-    if (line) line->Stop();
+    if (!line) return;
+    line->Stop();
+    lastClosed = Identity(line->port, line->device, line->fd);
+    lastClosed.used = FarEndUsed(*line);
+}
+
+// Whether the device just opened on `fd` is the one the last line closed, with a far end that took
+// part in an exchange there.
+bool ReopenedUsed(int32_t port, const std::string& device, int fd) {
+    const ClosedLine now = Identity(port, device, fd);
+    return lastClosed.used && lastClosed.port == port && now.device == lastClosed.device &&
+           now.rdev == lastClosed.rdev && now.ino == lastClosed.ino;
 }
 
 }  // namespace
@@ -286,6 +327,8 @@ int32_t QXJCOM_CALL initcom(int32_t port) {
         return fail(std::string("no event descriptor: ") + std::strerror(error));
     }
     auto line = std::make_shared<Line>(port, device, fd, wake);
+    line->used = ReopenedUsed(port, device, fd);
+    lastClosed = {};
     line->thread = std::thread([raw = line.get()] { raw->Serve(); });
     {
         std::lock_guard lock(currentMutex);
@@ -305,7 +348,11 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
     // Start chosen again during a game: carry on with the game the peer already knows.
     const bool underWay = s.phase() == Phase::Playing || s.phase() == Phase::AwaitingNewGame;
     if (s.colour() == colour && underWay) return Outcome({});
-    if (s.colour() != 0) s = Session(Clock::now(), line->silenceLimit);
+    if (s.colour() != 0) {
+        line->used = line->used || s.heard();
+        s = Session(Clock::now(), line->silenceLimit);
+    }
+    s.SetLineUsed(line->used);
     s.SetTerms(wantedTerms);
     if (hostAnswersUndos.load()) s.AnswerUndos();
     s.Begin(colour, Clock::now());
@@ -393,7 +440,8 @@ int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
     if (!line) return 0;
     std::lock_guard lock(line->mutex);
     const Session& s = line->session;
-    if (s.phase() == Phase::Refused && s.refusal() == qxj::gmp::Refusal::OtherPosition) return -1;
+    // White refuses only for the far end's answers (another position, board size or handicap).
+    if (s.phase() == Phase::Refused) return -1;
     const auto terms = s.agreedTerms();
     if (!terms) return 0;
     if (handicap) *handicap = terms->handicap;

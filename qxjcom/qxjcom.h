@@ -44,7 +44,8 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 // without them plays as before. As O(name, parameters), in the order a host looks them up.
 //
 // farend(cause, causeSize, words, wordsSize): whether the far end of the line is still there.
-//   0 while it is, and while no port is open or no game has begun. 1 once it is gone in a game:
+//   0 while it is, and while no port is open or no game has begun (but a line that hangs up while
+//   White waits for the far end's NEWGAME counts as gone). 1 once it is gone in a game:
 //   `cause` gets why, one short line in lower case without a final stop ("the line hung up" or
 //   "the far end fell silent"), and `words` the far end's last words heard as GMP talk (printable
 //   ASCII, at most 200 characters, "" when none). Both texts are NUL-terminated and cut to the size
@@ -68,10 +69,13 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 //   unless the far end does not know one, and compares the position checks: a far end that
 //   answers 0 ("unknown": GNU Go) is trusted; one that differs gets no game (Black's newgame
 //   returns 0, White's getterms -1, and comerror says "the far end holds another position").
+//   White also asks the far end's board size and refuses any but 19 (0, unknown, is trusted), and
+//   refuses a handicap above 9 stones, the same way.
 // getterms(handicap, firstColour): the terms the game got. 1 once both ends agree (Black: when
 //   newgame returns 1; White: once the far end has answered its questions), with the handicap
 //   and the colour that moves first written; 0 before (no game, or White still waiting); -1 when
-//   the far end holds another position and the game cannot start. Null pointers are skipped.
+//   White refused the far end's game (another position, board size or handicap; comerror says
+//   which). Null pointers are skipped.
 //   Never waits.
 // takeback(count): asks the far end to take back `count` moves (1: the opponent's last; 2: it
 //   and ours before it). Only on our turn, with the opponent's last move taken by receivexy and

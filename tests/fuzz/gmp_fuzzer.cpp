@@ -90,10 +90,12 @@ void CheckOutput(const std::vector<uint8_t>& out, int32_t colour) {
             Check((value & MovePointMask) <= LastPoint, "our move is off the board");
         }
         if (command == static_cast<int>(Command::NewGame)) Check(colour == qxj::Black, "White offered a game");
-        // Black asks the colour; White the handicap and the two halves of the position check.
+        // Black asks the colour; White the handicap, the board size and the two halves of the
+        // position check.
         if (command == static_cast<int>(Command::Query))
             Check(colour == qxj::Black ? value == QueryColour
-                                       : value == QueryHandicap || value == QueryCheckLow || value == QueryCheckHigh,
+                                       : value == QueryHandicap || value == QueryBoardSize || value == QueryCheckLow ||
+                                             value == QueryCheckHigh,
                   "we asked what we never ask");
         // Our answers: game, rules, handicap (1, the default), size and colour, and the halves of
         // the default position check (an empty board, Black to move).

@@ -51,9 +51,11 @@ protected:
     }
 
     // White's questions, which acknowledge the NEWGAME; the peer, as GNU Go does, knows neither a
-    // handicap nor a position check, so the library keeps its own and trusts the peer.
+    // handicap, a board size nor a position check, so the library keeps its own and trusts the peer.
     void AnswerWhitesQuestions() {
         EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryHandicap);
+        peer.Send(peer.Command(Command::Answer, 0));
+        EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryBoardSize);
         peer.Send(peer.Command(Command::Answer, 0));
         EXPECT_PACKET(peer.Next(), Command::Query, qxj::gmp::QueryCheckLow);
         peer.Send(peer.Command(Command::Answer, 0));
@@ -192,6 +194,76 @@ TEST_F(LineTest, AfterCloseTheNextGameStartsAfresh) {
     StartAsBlack();  // a NEWGAME again, with both sequence bits back at the start
     EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
     OurMove(4, 4, 4 + 19 * 15);
+}
+
+// Reset, then Start, while the far end still holds the old game and its sequence bits (CGoban's
+// game window stays up): in this parity our fresh NEWGAME is, to it, a repeat of our last move, and
+// it only OKs it. That OK is no consent: newgame refuses and says why. Once the far end starts a
+// game of its own (fresh bits, its questions), Start plays on the same line.
+TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameIsNoNewGame) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    TheirMove(MoveWhiteBit | 61, 4, 16);  // its bit now 0, ours as it accepted it 1
+    EXPECT_EQ(lib->closecom(), 1);
+    ASSERT_EQ(lib->initcom(1), 1);
+    auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    auto p = peer.Next();
+    EXPECT_PACKET(p, Command::NewGame, 0);
+    ASSERT_TRUE(p->s && !p->a) << "fresh bits after closecom";
+    peer.Send(peer.Ok());  // a repeat of the move it accepted last, as it sees it
+    ASSERT_EQ(started.get(), 0);
+    EXPECT_EQ(lib.Failure(), "the far end still holds the last game: it took the new one for a repeat");
+    EXPECT_EQ(lib->closecom(), 1);
+
+    ASSERT_EQ(lib->initcom(1), 1);
+    peer.Reset();
+    StartAsBlack();
+    EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
+    OurMove(4, 4, 4 + 19 * 15);
+}
+
+// The far end hangs up while it agrees to the game: newgame says so at once, not as silence 3 s on.
+TEST_F(LineTest, HangUpDuringTheOfferIsToldAtOnceAsAHangUp) {
+    auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
+    EXPECT_PACKET(peer.Next(), Command::NewGame, 0);
+    peer.Send(peer.Command(Command::Query, qxj::gmp::QueryRules));
+    EXPECT_PACKET(peer.Next(), Command::Answer, 1);
+    const auto start = std::chrono::steady_clock::now();
+    pty.Close();
+    ASSERT_EQ(started.get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "the silence limit is 3 s";
+    EXPECT_EQ(lib.Failure(), "the line hung up before a game was agreed");
+}
+
+TEST_F(LineTest, WhiteWaitingForItsNewGameIsToldOfAHangUp) {
+    ASSERT_EQ(lib->newgame(2), 1);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    EXPECT_FALSE(lib.FarEnd().has_value());
+    pty.Close();
+    const auto gone = lib.AwaitGone(5000ms);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->cause, "the line hung up");
+}
+
+// On the opponent's turn a far end that OKs each of our idle repeats still gets them backing off
+// (0.5 s apart for 2 s, then 1, 2, 4, 8 s: 7 in 10 s), not one every half second (20).
+TEST_F(LineTest, IdleRepeatsBackOffAgainstAPeerThatOksEachOne) {
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    int repeats = 0;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        const auto p = peer.Next(left, true);
+        if (!p) break;
+        EXPECT_PACKET(p, Command::Move, 146);
+        ++repeats;
+        peer.Send(peer.Ok());
+    }
+    EXPECT_GE(repeats, 3);
+    EXPECT_LE(repeats, 9);
+    TheirMove(MoveWhiteBit | 61, 4, 16);
 }
 
 TEST_F(LineTest, BlackGivesUpWhenNobodyAnswers) {

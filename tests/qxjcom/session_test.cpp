@@ -20,6 +20,8 @@
 //   talk TEXT                 the peer talks: TEXT as bytes, '|' for a line's end, '^' for a bell
 //   skip                      forget what we sent so far
 //   there | gone CAUSE        the far end is there | is gone for CAUSE
+//   hangup                    the device reports that the line hung up
+//   used                      the far end on this line took part in an earlier exchange (before begin)
 //   again yes|no              an offer refused for silence goes on | stays refused
 //   words [TEXT]              the far end's last words
 // PACKET is four hex bytes ("01 a1 a0 80", a comment may follow) or "CMD S A VALUE" with CMD one of
@@ -203,6 +205,10 @@ void RunScript(const std::vector<std::string>& script) {
         } else if (op == "skip") {
             collect();
             sent.clear();
+        } else if (op == "hangup") {
+            s.HungUp();
+        } else if (op == "used") {
+            s.SetLineUsed(true);
         } else if (op == "there") {
             EXPECT_EQ(s.goneCause(), "");
         } else if (op == "gone" || op == "words") {
@@ -218,7 +224,11 @@ void RunScript(const std::vector<std::string>& script) {
                                                                     {"SameColour", Refusal::SameColour},
                                                                     {"Denied", Refusal::Denied},
                                                                     {"NoColour", Refusal::NoColour},
-                                                                    {"OtherPosition", Refusal::OtherPosition}};
+                                                                    {"OtherPosition", Refusal::OtherPosition},
+                                                                    {"OtherSize", Refusal::OtherSize},
+                                                                    {"OtherHandicap", Refusal::OtherHandicap},
+                                                                    {"HungUp", Refusal::HungUp},
+                                                                    {"StillInGame", Refusal::StillInGame}};
             std::string name;
             in >> name;
             EXPECT_EQ(static_cast<int>(s.refusal()), static_cast<int>(refusals.at(name)));
@@ -297,18 +307,20 @@ std::vector<std::string> WhiteAgainstGnuGo(int handicap) {
         "phase Playing",
         "agreed none",
         "< ANSWER 0 1 0  (unknown: ours stands)",
-        "> QUERY 0 0 416  (the check's low half)",
-        "< ANSWER 1 0 0  (unknown: trusted, and the high half is not asked)",
-        "> OK 0 1 0",
+        "> QUERY 0 0 9  (the board size)",
+        "< ANSWER 1 0 0  (unknown: trusted)",
+        "> QUERY 1 1 416  (the check's low half)",
+        "< ANSWER 0 1 0  (unknown: trusted, and the high half is not asked)",
+        "> OK 1 0 0",
         "agreed " + h + " " + (handicap > 1 ? "2" : "1"),
-        "< QUERY 0 0 7",
-        "> ANSWER 1 0 1",
-        "< QUERY 1 1 9",
-        "> ANSWER 0 1 19",
-        "< QUERY 0 0 8",
-        "> ANSWER 1 0 " + h,
-        "< QUERY 1 1 11",
-        "> ANSWER 0 1 1  (white)",
+        "< QUERY 1 1 7",
+        "> ANSWER 0 1 1",
+        "< QUERY 0 0 9",
+        "> ANSWER 1 0 19",
+        "< QUERY 1 1 8",
+        "> ANSWER 0 1 " + h,
+        "< QUERY 0 0 11",
+        "> ANSWER 1 0 1  (white)",
     };
 }
 
@@ -327,12 +339,12 @@ const Script Scripts[] = {
     {"white against GNU Go black",
      Then(Then({"begin 2", "phase AwaitingNewGame"}, WhiteAgainstGnuGo(1)),
           {
-              "< 01 87 87 ff  OK",
-              "< 00 ff d2 ad  MOVE B 301",
-              "> 00 80 80 80  OK",
+              "< OK 0 1 1023",
+              "< MOVE 1 1 B301",
+              "> OK 1 1 0",
               "got 16 4",
               "move 4 4",
-              "> MOVE 1 0 W289",
+              "> MOVE 0 1 W289",
               "quiet",
           })},
     {"white with a handicap against GNU Go black: it takes ours, and we move first once its round is over",
@@ -340,11 +352,11 @@ const Script Scripts[] = {
           {
               "move 4 4  (the move waits)",
               "quiet",
-              "< OK 1 0 1023  (its round is over)",
-              "> MOVE 1 1 W289",
-              "< OK 1 1 1023",
-              "< MOVE 0 1 B301",
-              "> OK 1 0 0",
+              "< OK 0 1 1023  (its round is over)",
+              "> MOVE 0 0 W289",
+              "< OK 0 0 1023",
+              "< MOVE 1 0 B301",
+              "> OK 0 1 0",
               "got 16 4",
           })},
     {"black offers a handicap: white's questions acknowledge the NEWGAME, its OK starts the game, white first",
@@ -375,18 +387,20 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 3",
-         "> QUERY 0 0 416",
-         "< ANSWER 1 0 " + Lo(qxj::NewGameCheck(3)),
-         "> QUERY 1 1 417",
-         "< ANSWER 0 1 " + Hi(qxj::NewGameCheck(3)),
-         "> OK 1 0 0",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(qxj::NewGameCheck(3)),
+         "> QUERY 0 0 417",
+         "< ANSWER 1 0 " + Hi(qxj::NewGameCheck(3)),
+         "> OK 0 1 0",
          "agreed 3 2",
          "move 4 4",
          "quiet",
          "wait 990",
          "quiet",
          "wait 10",
-         "> MOVE 0 0 W289",
+         "> MOVE 1 1 W289",
      }},
     {"a continued game with white to move: the same position on both ends",
      {
@@ -395,15 +409,17 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 1",
-         "> QUERY 0 0 416",
-         "< ANSWER 1 0 " + Lo(Continued),
-         "> QUERY 1 1 417",
-         "< ANSWER 0 1 " + Hi(Continued),
-         "> OK 1 0 0",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(Continued),
+         "> QUERY 0 0 417",
+         "< ANSWER 1 0 " + Hi(Continued),
+         "> OK 0 1 0",
          "agreed 1 2",
          "wait 1000",
          "move 4 4",
-         "> MOVE 0 0 W289",
+         "> MOVE 1 1 W289",
      }},
     {"white finds the far end holding another position: it denies the game",
      {
@@ -412,14 +428,16 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 1",
-         "> QUERY 0 0 416",
-         "< ANSWER 1 0 " + Lo(Elsewhere),
-         "> DENY 1 1 0",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(Elsewhere),
+         "> DENY 0 0 0",
          "phase Refused",
          "refusal OtherPosition",
          "cause the far end holds another position",
          "agreed none",
-         "< OK 1 1 0",
+         "< OK 0 0 0",
          "move 4 4 no",
          "wait 3000",
          "quiet",
@@ -445,11 +463,13 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 1",
-         "> QUERY 0 0 416",
-         "< ANSWER 1 0 " + Lo(EvenGame) + "  (the low halves agree)",
-         "> QUERY 1 1 417",
-         "< ANSWER 0 1 " + std::to_string(qxj::CheckHigh(EvenGame) % 1023 + 1),
-         "> DENY 0 0 0",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(EvenGame) + "  (the low halves agree)",
+         "> QUERY 0 0 417",
+         "< ANSWER 1 0 " + std::to_string(qxj::CheckHigh(EvenGame) % 1023 + 1),
+         "> DENY 1 1 0",
          "refusal OtherPosition",
      }},
     {"we ask the peer to take back its move and ours on our turn; it takes them",
@@ -799,15 +819,17 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0  (our question was lost)",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 1",
-         "> QUERY 0 0 416",
-         "< ANSWER 1 0 " + Lo(EvenGame),
-         "> QUERY 1 1 417",
-         "< ANSWER 0 1 " + Hi(EvenGame),
-         "> OK 1 0 0",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(EvenGame),
+         "> QUERY 0 0 417",
+         "< ANSWER 1 0 " + Hi(EvenGame),
+         "> OK 0 1 0",
          "wait 490",
          "quiet",
          "wait 10",
-         "> QUERY 1 1 417  (Black to move and silent: our last command)",
+         "> QUERY 0 0 417  (Black to move and silent: our last command)",
      }},
     {"white: packets left over from an earlier game neither start a game nor move our bits",
      {
@@ -820,11 +842,13 @@ const Script Scripts[] = {
          "< NEWGAME 1 0 0",
          "> QUERY 1 1 8",
          "< ANSWER 0 1 0",
-         "> QUERY 0 0 416",
+         "> QUERY 0 0 9",
          "< ANSWER 1 0 0",
-         "> OK 0 1 0",
-         "< MOVE 0 0 B61",
-         "> OK 0 0 0",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 0",
+         "> OK 1 0 0",
+         "< MOVE 1 1 B61",
+         "> OK 1 1 0",
          "got 4 16",
      }},
     {"white: a NEWGAME that came before the colour is answered by begin",
@@ -964,6 +988,117 @@ const Script Scripts[] = {
                                  "talk A|B|",
                                  "words B",
                              })},
+    {"white: a far end on another board size gets a DENY for its answer, and no game",
+     {
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 9  (a 9 x 9 board)",
+         "> QUERY 1 1 9  (once more: noise may have made the answer)",
+         "phase Playing",
+         "< ANSWER 0 1 9",
+         "> DENY 0 0 0",
+         "phase Refused",
+         "refusal OtherSize",
+         "cause the far end plays on a 9 x 9 board, not 19 x 19",
+         "agreed none",
+         "< OK 0 0 0",
+         "< MOVE 1 0 B41  (its E5, our C3)",
+         "> OK 0 1 0",
+         "nothing",
+         "move 4 4 no",
+         "wait 3000",
+         "quiet",
+     }},
+    {"white: a far end that wants more handicap stones than the board places gets no game",
+     {
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 12",
+         "> QUERY 0 0 8",
+         "< ANSWER 1 0 12",
+         "> DENY 1 1 0",
+         "phase Refused",
+         "refusal OtherHandicap",
+         "cause the far end wants a handicap of 12 stones; the board places 2 to 9",
+         "agreed none",
+         "move 4 4 no",
+     }},
+    {"white: an answer it cannot play by, asked again, is taken when the second one differs",
+     {
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 13  (garbled on the way)",
+         "> QUERY 1 1 9",
+         "< ANSWER 0 1 19",
+         "> QUERY 0 0 416",
+         "< ANSWER 1 0 0",
+         "> OK 0 1 0",
+         "agreed 1 1",
+     }},
+    {"black: a hang-up during the offer refuses it at once, as a hang-up",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< QUERY 1 1 7",
+         "> ANSWER 0 1 1",
+         "wait 100",
+         "hangup",
+         "phase Refused",
+         "refusal HungUp",
+         "cause the line hung up before a game was agreed",
+         "again no",
+         "there  (no game was under way)",
+         "wait 5000",
+         "quiet",
+     }},
+    {"white waiting for its NEWGAME on a line that hung up: the far end is gone",
+     {"begin 2", "wait 1000", "> OK 0 0 0", "there", "hangup", "gone the line hung up", "skip"}},
+    {"a peer that OKs every idle repeat still gets them backing off to 8 s",
+     Then(Then(Then(BlackAgainstGnuGo, {"move 13 12", "> MOVE 0 0 B146", "< OK 0 0 0"}),
+               Times(4, {"wait 490", "quiet", "wait 10", "> MOVE 0 0 B146", "< OK 0 0 1023"})),
+          Then(Then({"wait 990", "quiet", "wait 10", "> MOVE 0 0 B146", "< OK 0 0 1023",
+                     "wait 1990", "quiet", "wait 10", "> MOVE 0 0 B146", "< OK 0 0 1023",
+                     "wait 3990", "quiet", "wait 10", "> MOVE 0 0 B146", "< OK 0 0 1023"},
+                    Times(3, {"wait 7990", "quiet", "wait 10", "> MOVE 0 0 B146", "< OK 0 0 1023"})),
+               {"< MOVE 1 0 W61  (its move: something new)", "> OK 0 1 0", "got 4 16", "move 4 4",
+                "> MOVE 1 1 B289", "< OK 1 1 1023", "wait 490", "quiet", "wait 10",
+                "> MOVE 1 1 B289  (the quick pace again, for the new move)"}))},
+    {"black on a line that carried a game: a bare OK to NEWGAME is no consent; the far end is still in it",
+     {
+         "used",
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 1023  (a far end still in the old game took it for a repeat of our last command)",
+         "wait 490",
+         "quiet",
+         "phase Offering  (it may still ask its questions)",
+         "wait 20",
+         "phase Refused",
+         "refusal StillInGame",
+         "cause the far end still holds the last game: it took the new one for a repeat",
+         "again no",
+         "wait 3000",
+         "quiet",
+     }},
+    {"black on a line that carried a game: a far end that takes the game with its questions plays it",
+     {
+         "used",
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< OK 0 1 0",
+         "wait 100",
+         "< QUERY 1 1 11  (after an OK of its own, within the half second)",
+         "> ANSWER 0 1 2",
+         "< OK 1 0 0",
+         "phase Playing",
+     }},
     {"a second move waits for the first one's OK",
      Then(BlackAgainstGnuGo, {
                                  "move 13 12",
@@ -1009,6 +1144,38 @@ TEST(SessionTest, TermsThatCannotStartAGame) {
         {{1, 1, -1}, "no position check -1"},
     };
     for (const auto& c : cases) EXPECT_EQ(qxj::gmp::TermsFault(c.terms), c.fault);
+}
+
+// White's answers to its questions for the board size and the handicap: 0 ("unknown") leaves its
+// own, a handicap of 1 to 9 stones replaces it, anything else refuses the game with a DENY.
+TEST(SessionTest, WhiteTakesOnlyTheGamesTheBoardCanPlay) {
+    const struct {
+        int handicap, size;
+        const char* agreed;  // "H F", or the refusal
+    } cases[] = {
+        {0, 0, "1 1"},         {1, 19, "1 1"},        {2, 0, "2 2"},           {9, 19, "9 2"},
+        {10, 19, "OtherHandicap"}, {27, 19, "OtherHandicap"}, {1023, 0, "OtherHandicap"},
+        {1, 9, "OtherSize"},   {4, 13, "OtherSize"},  {1, 1, "OtherSize"},     {1, 1023, "OtherSize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.handicap) + " stones, size " + std::to_string(c.size));
+        std::vector<std::string> script = {"begin 2", "< NEWGAME 1 0 0", "> QUERY 1 1 8",
+                                           "< ANSWER 0 1 " + std::to_string(c.handicap)};
+        const std::string agreed = c.agreed;
+        // A refusing answer is asked once more, and refuses when it comes again.
+        if (agreed == "OtherHandicap") {
+            script.insert(script.end(), {"> QUERY 0 0 8", "< ANSWER 1 0 " + std::to_string(c.handicap), "> DENY 1 1 0",
+                                         "refusal OtherHandicap", "agreed none"});
+        } else {
+            script.insert(script.end(), {"> QUERY 0 0 9", "< ANSWER 1 0 " + std::to_string(c.size)});
+            if (agreed == "OtherSize")
+                script.insert(script.end(), {"> QUERY 1 1 9", "< ANSWER 0 1 " + std::to_string(c.size), "> DENY 0 0 0",
+                                             "refusal OtherSize", "agreed none"});
+            else
+                script.insert(script.end(), {"> QUERY 1 1 416", "< ANSWER 0 1 0", "> OK 1 0 0", "agreed " + agreed});
+        }
+        RunScript(script);
+    }
 }
 
 TEST(SessionTest, RefusesMovesThatCannotGoOnTheLine) {

@@ -289,9 +289,11 @@ public:
     Ports(const Ports&) = delete;
     Ports& operator=(const Ports&) = delete;
 
-    void Plug(const FarEnd& end) {
+    void Plug(const FarEnd& end) { Plug(end.Device()); }
+    // Any other far end's device: a pty a test plays by script.
+    void Plug(const std::string& device) {
         std::filesystem::remove(link_);
-        std::filesystem::create_symlink(end.Device(), link_);
+        std::filesystem::create_symlink(device, link_);
     }
 
 private:
