@@ -1,5 +1,6 @@
-// qxjscore: counts finished games from their records, one block of lines per file, for people and
-// scripts alike. Bad files are reported on standard error and the others still counted.
+// qxjscore: counts finished games from their records, and estimates unfinished ones, one block of
+// lines per file, for people and scripts alike. Bad files are reported on standard error and the
+// others still counted.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* Usage =
     "usage: qxjscore [--area] FILE...\n"
     "Counts each game record (SGF, 19x19) from its final position: the dead stones, each side's\n"
-    "territory and prisoners, the komi, and the result. --area counts stones and territory instead.\n";
+    "territory and prisoners, the komi, and the result. --area counts stones and territory instead.\n"
+    "A game that did not end by two passes gets an estimate, marked \"state: unfinished\".\n";
 
 std::string Number(double v) {
     char text[32];
