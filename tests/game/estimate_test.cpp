@@ -86,6 +86,37 @@ TEST(Estimate, SetupStonesAloneAreAFewFrameworksNotTheWholeBoard) {
     }
 }
 
+// A black stone in atari, with a friend below to run to: the side to move decides. After White's
+// atari Black runs and lives; after a black move elsewhere White takes it.
+TEST(Estimate, StonesInAtariLiveWhenTheirSideIsToMoveAndDieWhenTheOpponentIs) {
+    const struct {
+        const char* name;
+        PlayedMove last;
+        bool dead;
+    } cases[] = {
+        {"Black to move after White's atari", {{11, 10}, White}, false},
+        {"White to move after Black played elsewhere", {{3, 3}, Black}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData game;
+        SetPosition(game, {
+                              "..O..",
+                              ".OXO.",  // White's atari the last stone
+                              ".....",
+                              ".....",
+                              "..X..",
+                          },
+                          8, 9);
+        if (c.last.colour == Black) game.Board[3][3] = Black;
+        game.History.moves.push_back(c.last);
+        const Estimate estimate = EstimateGame(game);
+        const auto diagram = EstimateDiagram(game, estimate);
+        EXPECT_EQ(estimate.dead[10][10], c.dead) << ::testing::PrintToString(diagram);
+        EXPECT_FALSE(estimate.dead[10][13]) << ::testing::PrintToString(diagram);
+    }
+}
+
 TEST(Estimate, ASettledPositionIsEstimatedAsItIsCountedAndAnInvaderInsideIsDead) {
     GameData game;
     ResetGame(game);
