@@ -81,8 +81,9 @@ TEST(Qxjscore, CountsByArea) {
                            SettledCount::areaResult + "\n");
 }
 
-// A game that stopped before two passes is counted where it stopped and said to be unfinished; the
-// unsettled line names the stones of a group that lives only if its own side moves first.
+// A game that stopped before two passes is estimated (a settled one as it would be counted) and said
+// to be unfinished; the unsettled line names the stones of a group that lives only if its own side
+// moves first.
 TEST(Qxjscore, SaysWhenTheGameIsUnfinishedAndNamesUnsettledGroups) {
     TempDir dir;
     // The settled game without its two passes: Black's last wall stone ends it.
