@@ -150,10 +150,12 @@ int32_t ChoosePlayoutMove(const PlayoutBoard& board, int32_t colour, int32_t las
     return chosen;
 }
 
-void PlayOut(PlayoutBoard& board, int32_t colour, uint64_t& rng) {
-    int32_t passes = 0, last = B::NoPoint;
+namespace {
+
+void PlayOutFrom(PlayoutBoard& board, int32_t colour, int32_t last, bool after, uint64_t& rng) {
+    int32_t passes = 0;
     for (int32_t moves = 0; passes < 2 && moves < 3 * B::Points; ++moves, colour = Opponent(colour)) {
-        last = ChoosePlayoutMove(board, colour, last, moves <= 1, rng);
+        last = ChoosePlayoutMove(board, colour, last, !after && moves <= 1, rng);
         if (last == B::NoPoint) {
             ++passes;
             board.Pass();
@@ -165,6 +167,14 @@ void PlayOut(PlayoutBoard& board, int32_t colour, uint64_t& rng) {
     // Once a playout, not once a move, so that debug builds still count in reasonable time; the
     // tests check every move.
     assert(board.CheckConsistency());
+}
+
+}  // namespace
+
+void PlayOut(PlayoutBoard& board, int32_t colour, uint64_t& rng) { PlayOutFrom(board, colour, B::NoPoint, false, rng); }
+
+void PlayOutAfter(PlayoutBoard& board, int32_t colour, int32_t last, uint64_t& rng) {
+    PlayOutFrom(board, colour, last, last != B::NoPoint, rng);
 }
 
 }  // namespace qxj

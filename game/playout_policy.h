@@ -21,4 +21,8 @@ int32_t ChoosePlayoutMove(const PlayoutBoard& board, int32_t colour, int32_t las
 // Plays from colour on until both pass (or the board has seen three moves a point).
 void PlayOut(PlayoutBoard& board, int32_t colour, uint64_t& rng);
 
+// The same from the middle of a game, `last` the move just played (NoPoint for a pass or none):
+// colour's first move answers it, taking or saving beside it, as a player to move would.
+void PlayOutAfter(PlayoutBoard& board, int32_t colour, int32_t last, uint64_t& rng);
+
 }  // namespace qxj

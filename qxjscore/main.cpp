@@ -1,5 +1,6 @@
-// qxjscore: counts finished games from their records, one block of lines per file, for people and
-// scripts alike. Bad files are reported on standard error and the others still counted.
+// qxjscore: counts finished games from their records, and estimates unfinished ones, one block of
+// lines per file, for people and scripts alike. Bad files are reported on standard error and the
+// others still counted.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "coords.h"
+#include "estimate.h"
 #include "score.h"
 #include "sgf_reader.h"
 
@@ -16,7 +18,8 @@ namespace {
 constexpr const char* Usage =
     "usage: qxjscore [--area] FILE...\n"
     "Counts each game record (SGF, 19x19) from its final position: the dead stones, each side's\n"
-    "territory and prisoners, the komi, and the result. --area counts stones and territory instead.\n";
+    "territory and prisoners, the komi, and the result. --area counts stones and territory instead.\n"
+    "A game that did not end by two passes gets an estimate, marked \"state: unfinished\".\n";
 
 std::string Number(double v) {
     char text[32];
@@ -41,9 +44,20 @@ qxj::Result<std::string> ReadWholeFile(const char* path) {
 void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting counting) {
     using namespace qxj;
     const Cells& board = record.game.Board;
-    DeadMarks unsettled{};
-    const DeadMarks dead = FindDeadStones(board, SideToMove(record.game), &unsettled);
-    const Count count = CountPosition(board, record.game.Hama, dead, counting, record.game.History.komi);
+    // A game broken off is not counted as if both had passed where it stopped: the stones that
+    // nobody has yet fought over would all be dead. It gets an estimate of where it would end.
+    const bool finished = EndedByPasses(record.game.History);
+    DeadMarks dead{}, unsettled{};
+    Count count;
+    if (finished) {
+        dead = FindDeadStones(board, SideToMove(record.game), &unsettled);
+        count = CountPosition(board, record.game.Hama, dead, counting, record.game.History.komi);
+    } else {
+        Estimate estimate = EstimateGame(record.game, counting);
+        dead = estimate.dead;
+        unsettled = estimate.unsettled;
+        count = estimate.count;
+    }
     const auto line = [&](const char* label, const DeadMarks& marks) {
         std::string text = label;
         // Column by column is the letters' order already: "ab" before "ba".
@@ -64,9 +78,7 @@ void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting
         std::printf("%s\n", line.c_str());
     }
     std::printf("result: %s\n", count.Result().c_str());
-    // A record that stops before both have passed is a game broken off: the count is of where it
-    // stopped, not a result.
-    if (!EndedByPasses(record.game.History)) std::printf("state: unfinished\n");
+    if (!finished) std::printf("state: unfinished\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Any bytes as a game record, for libFuzzer: the SGF reader, the replay through the rules, the dead
-// stones, a toggle and both counts, as qxjscore runs them on a file it is given; and our own text of
-// the game read, as a resumed game re-saves it.
+// stones, a toggle and both counts, as qxjscore runs them on a file it is given (and, for a game
+// that did not end, the estimate); and our own text of the game read, as a resumed game re-saves it.
 //
 // What must hold: no crash, no undefined behaviour, no leak, no hang; a game read holds only empty
 // points and stones; the counts add up (territory and living stones within the board, totals as
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "estimate.h"
 #include "score.h"
 #include "sgf.h"
 #include "sgf_reader.h"
@@ -77,5 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ToggleDeadGroup(board, dead, p);
     }
     CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, read->game.History.komi));
+    // The estimate, once an input (it plays hundreds of games out): by territory or by area as the
+    // last byte has it.
+    if (!EndedByPasses(read->game.History)) {
+        const Estimate estimate = EstimateGame(read->game, data[size - 1] % 2 ? Counting::Area : Counting::Territory);
+        CheckCount(board, estimate.dead, estimate.count);
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y)
+                Check(!estimate.unsettled[x][y] || (estimate.dead[x][y] && board[x][y] != Empty), "unsettled but not dead");
+    }
     return 0;
 }

@@ -30,6 +30,9 @@ struct GoneCase {
     bool timerOn;
     int32_t moves;
     bool withFarend = true;  // false: a library with only the five
+    // The board counts only a game ended by two passes; a game cut short by the far end or by a
+    // refused move gets no count.
+    bool counted = false;
 };
 
 const std::string kHungUpBox = "The opponent is gone: the line hung up.";
@@ -53,7 +56,7 @@ const GoneCase kGoneCases[] = {
     {.name = "NothingAfterTwoPasses", .myColor = Black,
      .steps = {{Event::Start}, {Event::Pass}, {.event = Event::Tick, .received = Point{0, 0}},
                {.event = Event::Tick, .goneCause = kHungUp}},
-     .messages = {"2 Passes!! Game Over!!"}, .state = OpponentTurn, .timerOn = false, .moves = 2},
+     .messages = {"2 Passes!! Game Over!!"}, .state = OpponentTurn, .timerOn = false, .moves = 2, .counted = true},
     {.name = "NothingAfterARefusedMove", .myColor = Black,
      .steps = {{Event::Start}, {Event::Press, {4, 4}}, {.event = Event::Tick, .received = Point{4, 4}},
                {.event = Event::Tick, .goneCause = kHungUp}},
@@ -103,6 +106,7 @@ TEST_P(FarEndGone, OneBoxThenRestsAsAfterAnEnd) {
     EXPECT_EQ(rig.game.GameState, c.state);
     EXPECT_EQ(timerOn, c.timerOn);
     EXPECT_EQ(rig.game.MovesPlayed, c.moves);
+    EXPECT_EQ(rig.match.CurrentCount() != nullptr, c.counted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Match, FarEndGone, testing::ValuesIn(kGoneCases),

@@ -11,7 +11,9 @@
 
 #include "autosave.h"
 #include "board_diagram.h"
+#include "gnugo.h"
 #include "process.h"
+#include "score_set.h"
 #include "settled_game.h"
 #include "sgf.h"
 
@@ -79,8 +81,9 @@ TEST(Qxjscore, CountsByArea) {
                            SettledCount::areaResult + "\n");
 }
 
-// A game that stopped before two passes is counted where it stopped and said to be unfinished; the
-// unsettled line names the stones of a group that lives only if its own side moves first.
+// A game that stopped before two passes is estimated (a settled one as it would be counted) and said
+// to be unfinished; the unsettled line names the stones of a group that lives only if its own side
+// moves first.
 TEST(Qxjscore, SaysWhenTheGameIsUnfinishedAndNamesUnsettledGroups) {
     TempDir dir;
     // The settled game without its two passes: Black's last wall stone ends it.
@@ -98,6 +101,66 @@ TEST(Qxjscore, SaysWhenTheGameIsUnfinishedAndNamesUnsettledGroups) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("state:", finished.size() + 18), std::string::npos) << "the corner game ended by two passes";
+}
+
+// "W+3.5", or GNU Go's "W+33.3 (upper bound: ...)": Black's margin.
+double MarginOf(const std::string& result) {
+    if (result.size() < 3 || result[1] != '+') return 0;
+    return (result[0] == 'B' ? 1 : -1) * std::atof(result.c_str() + 2);
+}
+
+std::string LineOf(const std::string& out, const std::string& label) {
+    const auto at = out.find("\n" + label);
+    if (at == std::string::npos) return "";
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// An unfinished game is estimated, not counted as if both had passed where it stopped: GNU Go's
+// estimate_score is the oracle. Mid-game positions of the stored set's GNU Go games, and setup
+// stones with no move at all.
+TEST(Qxjscore, EstimatesAnUnfinishedGameNearGnuGosEstimate) {
+    TempDir dir;
+    const auto cut = [](const std::string& game, size_t moves) { return FirstMoves(ReadFile(ScoreSetDir + "/" + game + ".sgf"), moves); };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"g020 at move 80", cut("g020", 80)},
+        {"g034 at move 80", cut("g034", 80)},
+        {"g101 at move 120", cut("g101", 120)},
+        {"four handicap stones", "(;GM[1]FF[4]SZ[19]KM[0.5]HA[4]AB[dd][pd][dp][pp])"},
+        {"a corner each and a stone between", "(;GM[1]FF[4]SZ[19]KM[5.5]AB[dd][cf][fc][jd]AW[pp][qn][np][pj])"},
+    };
+    GtpClient gnugo;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(dir, "game.sgf", c.text);
+        const Outcome run = Qxjscore(dir, {path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\nstate: unfinished\n"), std::string::npos) << run.out;
+        gnugo.Ask("loadsgf " + path);
+        const std::string theirs = gnugo.Ask("estimate_score");
+        const std::string result = LineOf(run.out, "result: ");
+        const double ours = MarginOf(result.substr(std::min(result.size(), size_t{8}))), gnugoMargin = MarginOf(theirs);
+        EXPECT_EQ(ours > 0, gnugoMargin > 0) << run.out << "GNU Go: " << theirs;
+        EXPECT_LE(std::abs(ours - gnugoMargin), 15) << run.out << "GNU Go: " << theirs;
+        // Not the old fault: every stone of one side dead.
+        const auto record = ReadSgfGame(c.text);
+        ASSERT_TRUE(record);
+        const std::string deadLine = LineOf(run.out, "dead:");
+        std::istringstream dead(deadLine.substr(std::min(deadLine.size(), size_t{5})));
+        std::array<int32_t, 3> deadStones{}, stones{};
+        for (std::string letters; dead >> letters;) {
+            const Point p = *PointOfSgfLetters(letters);
+            ++deadStones[record->game.Board[p.x][p.y]];
+        }
+        for (int32_t x = 1; x <= BoardSize; ++x)
+            for (int32_t y = 1; y <= BoardSize; ++y) ++stones[record->game.Board[x][y]];
+        for (const int32_t colour : {Black, White})
+            if (stones[colour] > 0) {
+                EXPECT_LT(2 * deadStones[colour], stones[colour]) << run.out;
+            }
+    }
 }
 
 TEST(Qxjscore, ReportsEachBadFileOnOneLineAndCountsTheOthers) {

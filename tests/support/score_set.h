@@ -33,6 +33,8 @@ struct ScorePosition {
     DeadMarks dead{};     // GNU Go's dead stones
     std::string score;    // GNU Go's final_score, "" for a cut position
     int32_t level = 0;    // the level GNU Go played the game at, 0 when the record does not say
+    std::string file;     // the game's record
+    size_t moves = 0;     // how many of its moves make the position
 };
 
 // "PB[GNU Go level 3]" in a game that make_games.py wrote.
@@ -73,7 +75,9 @@ inline std::vector<ScorePosition> LoadScoreSet(const std::string& dir = ScoreSet
         position.name = game + " " + kind;
         position.final = kind == "final";
         position.score = score == "-" ? "" : score;
-        const std::string text = ReadFile(dir + "/" + game + ".sgf");
+        position.file = dir + "/" + game + ".sgf";
+        position.moves = count;
+        const std::string text = ReadFile(position.file);
         position.level = GnuGoLevel(text);
         ResetGame(position.game);
         if (const auto record = ReadSgfGame(FirstMoves(text, count))) {
