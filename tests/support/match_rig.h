@@ -185,6 +185,10 @@ public:
     void HandOver() override {
         if (logHandOver) Log("handover");
     }
+    int awaits = 0;  // calls of AwaitFreshLine, kept out of the log
+    void AwaitFreshLine() override { ++awaits; }
+    std::string lineGone;  // what LineGoneCause tells
+    std::string LineGoneCause() override { return lineGone; }
     bool answer = false;  // the person's Yes or No
     bool Ask(const std::string& text) override {
         Log("ask " + text);
