@@ -3,6 +3,7 @@
 // one line per process.
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,13 @@ public:
 
     // Whether the cable came up; the boards are there either way.
     bool Laid() const { return laid_; }
+    // Black's board ends and the cable is cut, as the launcher cuts it when one board of a pair
+    // has ended; true once the cable and its ends have gone.
+    bool BlackGoes() {
+        black_.reset();
+        cable_.Signal(SIGTERM);
+        return cable_.WaitExit(std::chrono::milliseconds(20000)) && !std::filesystem::exists(End(1));
+    }
     Window& white() { return *white_; }
     Window& black() { return *black_; }
 
