@@ -113,7 +113,8 @@ TEST_P(LauncherTells, TheBoardWhoItsOpponentIs) {
     // unless the games folders are pointed at an empty one.
     std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
                                                              {"QXJCOM_COM1", ""}, {"QXJCOM_COM2", ""},
-                                                             {"QXJBOARD_OPPONENT", "stale"}, {"QXJBOARD_NOTICE", "gnugo-missing"}};
+                                                             {"QXJBOARD_OPPONENT", "stale"}, {"QXJBOARD_NOTICE", "gnugo-missing"},
+                                                             {"QXJBOARD_LINE", "fresh"}};
     env.emplace_back("QXJBOARD_GAMES_PATH", c.gnugoAnywhere ? "" : empty.path);
     // What an earlier launcher left in the environment is not taken for this one's word.
     Launched run(c.args, env);
@@ -124,6 +125,11 @@ TEST_P(LauncherTells, TheBoardWhoItsOpponentIs) {
         ASSERT_GT(board, 0) << "no board on " << c.ends[i];
         EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_OPPONENT"), c.opponents[i]);
         EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_NOTICE"), c.notice ? std::optional<std::string>("gnugo-missing") : std::nullopt);
+        // A fresh opponent at COM1 for every line (GNU Go, an engine); a pair's one cable; else nothing.
+        const bool serial = c.notice || c.args == std::vector<std::string>{"--serial"};
+        const bool pair = c.args == std::vector<std::string>{"--pair"};
+        EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_LINE"),
+                  serial ? std::nullopt : std::optional<std::string>(pair ? "pair" : "fresh"));
     }
     EXPECT_NE(run.Said().find(c.said), std::string::npos) << run.Said();
     EXPECT_EQ(run.Said().find("deps.sh"), std::string::npos) << "names a file the package does not ship";
