@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "position.h"
@@ -390,9 +391,12 @@ bool Match::EndIfFarEndGone() {
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
     termsDue_ = false;
     SwitchTimer(false);
-    // The far end let go of the line: whatever comes next on it is another opponent.
-    if (lineOpen_) lineLetGo_ = true;
-    lineOpen_ = false;
+    // A far end that hung up has let go of the line: whatever comes next at it is a new cable. One
+    // that fell silent may still hold it, and Start goes on on the same line.
+    if (lineOpen_ && std::string_view(cause) == FarEndHungUpCause) {
+        lineLetGo_ = true;
+        lineOpen_ = false;
+    }
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);
     window_.RecordChanged(RecordEvent::Ended);

@@ -105,6 +105,9 @@ struct ClockReading {
 // Splits a value in days; negative or not-a-number values read as zero.
 ClockReading SplitDays(double days);
 
+// The library's cause (farend) when the line hung up, as against a far end that fell silent.
+inline constexpr const char* FarEndHungUpCause = "the line hung up";
+
 // Status panel 1 once the far end has gone during a game.
 inline constexpr const char* OpponentGoneStatus = "Opponent gone";
 

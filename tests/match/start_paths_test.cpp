@@ -17,7 +17,7 @@ struct Step {
     Event event;
     Point press = {0, 0};
     std::optional<Point> received = std::nullopt;  // this tick's receivexy
-    bool gone = false;                             // the far end hangs up before this event
+    const char* gone = nullptr;                    // the far end goes before this event, for this cause
     int32_t initcom = 1, newgame = 1;              // for a Start
 };
 
@@ -43,7 +43,7 @@ struct StartCase {
 const Step kStart{Event::Start};
 const std::vector<Step> kTwoPasses = {kStart, {Event::Pass}, {.event = Event::Tick, .received = Point{0, 0}}};
 const std::vector<Step> kRefusedMove = {kStart, {Event::Press, {4, 4}}, {.event = Event::Tick, .received = Point{4, 4}}};
-const std::vector<Step> kGone = {kStart, {Event::Press, {4, 4}}, {.event = Event::Tick, .gone = true}};
+const std::vector<Step> kGone = {kStart, {Event::Press, {4, 4}}, {.event = Event::Tick, .gone = FarEndHungUpCause}};
 
 const StartCase kCases[] = {
     {.name = "AfterTwoPasses", .myColor = Black, .before = kTwoPasses, .nextGame = true, .state = MyTurn,
@@ -62,6 +62,10 @@ const StartCase kCases[] = {
      .timerOn = true, .moves = 0, .awaits = 1},
     {.name = "AfterOpponentGoneGoesOn", .myColor = Black, .before = kGone, .nextGame = false, .state = OpponentTurn,
      .timerOn = true, .moves = 1, .awaits = 1},
+    // A far end that fell silent may still hold the line: no fresh one is waited for.
+    {.name = "AfterTheFarEndFellSilentGoesOn", .myColor = Black,
+     .before = {kStart, {Event::Press, {4, 4}}, {.event = Event::Tick, .gone = "the far end fell silent"}},
+     .nextGame = false, .state = OpponentTurn, .timerOn = true, .moves = 1, .awaits = 0},
     {.name = "AfterOpponentGoneThePairsCableIsCut", .myColor = Black, .before = kGone, .initcom = 0,
      .lineGone = "the other board has gone", .nextGame = false, .state = OpponentTurn, .timerOn = false, .moves = 1,
      .messages = {"initcom error!! | the other board has gone"}, .awaits = 1},
@@ -109,7 +113,7 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
         Script::Get().received = {step.received};
         Script::Get().initcom = step.initcom;
         Script::Get().newgame = step.newgame;
-        if (step.gone) Script::Get().gone = Script::Gone{"the line hung up", ""};
+        if (step.gone) Script::Get().gone = Script::Gone{step.gone, ""};
         rig.Do(step.event, step.press);
     }
     const int32_t movesBefore = rig.game.MovesPlayed;
