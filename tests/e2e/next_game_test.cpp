@@ -1,6 +1,6 @@
 // Start after a game's end, by clicks on the real window against real GNU Go as the launcher lays
 // it (a fresh GNU Go for every line the board opens, in its GMP mode or in GTP mode behind the
-// bridge): the next game begins on the same terms, the finished game stays whole in its kept copy
+// bridge, and the board told so): the next game begins on the same terms, the finished game stays whole in its kept copy
 // and the new one gets its own; a finished game opened from its record does the same.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ TEST_P(NextGame, StartAfterTheEndBeginsTheNextGameAgainstAFreshGnuGo) {
     const NextCase& c = GetParam();
     StateFolder state;
     TempDir dir;
-    ScopedEnv line("QXJBOARD_LINE", "fresh");
     GnuGoOpponent gnugo(dir.path, "1", c.gtp ? GnuGoPath() + " --mode gtp --level 1" : "",
                         c.gtp ? dir.path + "/handover.sgf" : "");
     ASSERT_TRUE(gnugo.Ready());
@@ -97,7 +96,6 @@ TEST_P(NextGame, AFinishedGameOpenedFromItsRecordStartsTheNextGame) {
     const NextCase& c = GetParam();
     StateFolder state;
     TempDir dir;
-    ScopedEnv line("QXJBOARD_LINE", "fresh");
     GnuGoOpponent gnugo(dir.path, "1", c.gtp ? GnuGoPath() + " --mode gtp --level 1" : "",
                         c.gtp ? dir.path + "/handover.sgf" : "");
     ASSERT_TRUE(gnugo.Ready());
