@@ -1,16 +1,51 @@
 // Two boards of a pair, in one process, each with its own copy of the library, on one socat cable
-// as `./run --pair` lays it: once the other board has ended and the cable is cut, the survivor's
-// Start says so and what to do, without the cable's temporary path.
+// as `./run --pair` lays it: after a game's end, Start on White's board and then on Black's begins
+// the next game; once the other board has ended and the cable is cut, the survivor's Start says so
+// and what to do, without the cable's temporary path.
 #include <QMessageBox>
 
 #include "answerer.h"
 #include "process.h"
+#include "settled_game.h"
+#include "state_folder.h"
 #include "window_pair.h"
 
 namespace {
 
 using namespace qxj;
 using namespace qxj::test;
+
+TEST(PairNextGame, StartOnWhiteThenOnBlackAfterTheEndBeginsTheNextGame) {
+    ScopedEnv line("QXJBOARD_LINE", "pair");
+    StateFolder state;
+    WindowPair pair;
+    ASSERT_TRUE(pair.Laid());
+    Window& white = pair.white();
+    Window& black = pair.black();
+    Watchdog watchdog(std::chrono::seconds(90));
+    Answerer hand;
+    for (int game = 1; game <= 2; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        white.Click(white.Centre(white->StartBtn));
+        black.Click(black.Centre(black->StartBtn));
+        for (const Move& m : SettledGame()) {
+            const Window& mover = m.colour == Black ? black : white;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return mover.game().GameState == MyTurn; }, 10000))
+                << "no turn for " << m.x << "," << m.y << "; " << hand.Texts().join("; ").toStdString();
+            if (m.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
+            else mover.ClickPoint(m.x, m.y);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return white->ShownCount() && black->ShownCount(); }, 10000));
+        EXPECT_EQ(hand.Texts(), QStringList(2 * game, QStringLiteral("2 Passes!! Game Over!!")));
+        for (const Window* w : {&white, &black}) {
+            EXPECT_EQ(w->game().History.moves.size(), SettledGame().size());
+            EXPECT_TRUE(Consistent(*w->form));
+        }
+    }
+    // Each board kept both games whole, each in its own copy.
+    for (const Window* w : {&white, &black}) ASSERT_TRUE((*w)->KeptRecord().Finish(std::chrono::milliseconds(20000)));
+    EXPECT_EQ(GameFiles(state.folder).size(), 4u);
+}
 
 TEST(PairSurvivor, StartAfterTheOtherBoardHasGoneSaysBothMustStartAgain) {
     ScopedEnv line("QXJBOARD_LINE", "pair");
