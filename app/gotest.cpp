@@ -665,19 +665,20 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
     autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString()));
 }
 
-void TForm1::AwaitFreshLine() {
-    if (qxj::ReadLaunchedLine() != qxj::LaunchedLine::Fresh || !openedCable_) return;
+std::string TForm1::AwaitFreshLine() {
+    if (qxj::ReadLaunchedLine() != qxj::LaunchedLine::Fresh || !openedCable_) return {};
     const std::string device = qxj::PortDevice(game_.ComPort);
-    if (device != openedDevice_) return;
+    if (device != openedDevice_) return {};
     // The launcher lays the next cable once the last one's far end has noticed the line let go:
     // a few tens of milliseconds. Opened before that, the line would reach the old far end, or none.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + qxj::FreshLineWait;
     while (std::chrono::steady_clock::now() < until) {
         const auto now = qxj::StampOf(device);
-        if (now && !(*now == *openedCable_)) return;
+        if (now && !(*now == *openedCable_)) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::fprintf(stderr, "qxjboard: no fresh opponent came to %s within 10 s\n", device.c_str());
+    std::fprintf(stderr, "qxjboard: no fresh opponent came to %s\n", device.c_str());
+    return qxj::NoFreshLineCause;
 }
 
 std::string TForm1::LineGoneCause() {

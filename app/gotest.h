@@ -136,7 +136,7 @@ public:
     void RecordChanged(qxj::RecordEvent event) override;
     void ShowCount(const qxj::FinalCount* count) override;
     void HandOver() override;
-    void AwaitFreshLine() override;
+    std::string AwaitFreshLine() override;
     std::string LineGoneCause() override;
     bool Ask(const std::string& text) override;
 

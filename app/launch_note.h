@@ -2,6 +2,7 @@
 // GNU Go was wanted but is not installed. Plain text in, plain text out; no Qt.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -44,6 +45,13 @@ struct CableStamp {
     }
 };
 std::optional<CableStamp> StampOf(const std::string& path);
+
+// How long Start waits for the launcher's fresh opponent, and what it says beneath "initcom error!!"
+// when none came.
+inline constexpr std::chrono::seconds FreshLineWait{10};
+inline constexpr const char* NoFreshLineCause =
+    "No fresh opponent came to the line within 10 s: the terminal that started the board says why. "
+    "Start again, or close the board and start it anew.";
 
 // Beneath "initcom error!!" when the other board of a pair has gone and its cable with it.
 inline constexpr const char* PairGoneCause =

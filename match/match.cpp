@@ -94,7 +94,13 @@ void Match::Start1Click() {
         if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
         return;
     }
-    if (lineLetGo_) window_.AwaitFreshLine();
+    if (lineLetGo_) {
+        // The old far end may still be at the line: opened now, it would wait for a game forever.
+        if (const std::string none = window_.AwaitFreshLine(); !none.empty()) {
+            window_.ShowFailure("initcom error!!", none);
+            return;
+        }
+    }
     // Before the line opens: a fresh opponent starts when it does.
     window_.HandOver();
     if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!", true);

@@ -66,9 +66,10 @@ public:
     // Start is about to open the line: a window that hands the game to a fresh opponent writes it
     // now (the game so far, or nothing for a new game).
     virtual void HandOver() {}
-    // Start is about to open a line this board let go of (or whose far end went) since it last
+    // Start is about to open a line this board let go of (or whose far end hung up) since it last
     // opened it: a window whose launcher lays a fresh opponent at the line each time waits for it.
-    virtual void AwaitFreshLine() {}
+    // Why none came, when none did: Start then opens nothing.
+    virtual std::string AwaitFreshLine() { return {}; }
     // Why the line cannot open, when the window knows more than the library (the other board of a
     // pair has gone with its cable); "" when it does not.
     virtual std::string LineGoneCause() { return {}; }

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "answerer.h"
 #include "gnugo.h"
+#include "launch_note.h"
 #include "process.h"
 #include "sgf_moves.h"
 #include "state_folder.h"
@@ -119,6 +121,35 @@ TEST_P(NextGame, AFinishedGameOpenedFromItsRecordStartsTheNextGame) {
     EXPECT_EQ(SgfMoves(file).size(), 6u) << "the finished game's file was changed";
     ASSERT_TRUE(board->KeptRecord().Finish(Ms(20000)));
     EXPECT_EQ(GameFiles(state.folder).size(), 1u);
+}
+
+// The launcher's cable to GNU Go is gone for good (its script has ended): Start waits for the fresh
+// one, and when none comes says so in one box instead of opening anything; the game stays.
+TEST(NextGameNoFreshOpponent, OneBoxSaysSoAndTheClocksStayStopped) {
+    TempDir dir;
+    std::optional<GnuGoOpponent> gnugo(std::in_place, dir.path, "1");
+    ASSERT_TRUE(gnugo->Ready());
+    Answerer person;
+    Window board;
+    board.Click(board.Centre(board->StartBtn));
+    ASSERT_TRUE(board->Timer1->isActive()) << Texts(person);
+    if (!board->Link().table.farend) GTEST_SKIP() << "the library cannot tell that the far end has gone";
+    board.ClickPoint(4, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn; }, 30000)) << gnugo->Log();
+    const std::string link = dir.path + "/com1";
+    gnugo.reset();
+    // The board was told of a fresh cable for every line, and still goes by it.
+    ScopedEnv line("QXJBOARD_LINE", "fresh");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !person.seen.empty(); }, 20000)) << "the hang-up was not told";
+    ASSERT_FALSE(fs::exists(link));
+
+    board.Click(board.Centre(board->StartBtn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return person.seen.size() == 2; }, 30000)) << Texts(person);
+    EXPECT_EQ(person.seen[1].text, "initcom error!!");
+    EXPECT_EQ(person.seen[1].informative.toStdString(), NoFreshLineCause);
+    EXPECT_FALSE(board->Timer1->isActive());
+    EXPECT_EQ(board.game().MovesPlayed, 2);
+    EXPECT_EQ(board->StatusBar1->PanelText(1), "Opponent gone");
 }
 
 INSTANTIATE_TEST_SUITE_P(Match, NextGame,

@@ -31,6 +31,7 @@ struct StartCase {
     // The Start under test.
     int32_t initcom = 1, newgame = 1;
     std::string lineGone = {};  // what the window knows of a line that did not open
+    std::string noFreshLine = {};  // why the fresh line the window waited for did not come
     // After it.
     bool nextGame;  // the board was cleared for the next game (closecom, the terms' stones)
     int32_t state;
@@ -58,6 +59,11 @@ const StartCase kCases[] = {
      .nextGame = true, .state = MyTurn, .timerOn = true, .moves = 0, .awaits = 1},
     {.name = "AfterTwoPassesTheFarEndCannotBegin", .myColor = Black, .before = kTwoPasses, .newgame = 0,
      .nextGame = true, .state = Idle, .timerOn = false, .moves = 0, .messages = {"newgame error!!"}, .awaits = 1},
+    // The launcher laid no fresh line: the old far end, done with its game, is never opened.
+    {.name = "AfterTwoPassesNoFreshOpponentCame", .myColor = White,
+     .before = {kStart, {.event = Event::Tick, .received = Point{0, 0}}, {Event::Pass}},
+     .noFreshLine = "none came", .nextGame = true, .state = Idle, .timerOn = false, .moves = 0,
+     .messages = {"initcom error!! | none came"}, .awaits = 1},
     {.name = "AfterARefusedMove", .myColor = Black, .before = kRefusedMove, .nextGame = true, .state = MyTurn,
      .timerOn = true, .moves = 0, .awaits = 1},
     {.name = "AfterOpponentGoneGoesOn", .myColor = Black, .before = kGone, .nextGame = false, .state = OpponentTurn,
@@ -121,6 +127,7 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
     records.clear();
     rig.window.awaits = 0;
     rig.window.lineGone = c.lineGone;
+    rig.window.noFreshLine = c.noFreshLine;
     rig.window.answer = false;
     Script::Get().initcom = c.initcom;
     Script::Get().newgame = c.newgame;
@@ -139,6 +146,9 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
     EXPECT_EQ(timerOn, c.timerOn);
     EXPECT_EQ(rig.game.MovesPlayed, c.moves);
     EXPECT_EQ(rig.window.awaits, c.awaits);
+    if (!c.noFreshLine.empty()) {
+        EXPECT_FALSE(rig.Logged("initcom 1")) << "the old far end's line was opened";
+    }
     // A running clock only on a line that opened and took the game, after the port's last closing.
     const auto last = [&](const std::string& prefix) {
         const auto at = std::find_if(rig.log.rbegin(), rig.log.rend(),
@@ -171,6 +181,7 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
         Script::Get().initcom = 1;
         Script::Get().newgame = 1;
         rig.window.lineGone.clear();
+        rig.window.noFreshLine.clear();
         rig.Do(Event::Start);
         EXPECT_NE(rig.game.GameState, Idle);
         EXPECT_TRUE(rig.Logged("timer on"));

@@ -186,7 +186,11 @@ public:
         if (logHandOver) Log("handover");
     }
     int awaits = 0;  // calls of AwaitFreshLine, kept out of the log
-    void AwaitFreshLine() override { ++awaits; }
+    std::string noFreshLine;  // what AwaitFreshLine tells: why none came
+    std::string AwaitFreshLine() override {
+        ++awaits;
+        return noFreshLine;
+    }
     std::string lineGone;  // what LineGoneCause tells
     std::string LineGoneCause() override { return lineGone; }
     bool answer = false;  // the person's Yes or No
