@@ -669,8 +669,8 @@ std::string TForm1::AwaitFreshLine() {
     if (qxj::ReadLaunchedLine() != qxj::LaunchedLine::Fresh || !openedCable_) return {};
     const std::string device = qxj::PortDevice(game_.ComPort);
     if (device != openedDevice_) return {};
-    // The launcher lays the next cable once the last one's far end has noticed the line let go:
-    // a few tens of milliseconds. Opened before that, the line would reach the old far end, or none.
+    // The launcher lays the next cable once the last one's far end has noticed the line let go
+    // (half a second to a second). Opened before that, the line would reach the old far end, or none.
     const auto until = std::chrono::steady_clock::now() + qxj::FreshLineWait;
     while (std::chrono::steady_clock::now() < until) {
         const auto now = qxj::StampOf(device);
