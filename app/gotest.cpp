@@ -671,10 +671,16 @@ std::string TForm1::AwaitFreshLine() {
     if (device != openedDevice_) return {};
     // The launcher lays the next cable once the last one's far end has noticed the line let go
     // (half a second to a second). Opened before that, the line would reach the old far end, or none.
+    const auto fresh = [&] {
+        const auto now = qxj::StampOf(device);
+        return now && !(*now == *openedCable_);
+    };
+    if (fresh()) return {};
+    // The board as it now stands (cleared for the next game) shows while the thread waits.
+    repaint();
     const auto until = std::chrono::steady_clock::now() + qxj::FreshLineWait;
     while (std::chrono::steady_clock::now() < until) {
-        const auto now = qxj::StampOf(device);
-        if (now && !(*now == *openedCable_)) return {};
+        if (fresh()) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::fprintf(stderr, "qxjboard: no fresh opponent came to %s\n", device.c_str());
