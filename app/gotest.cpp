@@ -688,9 +688,13 @@ std::string TForm1::AwaitFreshLine() {
 }
 
 std::string TForm1::LineGoneCause() {
-    if (qxj::ReadLaunchedLine() != qxj::LaunchedLine::Pair) return {};
+    // Only the launcher's one cable to another board goes for good; the library's cause names it
+    // by its temporary path, which says nothing to the person.
+    const qxj::LaunchedLine line = qxj::ReadLaunchedLine();
+    if (line != qxj::LaunchedLine::Pair && line != qxj::LaunchedLine::Tcp) return {};
     const std::string device = qxj::PortDevice(game_.ComPort);
-    return device.empty() || qxj::StampOf(device) ? std::string() : std::string(qxj::PairGoneCause);
+    if (device.empty() || qxj::StampOf(device)) return {};
+    return line == qxj::LaunchedLine::Pair ? qxj::PairGoneCause : qxj::TcpGoneCause;
 }
 
 void TForm1::HandOver() {

@@ -41,7 +41,9 @@ LaunchNote ReadLaunchNote(const std::function<const char*(const char*)>& lookup)
 LaunchedLine ReadLaunchedLine(const std::function<const char*(const char*)>& lookup) {
     const char* line = lookup("QXJBOARD_LINE");
     const std::string_view text = line ? line : "";
-    return text == "fresh" ? LaunchedLine::Fresh : text == "pair" ? LaunchedLine::Pair : LaunchedLine::Unknown;
+    if (text == "fresh") return LaunchedLine::Fresh;
+    if (text == "pair") return LaunchedLine::Pair;
+    return text == "tcp" ? LaunchedLine::Tcp : LaunchedLine::Unknown;
 }
 
 LaunchedLine ReadLaunchedLine() {

@@ -26,8 +26,9 @@ inline constexpr size_t OpponentLimit = 160;
 
 // What the launcher lays behind the board's port (QXJBOARD_LINE): nothing known; a cable laid
 // anew with a fresh opponent each time the board lets go of it ("fresh": GNU Go, an engine); one
-// cable to the other board of a pair, cut for good when either board ends ("pair").
-enum class LaunchedLine { Unknown, Fresh, Pair };
+// cable to the other board of a pair, cut for good when either board ends ("pair"); one TCP
+// connection to a board on another machine, gone for good when it drops ("tcp").
+enum class LaunchedLine { Unknown, Fresh, Pair, Tcp };
 LaunchedLine ReadLaunchedLine(const std::function<const char*(const char*)>& lookup);
 LaunchedLine ReadLaunchedLine();
 
@@ -57,6 +58,12 @@ inline constexpr const char* NoFreshLineCause =
 inline constexpr const char* PairGoneCause =
     "The other board has gone, and the cable between the two boards with it. Both boards must be "
     "started again: close this one, then start the pair anew (./run --pair, or qxjboard --pair).";
+
+// Beneath "initcom error!!" when the connection to the board on another machine has dropped.
+inline constexpr const char* TcpGoneCause =
+    "The board at the other end of the connection has gone, and the connection with it. Both boards "
+    "must be started again: close this one, then start both anew (./run --listen on one machine, "
+    "./run --connect on the other).";
 
 // The box shown once when GNU Go is missing.
 inline constexpr const char* GnuGoMissingText =

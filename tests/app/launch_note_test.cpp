@@ -56,6 +56,7 @@ TEST(LaunchNote, TheLinesKindIsOnlyWhatTheLauncherNames) {
     const std::pair<const char*, LaunchedLine> cases[] = {
         {nullptr, LaunchedLine::Unknown}, {"", LaunchedLine::Unknown},  {"fresh", LaunchedLine::Fresh},
         {"pair", LaunchedLine::Pair},     {"Pair", LaunchedLine::Unknown}, {"fresh ", LaunchedLine::Unknown},
+        {"tcp", LaunchedLine::Tcp},
     };
     for (const auto& [value, line] : cases) {
         SCOPED_TRACE(value ? value : "(unset)");

@@ -1,5 +1,5 @@
 // Two boards of a pair, in one process, each with its own copy of the library, on one socat cable
-// as `./run --pair` lays it: after a game's end, Start on White's board and then on Black's begins
+// as `./run --pair` lays it (or a TCP connection, as `--listen` and `--connect`): after a game's end, Start on White's board and then on Black's begins
 // the next game; once the other board has ended and the cable is cut, the survivor's Start says so
 // and what to do, without the cable's temporary path.
 #include <QMessageBox>
@@ -47,9 +47,21 @@ TEST(PairNextGame, StartOnWhiteThenOnBlackAfterTheEndBeginsTheNextGame) {
     EXPECT_EQ(GameFiles(state.folder).size(), 4u);
 }
 
-TEST(PairSurvivor, StartAfterTheOtherBoardHasGoneSaysBothMustStartAgain) {
-    ScopedEnv line("QXJBOARD_LINE", "pair");
-    WindowPair pair;
+struct SurvivorCase {
+    const char* name;
+    PairCable cable;
+    const char* line;   // what the launcher tells each board
+    const char* cause;  // beneath "initcom error!!" once the other board has gone
+};
+
+void PrintTo(const SurvivorCase& c, std::ostream* os) { *os << c.name; }
+
+class PairSurvivor : public testing::TestWithParam<SurvivorCase> {};
+
+TEST_P(PairSurvivor, StartAfterTheOtherBoardHasGoneSaysBothMustStartAgain) {
+    const SurvivorCase& c = GetParam();
+    ScopedEnv line("QXJBOARD_LINE", c.line);
+    WindowPair pair(c.cable);
     ASSERT_TRUE(pair.Laid());
     Window& white = pair.white();
     Watchdog watchdog(std::chrono::seconds(90));
@@ -73,7 +85,7 @@ TEST(PairSurvivor, StartAfterTheOtherBoardHasGoneSaysBothMustStartAgain) {
     white.Click(white.Centre(white->StartBtn));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hand.seen.size() == 2; }, 20000)) << hand.Texts().join("; ").toStdString();
     EXPECT_EQ(hand.seen[1].text, "initcom error!!");
-    EXPECT_EQ(hand.seen[1].informative.toStdString(), PairGoneCause);
+    EXPECT_EQ(hand.seen[1].informative.toStdString(), c.cause);
     EXPECT_FALSE(hand.seen[1].informative.contains('/') && hand.seen[1].informative.contains("tmp"));
     EXPECT_FALSE(white->Timer1->isActive());
     EXPECT_EQ(white.game().MovesPlayed, 2) << "the game on the board was lost";
@@ -83,14 +95,19 @@ TEST(PairSurvivor, StartAfterTheOtherBoardHasGoneSaysBothMustStartAgain) {
     white.Click(white.Centre(white->StartBtn));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hand.seen.size() == 3; }, 20000));
     EXPECT_EQ(hand.seen[2].text, "initcom error!!");
-    EXPECT_EQ(hand.seen[2].informative.toStdString(), PairGoneCause);
+    EXPECT_EQ(hand.seen[2].informative.toStdString(), c.cause);
     EXPECT_EQ(white.game().GameState, Idle);
     EXPECT_FALSE(white->Timer1->isActive());
 }
 
+INSTANTIATE_TEST_SUITE_P(Boards, PairSurvivor,
+                         testing::Values(SurvivorCase{"Pair", PairCable::Pty, "pair", PairGoneCause},
+                                         SurvivorCase{"Tcp", PairCable::Tcp, "tcp", TcpGoneCause}),
+                         [](const testing::TestParamInfo<SurvivorCase>& info) { return info.param.name; });
+
 // Without the launcher's word the board cannot know that the cable was a pair's: the library's
 // cause stands, as on any port that does not open.
-TEST(PairSurvivor, WithoutThePairsWordTheLibrarysCauseStands) {
+TEST(PairSurvivorUntold, WithoutThePairsWordTheLibrarysCauseStands) {
     ScopedEnv line("QXJBOARD_LINE", std::nullopt);
     WindowPair pair;
     ASSERT_TRUE(pair.Laid());

@@ -296,21 +296,7 @@ TEST(PairLauncher, ABoardThatEndsCutsTheCableAndTheOtherStaysOpen) {
     EXPECT_TRUE(run.EndsCleanly());
 }
 
-// True while a socket listens on `port` (the kernel's table, so no connection is taken).
-bool Listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char local[16];
-    std::snprintf(local, sizeof local, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state;
-        fields >> slot >> address >> remote >> state;
-        if (address.ends_with(local) && state == "0A") return true;
-    }
-    return false;
-}
+
 
 enum class Side { Listener, Connector };
 
@@ -328,6 +314,7 @@ TEST_P(TcpLaunchers, ABoardThatEndsDropsTheConnectionAndTheOtherLineHangsUp) {
     ASSERT_TRUE(connector.AwaitBoards(1)) << connector.Said();
     EXPECT_EQ(EnvironmentOf(listener.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP, listening on 127.0.0.1:" + port);
     EXPECT_EQ(EnvironmentOf(connector.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP 127.0.0.1:" + port);
+    for (Launched* side : {&listener, &connector}) EXPECT_EQ(EnvironmentOf(side->Boards().at(0), "QXJBOARD_LINE"), "tcp");
 
     Port listening(listener.End("com1")), connecting(connector.End("com1"));
     ASSERT_TRUE(listening.Open() && connecting.Open());
