@@ -679,7 +679,41 @@ void TForm1::RecordChanged(qxj::RecordEvent event) {
     autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString(), continues_));
 }
 
+std::string TForm1::AwaitFreshLine() {
+    if (qxj::ReadLaunchedLine() != qxj::LaunchedLine::Fresh || !openedCable_) return {};
+    const std::string device = qxj::PortDevice(game_.ComPort);
+    if (device != openedDevice_) return {};
+    // The launcher lays the next cable once the last one's far end has noticed the line let go
+    // (half a second to a second). Opened before that, the line would reach the old far end, or none.
+    const auto fresh = [&] {
+        const auto now = qxj::StampOf(device);
+        return now && !(*now == *openedCable_);
+    };
+    if (fresh()) return {};
+    // The board as it now stands (cleared for the next game) shows while the thread waits.
+    repaint();
+    const auto until = std::chrono::steady_clock::now() + qxj::FreshLineWait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (fresh()) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "qxjboard: no fresh opponent came to %s\n", device.c_str());
+    return qxj::NoFreshLineCause;
+}
+
+std::string TForm1::LineGoneCause() {
+    // Only the launcher's one cable to another board goes for good; the library's cause names it
+    // by its temporary path, which says nothing to the person.
+    const qxj::LaunchedLine line = qxj::ReadLaunchedLine();
+    if (line != qxj::LaunchedLine::Pair && line != qxj::LaunchedLine::Tcp) return {};
+    const std::string device = qxj::PortDevice(game_.ComPort);
+    if (device.empty() || qxj::StampOf(device)) return {};
+    return line == qxj::LaunchedLine::Pair ? qxj::PairGoneCause : qxj::TcpGoneCause;
+}
+
 void TForm1::HandOver() {
+    openedDevice_ = qxj::PortDevice(game_.ComPort);
+    openedCable_ = qxj::StampOf(openedDevice_);
     // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
     const char* path = std::getenv("QXJBOARD_HANDOVER");
     if (!path || !*path) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kept_copy.h"
+#include "launch_note.h"
 #include "board_view.h"
 #include "form_widgets.h"
 #include "game.h"
@@ -135,6 +136,8 @@ public:
     void RecordChanged(qxj::RecordEvent event) override;
     void ShowCount(const qxj::FinalCount* count) override;
     void HandOver() override;
+    std::string AwaitFreshLine() override;
+    std::string LineGoneCause() override;
     bool Ask(const std::string& text) override;
 
     // SaveDialog1, made and set up the first time it is needed: a file dialog is costly to build
@@ -197,6 +200,9 @@ private:
     QLabel* result_ = nullptr;
     QWidget* legend_ = nullptr;
     bool noticeDue_ = false;  // the launcher's box about GNU Go, until the window first shows
+    // The cable end the line was last opened on, as it was then: a fresh one is another.
+    std::string openedDevice_;
+    std::optional<qxj::CableStamp> openedCable_;
 };
 
 // False when the working directory is no place to offer for saving games: it takes no new files,

@@ -1,5 +1,7 @@
 #include "launch_note.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -34,6 +36,31 @@ LaunchNote ReadLaunchNote(const std::function<const char*(const char*)>& lookup)
     }
     if (const char* notice = lookup("QXJBOARD_NOTICE")) note.gnugoMissing = std::string_view(notice) == "gnugo-missing";
     return note;
+}
+
+LaunchedLine ReadLaunchedLine(const std::function<const char*(const char*)>& lookup) {
+    const char* line = lookup("QXJBOARD_LINE");
+    const std::string_view text = line ? line : "";
+    if (text == "fresh") return LaunchedLine::Fresh;
+    if (text == "pair") return LaunchedLine::Pair;
+    return text == "tcp" ? LaunchedLine::Tcp : LaunchedLine::Unknown;
+}
+
+LaunchedLine ReadLaunchedLine() {
+    return ReadLaunchedLine([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+}
+
+std::string PortDevice(int32_t port) {
+    const char* variable = port == 1 ? "QXJCOM_COM1" : port == 2 ? "QXJCOM_COM2" : nullptr;
+    if (!variable) return {};
+    if (const char* device = std::getenv(variable); device && *device) return device;
+    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+std::optional<CableStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return CableStamp{static_cast<unsigned long long>(st.st_ino), st.st_ctim};
 }
 
 LaunchNote ReadLaunchNote() {

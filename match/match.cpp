@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "position.h"
@@ -86,17 +87,25 @@ void Match::Start1Click() {
         window_.ShowMessage(NoSettingsMessage);
         return;
     }
-    if (finished_) {
-        window_.ShowMessage(FinishedGameMessage);
-        return;
-    }
+    // Start after an end is a person asking for another game: the finished one stays in its kept
+    // copy, and the line is let go of so that the far end begins afresh, as after Reset.
+    if (over_) Reset1Click();
     if (farEndForgets_ && IsContinued(game_.History)) {
         if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
         return;
     }
+    if (lineLetGo_) {
+        // The old far end may still be at the line: opened now, it would wait for a game forever.
+        if (const std::string none = window_.AwaitFreshLine(); !none.empty()) {
+            window_.ShowFailure("initcom error!!", none);
+            return;
+        }
+    }
     // Before the line opens: a fresh opponent starts when it does.
     window_.HandOver();
-    if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!");
+    if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!", true);
+    lineOpen_ = true;
+    lineLetGo_ = false;
     window_.Sleep(100);
     if (link_->setterms) {
         // A continued game tells the far end where it stands, so that a far end holding another
@@ -175,13 +184,28 @@ bool Match::TermsArrived() {
     return false;
 }
 
-void Match::StartFailed(const char* text) {
+void Match::StartFailed(const char* text, bool opening) {
     // Before closecom, which a library might take as leave to forget the cause.
     char cause[256] = {};
     if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != 1) cause[0] = '\0';
     cause[sizeof cause - 1] = '\0';
-    window_.ShowFailure(text, cause);
+    std::string why = opening ? window_.LineGoneCause() : std::string();
+    if (why.empty()) why = cause;
+    // Once the port closes nothing can come: a game that was running waits for Start again with
+    // its clocks stopped, as after its far end went.
+    if (timerOn_) {
+        SwitchTimer(false);
+        game_.GameState = OpponentTurn;
+        window_.SetStatus("Game Waiting to Start");
+    }
+    window_.ShowFailure(text, why);
+    CloseLine();
+}
+
+void Match::CloseLine() {
     Call(&LinkTable::closecom);
+    if (lineOpen_) lineLetGo_ = true;
+    lineOpen_ = false;
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
@@ -250,9 +274,9 @@ void Match::Reset1Click() {
     if (!link_) return;
     termsDue_ = false;
     SwitchTimer(false);
-    Call(&LinkTable::closecom);
+    CloseLine();
     ClearCount();
-    finished_ = false;
+    over_ = false;
     BeginNextGame();
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -273,8 +297,8 @@ void Match::Resumed() {
     ShowMoveReadouts();
     ShowZeroClocks();
     window_.SetStatus("Game Waiting to Start");
-    finished_ = EndedByPasses(game_.History);
-    if (!finished_) return;
+    over_ = EndedByPasses(game_.History);
+    if (!over_) return;
     count_.emplace();
     count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
     Recount();
@@ -327,6 +351,7 @@ void Match::ShowMoveNumber() { window_.SetReadout(Readout::Moves, "Turn " + Num(
 
 void Match::EndByPasses() {
     SwitchTimer(false);
+    over_ = true;
     game_.GameState = OpponentTurn;
     window_.RecordChanged(RecordEvent::Ended);
     countDue_ = true;
@@ -356,6 +381,7 @@ void Match::ClearCount() {
 
 void Match::EndByRefusedMove(Point p) {
     SwitchTimer(false);
+    over_ = true;
     window_.RecordChanged(RecordEvent::Ended);
     // "Irregal", "recieved" and the two spaces are the board's own text, which users and tests know:
     // not to be corrected.
@@ -371,6 +397,12 @@ bool Match::EndIfFarEndGone() {
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
     termsDue_ = false;
     SwitchTimer(false);
+    // A far end that hung up has let go of the line: whatever comes next at it is a new cable. One
+    // that fell silent may still hold it, and Start goes on on the same line.
+    if (lineOpen_ && std::string_view(cause) == FarEndHungUpCause) {
+        lineLetGo_ = true;
+        lineOpen_ = false;
+    }
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);
     window_.RecordChanged(RecordEvent::Ended);
@@ -395,7 +427,7 @@ bool Match::SetNextTerms(const NextTerms& terms) {
     if (!link_ || game_.GameState != Idle) return false;
     terms_ = terms;
     // A game on the board, played or read from a record, keeps its own terms until Reset.
-    if (game_.MovesPlayed != 0 || finished_ || !game_.History.moves.empty()) return true;
+    if (game_.MovesPlayed != 0 || over_ || !game_.History.moves.empty()) return true;
     BeginNextGame();
     window_.DrawBoard();
     return true;

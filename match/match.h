@@ -66,6 +66,13 @@ public:
     // Start is about to open the line: a window that hands the game to a fresh opponent writes it
     // now (the game so far, or nothing for a new game).
     virtual void HandOver() {}
+    // Start is about to open a line this board let go of (or whose far end hung up) since it last
+    // opened it: a window whose launcher lays a fresh opponent at the line each time waits for it.
+    // Why none came, when none did: Start then opens nothing.
+    virtual std::string AwaitFreshLine() { return {}; }
+    // Why the line cannot open, when the window knows more than the library (the other board of a
+    // pair has gone with its cable); "" when it does not.
+    virtual std::string LineGoneCause() { return {}; }
     // A box captioned "QXJBOARD" with Yes and No; true for Yes.
     virtual bool Ask(const std::string&) { return false; }
 };
@@ -99,12 +106,11 @@ struct ClockReading {
 // Splits a value in days; negative or not-a-number values read as zero.
 ClockReading SplitDays(double days);
 
+// The library's cause (farend) when the line hung up, as against a far end that fell silent.
+inline constexpr const char* FarEndHungUpCause = "the line hung up";
+
 // Status panel 1 once the far end has gone during a game.
 inline constexpr const char* OpponentGoneStatus = "Opponent gone";
-
-// Shown instead of starting a game that was continued from a record that ended by two passes.
-inline constexpr const char* FinishedGameMessage =
-    "This game ended by two passes: there is nothing to continue. Reset, then Start, for a new game.";
 
 // Shown instead of starting when the port or the colour holds no valid choice.
 inline constexpr const char* NoSettingsMessage = "Choose COM1 or COM2 and your colour before starting";
@@ -119,6 +125,9 @@ public:
     Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view,
           ClockSource now = MonotonicDays);
 
+    // During a game, or after the far end went, goes on with the game on the board; after a game's
+    // end (two passes, a refused move, a finished game read from its record) begins the next one,
+    // as Reset then Start.
     void Start1Click();
     // A press mapped to point (x, y) by PixelToPoint; anything off the board is ignored. While a
     // count is shown, a press on a stone toggles its group between dead and alive instead.
@@ -141,7 +150,7 @@ public:
 
     // The game on the board was read from a record, to go on from where it stands: the read-outs
     // show it (the next move's number, each side's latest move and prisoners, the clocks at zero).
-    // A game that ended by two passes shows its count instead, and Start has nothing to continue.
+    // A game that ended by two passes shows its count instead, and Start begins the next game.
     void Resumed();
 
     // The far end starts every game from an empty board (GNU Go's GMP mode): Start does not
@@ -168,8 +177,12 @@ private:
         return fn ? fn(args...) : 0;
     }
 
-    // Says that Start failed with `text`, and why when the library can tell, then closes the port.
-    void StartFailed(const char* text);
+    // Says that Start failed with `text`, and why when the window (for a line that did not open)
+    // or the library can tell, then closes the port; a game that was running rests, its clocks
+    // stopped.
+    void StartFailed(const char* text, bool opening = false);
+    // Closes the port; a line that was open is let go of.
+    void CloseLine();
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(Point p);
     // The steps of a move that reached the board, the person's or the far end's, once it counts:
@@ -213,7 +226,9 @@ private:
     ClockSource now_;
     std::optional<FinalCount> count_;
     bool countDue_ = false;  // the game ended by passes and is still on the board
-    bool finished_ = false;  // a game read from its record after its end, until Reset
+    bool over_ = false;  // the game on the board has ended (or was read after its end), until Reset
+    bool lineOpen_ = false;   // initcom succeeded and no closecom since
+    bool lineLetGo_ = false;  // a line was open and has been closed, or its far end went, since
     NextTerms terms_;
     // What each move accepted since Start changed, in order: what taking moves back undoes.
     std::vector<MoveUndo> undos_;

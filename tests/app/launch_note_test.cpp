@@ -52,6 +52,19 @@ TEST(LaunchNote, ReadsWhatTheLauncherSays) {
     }
 }
 
+TEST(LaunchNote, TheLinesKindIsOnlyWhatTheLauncherNames) {
+    const std::pair<const char*, LaunchedLine> cases[] = {
+        {nullptr, LaunchedLine::Unknown}, {"", LaunchedLine::Unknown},  {"fresh", LaunchedLine::Fresh},
+        {"pair", LaunchedLine::Pair},     {"Pair", LaunchedLine::Unknown}, {"fresh ", LaunchedLine::Unknown},
+        {"tcp", LaunchedLine::Tcp},
+    };
+    for (const auto& [value, line] : cases) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        EXPECT_EQ(ReadLaunchedLine([&](const char* name) { return std::string(name) == "QXJBOARD_LINE" ? value : nullptr; }),
+                  line);
+    }
+}
+
 TEST(LaunchNote, ALongNameIsCutBetweenCharacters) {
     std::string name = "gtp2gmp: ";
     while (name.size() < 3 * OpponentLimit) name += "\xc3\xa9";  // é, two bytes

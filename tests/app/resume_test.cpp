@@ -130,7 +130,7 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
     EXPECT_EQ(NewestUnfinishedGame(Kept()).value(), kept);
 }
 
-TEST_F(ResumeWindow, AGameEndedByTwoPassesOpensOnItsCountWithNothingToContinue) {
+TEST_F(ResumeWindow, AGameEndedByTwoPassesOpensOnItsCountAndStartBeginsTheNextGame) {
     GameData settled;
     NullObserver none;
     for (const Move& m : SettledGame()) ASSERT_TRUE(AcceptMove(settled, none, m.point(), m.colour));
@@ -141,12 +141,20 @@ TEST_F(ResumeWindow, AGameEndedByTwoPassesOpensOnItsCountWithNothingToContinue) 
     ASSERT_NE(w->ShownCount(), nullptr);
     EXPECT_EQ(Status(w), "B 169+1  W 152+0+5.5  B+12.5");
     EXPECT_EQ(w.PictureMismatch(), "");
+    const std::string before = ReadFile(file.string());
     w.Click(w.Centre(w->StartBtn));
-    EXPECT_EQ(hand.Texts(), QStringList{QString::fromUtf8(FinishedGameMessage)});
-    EXPECT_EQ(w.game().GameState, Idle);
-    EXPECT_EQ(end.Games(), 0) << "the line was opened";
-    EXPECT_FALSE(w->KeptRecord().Begun());
-    EXPECT_TRUE(Files(Kept()).empty());
+    EXPECT_TRUE(hand.Texts().isEmpty()) << hand.Texts().join("; ").toStdString();
+    EXPECT_EQ(w.game().GameState, MyTurn);
+    EXPECT_EQ(w->ShownCount(), nullptr);
+    EXPECT_TRUE(BoardEmpty(w.game()));
+    EXPECT_EQ(w.PictureMismatch(), "");
+    EXPECT_TRUE(WaitUntil([&] { return end.Games() == 1; }, Ms(20000))) << "the far end had no new game";
+    EXPECT_TRUE(w->KeptRecord().Begun());
+    // The finished game's file stays as it was; the new game is kept in a file of its own.
+    EXPECT_EQ(ReadFile(file.string()), before);
+    w.ClickPoint(4, 4);
+    ASSERT_TRUE(w->KeptRecord().Finish(Ms(20000)));
+    EXPECT_EQ(Files(Kept()).size(), 1u);
 }
 
 TEST_F(ResumeWindow, AForeignRecordWithSetupStonesAndWhiteToMove) {

@@ -113,7 +113,8 @@ TEST_P(LauncherTells, TheBoardWhoItsOpponentIs) {
     // unless the games folders are pointed at an empty one.
     std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
                                                              {"QXJCOM_COM1", ""}, {"QXJCOM_COM2", ""},
-                                                             {"QXJBOARD_OPPONENT", "stale"}, {"QXJBOARD_NOTICE", "gnugo-missing"}};
+                                                             {"QXJBOARD_OPPONENT", "stale"}, {"QXJBOARD_NOTICE", "gnugo-missing"},
+                                                             {"QXJBOARD_LINE", "fresh"}};
     env.emplace_back("QXJBOARD_GAMES_PATH", c.gnugoAnywhere ? "" : empty.path);
     // What an earlier launcher left in the environment is not taken for this one's word.
     Launched run(c.args, env);
@@ -124,6 +125,11 @@ TEST_P(LauncherTells, TheBoardWhoItsOpponentIs) {
         ASSERT_GT(board, 0) << "no board on " << c.ends[i];
         EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_OPPONENT"), c.opponents[i]);
         EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_NOTICE"), c.notice ? std::optional<std::string>("gnugo-missing") : std::nullopt);
+        // A fresh opponent at COM1 for every line (GNU Go, an engine); a pair's one cable; else nothing.
+        const bool serial = c.notice || c.args == std::vector<std::string>{"--serial"};
+        const bool pair = c.args == std::vector<std::string>{"--pair"};
+        EXPECT_EQ(EnvironmentOf(board, "QXJBOARD_LINE"),
+                  serial ? std::nullopt : std::optional<std::string>(pair ? "pair" : "fresh"));
     }
     EXPECT_NE(run.Said().find(c.said), std::string::npos) << run.Said();
     EXPECT_EQ(run.Said().find("deps.sh"), std::string::npos) << "names a file the package does not ship";
@@ -290,21 +296,7 @@ TEST(PairLauncher, ABoardThatEndsCutsTheCableAndTheOtherStaysOpen) {
     EXPECT_TRUE(run.EndsCleanly());
 }
 
-// True while a socket listens on `port` (the kernel's table, so no connection is taken).
-bool Listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char local[16];
-    std::snprintf(local, sizeof local, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state;
-        fields >> slot >> address >> remote >> state;
-        if (address.ends_with(local) && state == "0A") return true;
-    }
-    return false;
-}
+
 
 enum class Side { Listener, Connector };
 
@@ -322,6 +314,7 @@ TEST_P(TcpLaunchers, ABoardThatEndsDropsTheConnectionAndTheOtherLineHangsUp) {
     ASSERT_TRUE(connector.AwaitBoards(1)) << connector.Said();
     EXPECT_EQ(EnvironmentOf(listener.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP, listening on 127.0.0.1:" + port);
     EXPECT_EQ(EnvironmentOf(connector.Boards().at(0), "QXJBOARD_OPPONENT"), "TCP 127.0.0.1:" + port);
+    for (Launched* side : {&listener, &connector}) EXPECT_EQ(EnvironmentOf(side->Boards().at(0), "QXJBOARD_LINE"), "tcp");
 
     Port listening(listener.End("com1")), connecting(connector.End("com1"));
     ASSERT_TRUE(listening.Open() && connecting.Open());

@@ -50,9 +50,11 @@ const ClockScenario kScenarios[] = {
         {2.0, Act::Tick, {4, 4}, true, 1, 2.1, 0, {"WhiteTime 0ms"}},
         {3.0, Act::Tick, {}, false, 1, 2.1, 0, {"WhiteTime 3000ms"}},
         {0.0, Act::Press, {16, 16}, false, 1, 2.1, 3},
-        {1.5, Act::Tick, {16, 16}, true, 1, 3.6, 3},                         // refused, charged all the same
-        {60.0, Act::Start, {}, false, 1, 3.6, 3},                            // totals kept, stamp renewed
-        {1.0, Act::Tick, {}, false, 1, 3.6, 3, {"BlackTime 4600ms"}},
+        {60.0, Act::Start, {}, false, 1, 2.1, 3},                            // totals kept, stamp renewed
+        {1.0, Act::Tick, {}, false, 1, 2.1, 3, {"BlackTime 3100ms"}},
+        {0.5, Act::Tick, {16, 16}, true, 1, 3.6, 3},                         // refused, charged all the same
+        {60.0, Act::Start, {}, false, 1, 0, 0, {"BlackTime 0ms", "WhiteTime 0ms"}},  // the next game's clocks
+        {1.0, Act::Tick, {}, false, 1, 0, 0, {"BlackTime 1000ms"}},
     }},
 };
 

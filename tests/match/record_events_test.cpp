@@ -34,7 +34,7 @@ TEST(RecordEvents, StartEveryMoveOnTheBoardTheEndAndReset) {
         {"a stone whose send fails", [](Rig& r) { Script::Get().sends = {0}; r.match.LocalStone(5, 5); }, {}},
         {"a pass", [](Rig& r) { r.match.PassBtnClick(); }, {"Changed 3 0,0"}},
         {"a refused stone ends the game", [](Rig& r) { Script::Get().received = {Point{4, 4}}; r.match.Timer1Timer(); }, {"Ended 3 0,0"}},
-        {"Start carries on", [](Rig& r) { r.match.Start1Click(); }, {"Started 3"}},
+        {"Start after the end begins the next game", [](Rig& r) { r.match.Start1Click(); }, {"Cleared 0", "Started 0"}},
         {"Reset", [](Rig& r) { r.match.Reset1Click(); }, {"Cleared 0"}},
         {"Start, the opponent's pass and ours end the game",
          [](Rig& r) {

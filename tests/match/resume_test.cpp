@@ -1,6 +1,6 @@
 // A game continued from its record: the read-outs it opens with, whose turn Start gives from the
 // history's side to move (not the move count's parity), the colours of the moves that follow, and a
-// game that ended by two passes opening on its count with nothing to continue.
+// game that ended by two passes opening on its count, Start then beginning the next game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ TEST(Resume, OpensWithTheReadoutsAndTheNewMovesKeepTheirColours) {
     EXPECT_EQ(rig.game.History.setup, (std::vector<SetupStone>{{{1, 1}, Black}}));
 }
 
-TEST(Resume, AGameEndedByTwoPassesOpensOnItsCountAndStartHasNothingToContinue) {
+TEST(Resume, AGameEndedByTwoPassesOpensOnItsCountAndStartBeginsTheNextGame) {
     Rig rig(Black);
     ASSERT_NO_FATAL_FAILURE(Load(rig, {}, {{4, 4, Black}, {16, 16, White}, {0, 0, Black}, {0, 0, White}}));
     rig.log.clear();
@@ -95,13 +95,16 @@ TEST(Resume, AGameEndedByTwoPassesOpensOnItsCountAndStartHasNothingToContinue) {
     EXPECT_EQ(rig.log.back(), "count");
     rig.log.clear();
     rig.match.Start1Click();
-    EXPECT_EQ(rig.log, (std::vector<std::string>{std::string("message ") + FinishedGameMessage}));
-    EXPECT_EQ(rig.game.GameState, Idle);
-    // Reset clears it: the next Start begins a new game.
-    rig.match.Reset1Click();
-    rig.match.Start1Click();
+    // As Reset then Start: the count off, the empty board, a new game on a line opened afresh.
+    EXPECT_EQ(rig.match.CurrentCount(), nullptr);
     EXPECT_EQ(rig.game.GameState, MyTurn);
     EXPECT_EQ(rig.game.MovesPlayed, 0);
+    EXPECT_TRUE(rig.game.History.moves.empty());
+    EXPECT_EQ(rig.game.Board[4][4], Empty);
+    const auto at = [&](const std::string& line) { return std::find(rig.log.begin(), rig.log.end(), line) - rig.log.begin(); };
+    EXPECT_LT(at("count off"), at("initcom 1"));
+    EXPECT_LT(at("closecom"), at("initcom 1"));
+    EXPECT_LT(at("initcom 1"), static_cast<long>(rig.log.size()));
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ private:
 // GNU Go at `level` behind the cable of scripts/opponent.sh at `dir`/com1, named to the library as
 // COM1; a fresh GNU Go for every game the board opens, as ./run lays it. With `engine`, that GTP
 // engine behind the bridge gtp2gmp instead, as ./run --engine lays it. What the far end says goes to
-// `dir`/gnugo.log.
+// `dir`/gnugo.log. The board is told so (QXJBOARD_LINE=fresh), as the launcher tells it.
 class GnuGoOpponent {
 public:
     // With `handover`, each fresh bridge is handed the game the board leaves in that file (the
@@ -173,10 +173,13 @@ public:
           process_(Arguments(level, engine), -1, dir + "/opponent.err") {
         if (!handover.empty()) setenv("QXJBOARD_HANDOVER", handover.c_str(), 1);
         setenv("QXJCOM_COM1", link_.c_str(), 1);
+        // As the launcher tells the board: a fresh cable comes for every line it lets go of.
+        setenv("QXJBOARD_LINE", "fresh", 1);
     }
     // Stopped as ./run stops it, so that it tidies up; the group is killed after that regardless.
     ~GnuGoOpponent() {
         if (!handover_.empty()) unsetenv("QXJBOARD_HANDOVER");
+        unsetenv("QXJBOARD_LINE");
         process_.Signal(SIGTERM);
         process_.WaitExit(Ms(10000));
     }

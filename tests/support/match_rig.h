@@ -185,6 +185,14 @@ public:
     void HandOver() override {
         if (logHandOver) Log("handover");
     }
+    int awaits = 0;  // calls of AwaitFreshLine, kept out of the log
+    std::string noFreshLine;  // what AwaitFreshLine tells: why none came
+    std::string AwaitFreshLine() override {
+        ++awaits;
+        return noFreshLine;
+    }
+    std::string lineGone;  // what LineGoneCause tells
+    std::string LineGoneCause() override { return lineGone; }
     bool answer = false;  // the person's Yes or No
     bool Ask(const std::string& text) override {
         Log("ask " + text);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,22 @@ inline int FreePort() {
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
     close(s);
     return ntohs(a.sin_port);
+}
+
+// True while a socket listens on `port` (the kernel's table, so no connection is taken).
+inline bool Listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state;
+        fields >> slot >> address >> remote >> state;
+        if (address.ends_with(local) && state == "0A") return true;
+    }
+    return false;
 }
 
 // The scripts that ./run starts.

@@ -1,8 +1,11 @@
-// Two boards in this process joined by one socat cable: White's on COM1, Black's on COM2 (chosen,
+// Two boards in this process joined by one cable: White's on COM1, Black's on COM2 (chosen,
 // colour included, before Start). Each loads its own copy of the library, since a library serves
-// one line per process.
+// one line per process. The cable is socat's pty pair, as `./run --pair` lays it, or a TCP
+// connection over loopback, as `./run --listen` and `./run --connect` lay it (scripts/tcp_cable.sh,
+// White's end listening).
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,11 +16,24 @@
 
 namespace qxj::test {
 
+enum class PairCable { Pty, Tcp };
+
 class WindowPair {
 public:
-    WindowPair()
-        : cable_({"socat", "PTY,link=" + End(1) + ",raw,echo=0", "PTY,link=" + End(2) + ",raw,echo=0"}, -1,
-                 dir_.path + "/socat.err") {
+    explicit WindowPair(PairCable kind = PairCable::Pty) {
+        if (kind == PairCable::Pty) {
+            cable_.emplace(std::vector<std::string>{"socat", "PTY,link=" + End(1) + ",raw,echo=0",
+                                                    "PTY,link=" + End(2) + ",raw,echo=0"},
+                           -1, dir_.path + "/socat.err");
+        } else {
+            const std::string address = "127.0.0.1:" + std::to_string(FreePort());
+            const int port = std::stoi(address.substr(address.find(':') + 1));
+            cable_.emplace(std::vector<std::string>{ScriptsDir + "/tcp_cable.sh", "--listen", address, End(1)}, -1,
+                           dir_.path + "/listen.err");
+            if (WaitUntil([&] { return Listening(port); }, std::chrono::milliseconds(20000)))
+                connector_.emplace(std::vector<std::string>{ScriptsDir + "/tcp_cable.sh", "--connect", address, End(2)},
+                                   -1, dir_.path + "/connect.err");
+        }
         laid_ = WaitUntil([&] { return std::filesystem::exists(End(1)) && std::filesystem::exists(End(2)); },
                           std::chrono::milliseconds(20000));
         setenv("QXJCOM_COM1", End(1).c_str(), 1);
@@ -37,12 +53,21 @@ public:
     bool Laid() const { return laid_; }
     Window& white() { return *white_; }
     Window& black() { return *black_; }
+    // Black's board ends and its cable goes, as the launcher takes it down when a board has ended
+    // (the pair's one cable, or the connecting side's end of TCP); true once White's end has gone.
+    bool BlackGoes() {
+        black_.reset();
+        Child& cut = connector_ ? *connector_ : *cable_;
+        cut.Signal(SIGTERM);
+        return cut.WaitExit(std::chrono::milliseconds(20000)) &&
+               WaitUntil([&] { return !std::filesystem::exists(End(1)); }, std::chrono::milliseconds(20000));
+    }
 
 private:
     std::string End(int port) const { return dir_.path + "/com" + std::to_string(port); }
 
     TempDir dir_;
-    Child cable_;
+    std::optional<Child> cable_, connector_;
     bool laid_ = false;
     std::optional<Window> white_, black_;
 };
