@@ -1,6 +1,8 @@
 #include "enclosure.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <unordered_map>
 
 namespace qxj {
@@ -32,205 +34,230 @@ std::vector<Point> Flood(Point start, Joins joins, Marks& seen) {
     return found;
 }
 
-int32_t LibertiesOf(const Cells& cells, const std::vector<Point>& chain) {
-    Marks counted{};
-    int32_t liberties = 0;
-    for (const Point s : chain)
-        ForEachNeighbour(s, [&](Point n) {
-            if (cells[n.x][n.y] == Empty && !counted[n.x][n.y]) counted[n.x][n.y] = true, ++liberties;
-        });
-    return liberties;
-}
-
-std::vector<Point> ChainAt(const Cells& cells, Point p) {
-    Marks seen{};
-    const int32_t colour = cells[p.x][p.y];
-    return Flood(p, [&](Point n) { return cells[n.x][n.y] == colour; }, seen);
-}
-
 constexpr int64_t NodeLimit = 4000;
 
-// The fight inside one area. Every point the fight can change lies in `area`; the walls around it
-// stay, so captures are looked for only inside.
 class Reader {
 public:
-    Reader(const Cells& cells, std::vector<Point> area, int32_t own)
-        : cells_(cells), points_(std::move(area)), own_(own), enemy_(Opponent(own)) {
-        for (const Point p : points_) inArea_[p.x][p.y] = true;
+    Reader(const Cells& cells, std::vector<Point> area, int32_t own) : points_(std::move(area)), own_(own) {
+        Marks inArea{};
+        for (const Point p : points_) inArea[p.x][p.y] = true;
+        const auto room = [&](Point p) {
+            int32_t r = 0;
+            ForEachNeighbour(p, [&](Point n) { r += inArea[n.x][n.y]; });
+            return r;
+        };
         // Central points first: the vital point of an eye space has the most room around it.
-        std::stable_sort(points_.begin(), points_.end(), [&](Point a, Point b) { return Room(a) > Room(b); });
+        std::stable_sort(points_.begin(), points_.end(), [&](Point a, Point b) { return room(a) > room(b); });
+        std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1> index{};
+        for (size_t i = 0; i < points_.size(); ++i) index[points_[i].x][points_[i].y] = static_cast<int32_t>(i);
+        const int32_t enemy = Opponent(own);
+        for (size_t i = 0; i < points_.size(); ++i) {
+            const Point p = points_[i];
+            const Mask bit = Mask{1} << i;
+            if (cells[p.x][p.y] == own) ownStones_ |= bit;
+            if (cells[p.x][p.y] == enemy) enemyStones_ |= bit;
+            ForEachNeighbour(p, [&](Point n) {
+                if (inArea[n.x][n.y]) neighbours_[i] |= Mask{1} << index[n.x][n.y];
+                else wallSide_ |= bit;  // off the area means a wall stone
+            });
+            int32_t enemies = 0;
+            bool edge = false;
+            for (const auto& d : {std::array{1, 1}, std::array{1, -1}, std::array{-1, 1}, std::array{-1, -1}}) {
+                const Point q{p.x + d[0], p.y + d[1]};
+                if (!OnBoard(q)) edge = true;
+                else if (inArea[q.x][q.y]) diagonals_[i] |= Mask{1} << index[q.x][q.y];
+                else ++enemies;
+            }
+            fixedDiagonals_[i] = enemies + edge;
+        }
+        all_ = points_.size() == 64 ? ~Mask{0} : (Mask{1} << points_.size()) - 1;
         depthLimit_ = 2 * static_cast<int32_t>(points_.size()) + 8;
     }
 
-    Fate Read(int32_t first) {
+    Fate Read(int32_t first, int64_t nodeLimit) {
         nodes_ = 0;
-        known_.clear();
-        return Search(first, {}, 0, 0);
+        nodeLimit_ = nodeLimit;
+        history_ = {};
+        if (Unconditional(ownStones_, enemyStones_)) return Fate::Lives;
+        return Search({ownStones_, enemyStones_}, first == own_, -1, 0, 0);
     }
 
+    int64_t Nodes() const { return nodes_; }
+
 private:
-    int32_t Room(Point p) const {
-        int32_t room = 0;
-        ForEachNeighbour(p, [&](Point n) { room += inArea_[n.x][n.y]; });
-        return room;
+    using Mask = uint64_t;
+    struct Stones {
+        Mask own, enemy;
+    };
+
+    Mask Around(Mask m) const {
+        Mask around = 0;
+        for (; m; m &= m - 1) around |= neighbours_[static_cast<size_t>(std::countr_zero(m))];
+        return around;
+    }
+
+    // The chain of the stones `of` through the point with bit `start`.
+    Mask Chain(Mask start, Mask of) const {
+        Mask chain = start, grown = start;
+        while ((grown = (chain | Around(chain)) & of) != chain) chain = grown;
+        return chain;
     }
 
     // An empty point whose neighbours are all the group's stones, and which has at most one
     // diagonal point of the enemy's (none on the edge): filling it can only cost the group an
     // eye, so the reading never tries it.
-    bool OwnEye(Point p) const {
-        bool eye = true;
-        ForEachNeighbour(p, [&](Point n) { eye = eye && cells_[n.x][n.y] == own_; });
-        if (!eye) return false;
-        int32_t enemies = 0, edge = 0;
-        for (const auto& d : {std::array{1, 1}, std::array{1, -1}, std::array{-1, 1}, std::array{-1, -1}}) {
-            const Point q{p.x + d[0], p.y + d[1]};
-            if (!OnBoard(q)) edge = 1;
-            else enemies += cells_[q.x][q.y] == enemy_;
-        }
-        return enemies + edge < 2;
+    bool OwnEye(size_t i, const Stones& s) const {
+        if ((wallSide_ >> i) & 1 || (neighbours_[i] & ~s.own)) return false;
+        return fixedDiagonals_[i] + std::popcount(diagonals_[i] & s.enemy) < 2;
     }
 
-    // Plays colour at p; false, with nothing changed, for suicide. ko gets the point that may not
-    // be retaken at once.
-    bool Play(Point p, int32_t colour, Point& ko) {
-        cells_[p.x][p.y] = colour;
+    // Plays at point i for the own side or the enemy; false for a suicide. ko gets the point that
+    // may not be retaken at once, or -1.
+    bool Play(size_t i, bool ownMoves, Stones& s, int32_t& ko) const {
+        const Mask bit = Mask{1} << i;
+        Mask& mine = ownMoves ? s.own : s.enemy;
+        Mask& theirs = ownMoves ? s.enemy : s.own;
+        mine |= bit;
+        Mask empty = all_ & ~(s.own | s.enemy);
         int32_t captured = 0;
-        Point takenAt{};
-        ForEachNeighbour(p, [&](Point n) {
-            if (!inArea_[n.x][n.y] || cells_[n.x][n.y] != Opponent(colour)) return;
-            const auto chain = ChainAt(cells_, n);
-            if (LibertiesOf(cells_, chain) > 0) return;
-            for (const Point s : chain) cells_[s.x][s.y] = Empty;
-            captured += static_cast<int32_t>(chain.size());
-            takenAt = n;
-        });
-        const auto mine = ChainAt(cells_, p);
-        const int32_t liberties = LibertiesOf(cells_, mine);
-        if (liberties == 0) {
-            cells_[p.x][p.y] = Empty;
+        int32_t takenAt = -1;
+        for (Mask n = neighbours_[i] & theirs; n; n &= n - 1) {
+            const Mask chain = Chain(n & -n, theirs);
+            // An enemy chain beside a wall is part of it.
+            if (ownMoves && (chain & wallSide_)) continue;
+            if (Around(chain) & empty) continue;
+            theirs &= ~chain;
+            captured += std::popcount(chain);
+            takenAt = std::countr_zero(chain);
+        }
+        empty = all_ & ~(s.own | s.enemy);
+        const Mask chain = Chain(bit, mine);
+        const bool safe = !ownMoves && (chain & wallSide_);
+        const int32_t liberties = std::popcount(Around(chain) & empty);
+        if (!safe && liberties == 0) {
+            mine &= ~bit;
             return false;
         }
-        ko = captured == 1 && mine.size() == 1 && liberties == 1 ? takenAt : Point{};
+        ko = captured == 1 && chain == bit && liberties == 1 && !safe ? takenAt : -1;
         return true;
     }
 
     // Benson's test inside the area: own chains with two regions each that only they enclose and
     // whose empty points are all their liberties.
-    bool Unconditional() const {
-        Marks seen{};
-        std::vector<std::vector<Point>> chains;
-        Labels label{};
-        for (const Point p : points_)
-            if (cells_[p.x][p.y] == own_ && !seen[p.x][p.y]) {
-                chains.push_back(Flood(p, [&](Point n) { return cells_[n.x][n.y] == own_; }, seen));
-                for (const Point s : chains.back()) label[s.x][s.y] = static_cast<int32_t>(chains.size());
-            }
-        if (chains.empty()) return false;
-        struct Region {
-            std::vector<int32_t> borders;
-            std::vector<int32_t> vitalTo;
-        };
-        std::vector<Region> regions;
-        for (const Point p : points_) {
-            if (cells_[p.x][p.y] == own_ || seen[p.x][p.y]) continue;
-            bool enclosed = true;
-            const auto points = Flood(p, [&](Point n) {
-                if (!inArea_[n.x][n.y]) enclosed = enclosed && cells_[n.x][n.y] == own_;
-                return inArea_[n.x][n.y] && cells_[n.x][n.y] != own_;
-            }, seen);
-            if (!enclosed) continue;
-            Region region;
-            for (const Point q : points)
-                ForEachNeighbour(q, [&](Point n) {
-                    const int32_t id = label[n.x][n.y];
-                    if (id && std::find(region.borders.begin(), region.borders.end(), id) == region.borders.end())
-                        region.borders.push_back(id);
-                });
-            for (const int32_t id : region.borders) {
-                bool all = true;
-                for (const Point q : points) {
-                    if (cells_[q.x][q.y] != Empty) continue;
-                    bool beside = false;
-                    ForEachNeighbour(q, [&](Point n) { beside = beside || label[n.x][n.y] == id; });
-                    all = all && beside;
-                }
-                if (all) region.vitalTo.push_back(id);
-            }
-            regions.push_back(std::move(region));
+    bool Unconditional(Mask own, Mask enemy) const {
+        if (!own) return false;
+        std::array<Mask, 64> chains{};
+        size_t count = 0;
+        for (Mask left = own; left; ++count) {
+            chains[count] = Chain(left & -left, own);
+            left &= ~chains[count];
         }
-        std::vector<bool> alive(chains.size() + 1, true);
-        std::vector<bool> healthy(regions.size(), true);
+        const Mask empty = all_ & ~(own | enemy);
+        struct Region {
+            Mask borders = 0;  // bit c for chain c
+            Mask vitalTo = 0;
+        };
+        std::array<Region, 64> regions{};
+        size_t regionCount = 0;
+        for (Mask left = all_ & ~own; left;) {
+            const Mask region = Chain(left & -left, all_ & ~own);
+            left &= ~region;
+            if (region & wallSide_) continue;
+            Region r;
+            const Mask border = Around(region) & own;
+            const Mask empties = region & empty;
+            for (size_t c = 0; c < count; ++c) {
+                if (!(chains[c] & border)) continue;
+                r.borders |= Mask{1} << c;
+                if ((empties & ~Around(chains[c])) == 0) r.vitalTo |= Mask{1} << c;
+            }
+            regions[regionCount++] = r;
+        }
+        Mask alive = count == 64 ? ~Mask{0} : (Mask{1} << count) - 1;
+        Mask healthy = regionCount == 64 ? ~Mask{0} : (Mask{1} << regionCount) - 1;
         for (bool changed = true; changed;) {
             changed = false;
-            std::vector<int32_t> vital(chains.size() + 1, 0);
-            for (size_t r = 0; r < regions.size(); ++r)
-                if (healthy[r])
-                    for (const int32_t id : regions[r].vitalTo) ++vital[id];
-            for (size_t id = 1; id <= chains.size(); ++id)
-                if (alive[id] && vital[id] < 2) alive[id] = false, changed = true;
-            for (size_t r = 0; r < regions.size(); ++r)
-                for (const int32_t id : regions[r].borders)
-                    if (healthy[r] && !alive[id]) healthy[r] = false, changed = true;
+            for (size_t c = 0; c < count; ++c) {
+                if (!((alive >> c) & 1)) continue;
+                int32_t vital = 0;
+                for (size_t r = 0; r < regionCount; ++r) vital += ((healthy >> r) & 1) && ((regions[r].vitalTo >> c) & 1);
+                if (vital < 2) alive &= ~(Mask{1} << c), changed = true;
+            }
+            for (size_t r = 0; r < regionCount; ++r)
+                if (((healthy >> r) & 1) && (regions[r].borders & ~alive)) healthy &= ~(Mask{1} << r), changed = true;
         }
-        return std::find(alive.begin() + 1, alive.end(), true) != alive.end();
+        return alive != 0;
     }
 
-    uint64_t Key(int32_t toMove, Point ko, int32_t passes) const {
-        uint64_t h = 1469598103934665603ULL;
-        const auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
-        for (const Point p : points_) mix(static_cast<uint64_t>(cells_[p.x][p.y]));
-        mix(static_cast<uint64_t>(toMove));
-        mix(static_cast<uint64_t>(ko.x * 32 + ko.y));
-        mix(static_cast<uint64_t>(passes));
-        return h;
-    }
+    struct Key {
+        Mask own, enemy;
+        int32_t rest;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = k.own * 0x9E3779B97F4A7C15ULL ^ (k.enemy + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+            h ^= static_cast<uint64_t>(k.rest) * 0x165667B19E3779F9ULL;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
 
-    Fate Search(int32_t toMove, Point ko, int32_t passes, int32_t depth) {
-        int32_t stones = 0;
-        for (const Point p : points_) stones += cells_[p.x][p.y] == own_;
-        if (stones == 0) return Fate::Dies;
+    Fate Search(const Stones& s, bool ownToMove, int32_t ko, int32_t passes, int32_t depth) {
+        if (!s.own) return Fate::Dies;
         if (passes == 2) return Fate::Lives;
-        if (Unconditional()) return Fate::Lives;
-        if (depth >= depthLimit_ || ++nodes_ > NodeLimit) return Fate::Unknown;
-        const uint64_t key = Key(toMove, ko, passes);
+        if (depth >= depthLimit_ || ++nodes_ > nodeLimit_) return Fate::Unknown;
+        const Key key{s.own, s.enemy, (ko + 1) * 8 + passes * 2 + ownToMove};
         if (const auto it = known_.find(key); it != known_.end()) return it->second;
         // The mover's aim: its fate for the own side, its opposite for the enemy.
-        const Fate win = toMove == own_ ? Fate::Lives : Fate::Dies;
-        const Fate loss = toMove == own_ ? Fate::Dies : Fate::Lives;
+        const Fate win = ownToMove ? Fate::Lives : Fate::Dies;
+        const Fate loss = ownToMove ? Fate::Dies : Fate::Lives;
+        // Moves by what cut the reading short before (the history), then by room.
+        std::array<int32_t, 64> order{};
+        size_t moves = 0;
+        const Mask empty = all_ & ~(s.own | s.enemy);
+        for (Mask m = empty; m; m &= m - 1) {
+            const auto i = static_cast<int32_t>(std::countr_zero(m));
+            if (i == ko || (ownToMove && OwnEye(static_cast<size_t>(i), s))) continue;
+            order[moves++] = i;
+        }
+        auto& history = history_[ownToMove];
+        std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(moves),
+                         [&](int32_t a, int32_t b) { return history[static_cast<size_t>(a)] > history[static_cast<size_t>(b)]; });
         Fate best = loss;
-        for (const Point p : points_) {
-            if (cells_[p.x][p.y] != Empty || p == ko || (toMove == own_ && OwnEye(p))) continue;
-            const Cells before = cells_;
-            Point nextKo{};
-            if (!Play(p, toMove, nextKo)) continue;
-            const Fate fate = Search(Opponent(toMove), nextKo, 0, depth + 1);
-            cells_ = before;
+        for (size_t k = 0; k < moves; ++k) {
+            const auto i = static_cast<size_t>(order[k]);
+            Stones next = s;
+            int32_t nextKo = -1;
+            if (!Play(i, ownToMove, next, nextKo)) continue;
+            Fate fate;
+            if (ownToMove && Unconditional(next.own, next.enemy)) fate = Fate::Lives;
+            else fate = Search(next, !ownToMove, nextKo, 0, depth + 1);
             if (fate == win) {
                 best = win;
+                history[i] += 1 + (depthLimit_ - depth);
                 break;
             }
             if (fate == Fate::Unknown) best = Fate::Unknown;
         }
         if (best != win) {
-            const Fate fate = Search(Opponent(toMove), {}, passes + 1, depth + 1);
+            const Fate fate = Search(s, !ownToMove, -1, passes + 1, depth + 1);
             if (fate == win) best = win;
             else if (fate == Fate::Unknown) best = Fate::Unknown;
         }
         // Only what was read to the end is kept: a fight cut short may end otherwise elsewhere.
-        if (best != Fate::Unknown) known_[key] = best;
+        if (best != Fate::Unknown) known_.emplace(key, best);
         return best;
     }
 
-    using Labels = std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1>;
-
-    Cells cells_;
     std::vector<Point> points_;
-    Marks inArea_{};
-    int32_t own_, enemy_;
+    int32_t own_;
+    Mask ownStones_ = 0, enemyStones_ = 0, wallSide_ = 0, all_ = 0;
+    std::array<Mask, 64> neighbours_{}, diagonals_{};
+    std::array<int32_t, 64> fixedDiagonals_{};
+    std::array<std::array<int32_t, 64>, 2> history_{};
     int32_t depthLimit_ = 0;
-    int64_t nodes_ = 0;
-    std::unordered_map<uint64_t, Fate> known_;
+    int64_t nodes_ = 0, nodeLimit_ = 0;
+    std::unordered_map<Key, Fate, KeyHash> known_;
 };
 
 }  // namespace
@@ -283,8 +310,8 @@ std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
                 }
                 if (firm) {
                     Reader reader(board, area, own);
-                    group.ownFirst = reader.Read(own);
-                    group.opponentFirst = reader.Read(enemy);
+                    group.ownFirst = reader.Read(own, NodeLimit);
+                    group.opponentFirst = reader.Read(enemy, NodeLimit);
                 }
                 groups.push_back(std::move(group));
             }
