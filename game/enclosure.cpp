@@ -34,7 +34,10 @@ std::vector<Point> Flood(Point start, Joins joins, Marks& seen) {
     return found;
 }
 
-constexpr int64_t NodeLimit = 4000;
+// The positions read for one group with one side first, and for all groups of a board: some 40 ms
+// at most on this machine's cores (a quarter of a microsecond a position).
+constexpr int64_t NodeLimit = 60000;
+constexpr int64_t PositionNodeLimit = 160000;
 
 class Reader {
 public:
@@ -78,6 +81,7 @@ public:
         nodes_ = 0;
         nodeLimit_ = nodeLimit;
         history_ = {};
+        path_.clear();
         if (Unconditional(ownStones_, enemyStones_)) return Fate::Lives;
         return Search({ownStones_, enemyStones_}, first == own_, -1, 0, 0);
     }
@@ -208,6 +212,12 @@ private:
         if (depth >= depthLimit_ || ++nodes_ > nodeLimit_) return Fate::Unknown;
         const Key key{s.own, s.enemy, (ko + 1) * 8 + passes * 2 + ownToMove};
         if (const auto it = known_.find(key); it != known_.end()) return it->second;
+        // Back where this line has been, with the same side to move (throw-ins taken again and
+        // again, a ko fought round): the side that began the round got nowhere by it, and has
+        // other moves (a pass at least) to try.
+        for (size_t d = depth % 2 == 0 ? 0 : 1; d < path_.size(); d += 2)
+            if (path_[d].own == s.own && path_[d].enemy == s.enemy) return ownToMove ? Fate::Dies : Fate::Lives;
+        path_.push_back(s);
         // The mover's aim: its fate for the own side, its opposite for the enemy.
         const Fate win = ownToMove ? Fate::Lives : Fate::Dies;
         const Fate loss = ownToMove ? Fate::Dies : Fate::Lives;
@@ -244,12 +254,14 @@ private:
             if (fate == win) best = win;
             else if (fate == Fate::Unknown) best = Fate::Unknown;
         }
+        path_.pop_back();
         // Only what was read to the end is kept: a fight cut short may end otherwise elsewhere.
         if (best != Fate::Unknown) known_.emplace(key, best);
         return best;
     }
 
     std::vector<Point> points_;
+    std::vector<Stones> path_;  // the positions of the line being read, one per depth
     int32_t own_;
     Mask ownStones_ = 0, enemyStones_ = 0, wallSide_ = 0, all_ = 0;
     std::array<Mask, 64> neighbours_{}, diagonals_{};
@@ -264,6 +276,7 @@ private:
 
 std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
     std::vector<EnclosedGroup> groups;
+    std::vector<std::pair<size_t, std::vector<Point>>> toRead;  // a group's index, its area
     for (const int32_t own : {Black, White}) {
         const int32_t enemy = Opponent(own);
         Marks seen{};
@@ -308,13 +321,22 @@ std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
                         });
                     firm = firm && outside >= 2;
                 }
-                if (firm) {
-                    Reader reader(board, area, own);
-                    group.ownFirst = reader.Read(own, NodeLimit);
-                    group.opponentFirst = reader.Read(enemy, NodeLimit);
-                }
+                if (firm) toRead.push_back({groups.size(), std::move(area)});
                 groups.push_back(std::move(group));
             }
+    }
+    // Small areas first: they are read to the end in few positions, and the budget that is left
+    // goes to the large ones.
+    std::stable_sort(toRead.begin(), toRead.end(), [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+    int64_t budget = PositionNodeLimit;
+    for (auto& [index, area] : toRead) {
+        EnclosedGroup& group = groups[index];
+        Reader reader(board, std::move(area), group.colour);
+        group.ownFirst = reader.Read(group.colour, std::min(NodeLimit, budget));
+        budget -= reader.Nodes();
+        group.opponentFirst = reader.Read(Opponent(group.colour), std::min(NodeLimit, budget));
+        budget -= reader.Nodes();
+        if (budget <= 0) break;
     }
     return groups;
 }
