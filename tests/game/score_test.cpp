@@ -177,6 +177,21 @@ const UnsettledCase kUnsettledCases[] = {
      {"..oX...............",
       "oooX...............",
       "XXXX..............."}},
+    // Ten points of eye space, two of them Black's stones: more than the reading once took.
+    // GNU Go's dragon_status: critical; owl_attack 1 at D19, owl_defend at B18 by a ko.
+    {"a ten-point space holding two black stones",
+     {".X...wX............",
+      "...X.wX............",
+      "wwwwwwX............",
+      "XXXXXXX............"}},
+    // Fifteen points, two of them Black's, and no liberty outside: Black lives inside. GNU Go's
+    // dragon_status: dead; owl_attack 1 at D18, owl_defend 0.
+    {"a fifteen-point space where the two black stones live",
+     {"...X.oX............",
+      ".X...oX............",
+      ".....oX............",
+      "ooooooX............",
+      "XXXXXXX............"}},
     {"a black group shut in White's side",
      {"...................",
       "...................",
