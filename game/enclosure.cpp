@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <unordered_map>
 
 namespace qxj {
 
@@ -80,10 +79,8 @@ public:
     Fate Read(int32_t first, int64_t nodeLimit) {
         nodes_ = 0;
         nodeLimit_ = nodeLimit;
-        history_ = {};
-        path_.clear();
         if (Unconditional(ownStones_, enemyStones_)) return Fate::Lives;
-        return Search({ownStones_, enemyStones_}, first == own_, -1, 0, 0);
+        return Prove(first == own_);
     }
 
     int64_t Nodes() const { return nodes_; }
@@ -193,83 +190,116 @@ private:
         return alive != 0;
     }
 
-    struct Key {
-        Mask own, enemy;
-        int32_t rest;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = k.own * 0x9E3779B97F4A7C15ULL ^ (k.enemy + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-            h ^= static_cast<uint64_t>(k.rest) * 0x165667B19E3779F9ULL;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
+    // Proof-number search for "the group lives": the own side's nodes need one child that lives,
+    // the enemy's need all. It reads first the line that is cheapest to settle, so forcing lines
+    // (few answers) are read deep before wide ones. A tree, not a table of positions: whether a
+    // line has come back to where it was depends on the line.
+    static constexpr uint32_t Infinite = 1u << 30;
+    struct Node {
+        Stones s;
+        int32_t parent = -1, firstChild = -1;
+        uint32_t proof = 1, disproof = 1;  // how much is still to read to prove life, or death
+        int16_t children = 0, depth = 0;
+        int8_t ko = -1, passes = 0;
+        bool ownToMove = false;
     };
 
-    Fate Search(const Stones& s, bool ownToMove, int32_t ko, int32_t passes, int32_t depth) {
-        if (!s.own) return Fate::Dies;
-        if (passes == 2) return Fate::Lives;
-        if (depth >= depthLimit_ || ++nodes_ > nodeLimit_) return Fate::Unknown;
-        const Key key{s.own, s.enemy, (ko + 1) * 8 + passes * 2 + ownToMove};
-        if (const auto it = known_.find(key); it != known_.end()) return it->second;
+    static uint32_t Add(uint32_t a, uint32_t b) { return std::min(Infinite, a + b); }
+
+    // Settles a new node where the rules know its end.
+    void Judge(Node& n) const {
+        const auto set = [&](uint32_t proof, uint32_t disproof) { n.proof = proof, n.disproof = disproof; };
+        if (!n.s.own) return set(Infinite, 0);
+        if (n.passes == 2) return set(0, Infinite);
         // Back where this line has been, with the same side to move (throw-ins taken again and
         // again, a ko fought round): the side that began the round got nowhere by it, and has
         // other moves (a pass at least) to try.
-        for (size_t d = depth % 2 == 0 ? 0 : 1; d < path_.size(); d += 2)
-            if (path_[d].own == s.own && path_[d].enemy == s.enemy) return ownToMove ? Fate::Dies : Fate::Lives;
-        path_.push_back(s);
-        // The mover's aim: its fate for the own side, its opposite for the enemy.
-        const Fate win = ownToMove ? Fate::Lives : Fate::Dies;
-        const Fate loss = ownToMove ? Fate::Dies : Fate::Lives;
-        // Moves by what cut the reading short before (the history), then by room.
-        std::array<int32_t, 64> order{};
-        size_t moves = 0;
-        const Mask empty = all_ & ~(s.own | s.enemy);
-        for (Mask m = empty; m; m &= m - 1) {
-            const auto i = static_cast<int32_t>(std::countr_zero(m));
-            if (i == ko || (ownToMove && OwnEye(static_cast<size_t>(i), s))) continue;
-            order[moves++] = i;
+        for (int32_t a = n.parent; a >= 0; a = tree_[static_cast<size_t>(a)].parent) {
+            const Node& before = tree_[static_cast<size_t>(a)];
+            if (before.ownToMove == n.ownToMove && before.s.own == n.s.own && before.s.enemy == n.s.enemy)
+                return n.ownToMove ? set(Infinite, 0) : set(0, Infinite);
         }
-        auto& history = history_[ownToMove];
-        std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(moves),
-                         [&](int32_t a, int32_t b) { return history[static_cast<size_t>(a)] > history[static_cast<size_t>(b)]; });
-        Fate best = loss;
-        for (size_t k = 0; k < moves; ++k) {
-            const auto i = static_cast<size_t>(order[k]);
-            Stones next = s;
-            int32_t nextKo = -1;
-            if (!Play(i, ownToMove, next, nextKo)) continue;
-            Fate fate;
-            if (ownToMove && Unconditional(next.own, next.enemy)) fate = Fate::Lives;
-            else fate = Search(next, !ownToMove, nextKo, 0, depth + 1);
-            if (fate == win) {
-                best = win;
-                history[i] += 1 + (depthLimit_ - depth);
-                break;
+        if (n.depth >= depthLimit_) return set(Infinite, Infinite);  // left unread either way
+    }
+
+    void Expand(int32_t at) {
+        const Node n = tree_[static_cast<size_t>(at)];
+        const auto first = static_cast<int32_t>(tree_.size());
+        const auto child = [&](const Stones& s, int32_t ko, int32_t passes, bool lives) {
+            Node c;
+            c.s = s;
+            c.parent = at;
+            c.depth = static_cast<int16_t>(n.depth + 1);
+            c.ko = static_cast<int8_t>(ko);
+            c.passes = static_cast<int8_t>(passes);
+            c.ownToMove = !n.ownToMove;
+            if (lives) c.proof = 0, c.disproof = Infinite;
+            else Judge(c);
+            tree_.push_back(c);
+        };
+        for (Mask m = all_ & ~(n.s.own | n.s.enemy); m; m &= m - 1) {
+            const auto i = static_cast<size_t>(std::countr_zero(m));
+            if (static_cast<int32_t>(i) == n.ko || (n.ownToMove && OwnEye(i, n.s))) continue;
+            Stones next = n.s;
+            int32_t ko = -1;
+            if (!Play(i, n.ownToMove, next, ko)) continue;
+            child(next, ko, 0, n.ownToMove && Unconditional(next.own, next.enemy));
+        }
+        child(n.s, -1, n.passes + 1, false);
+        Node& node = tree_[static_cast<size_t>(at)];
+        node.firstChild = first;
+        node.children = static_cast<int16_t>(tree_.size() - static_cast<size_t>(first));
+    }
+
+    // The node's numbers from its children's; true when they changed.
+    bool Update(Node& n) const {
+        uint32_t proof = n.ownToMove ? Infinite : 0, disproof = n.ownToMove ? 0 : Infinite;
+        for (int32_t c = n.firstChild; c < n.firstChild + n.children; ++c) {
+            const Node& child = tree_[static_cast<size_t>(c)];
+            if (n.ownToMove) proof = std::min(proof, child.proof), disproof = Add(disproof, child.disproof);
+            else proof = Add(proof, child.proof), disproof = std::min(disproof, child.disproof);
+        }
+        const bool changed = proof != n.proof || disproof != n.disproof;
+        n.proof = proof, n.disproof = disproof;
+        return changed;
+    }
+
+    Fate Prove(bool ownFirst) {
+        tree_.clear();
+        Node root;
+        root.s = {ownStones_, enemyStones_};
+        root.ownToMove = ownFirst;
+        tree_.push_back(root);
+        while (tree_[0].proof != 0 && tree_[0].disproof != 0 && static_cast<int64_t>(tree_.size()) < nodeLimit_) {
+            // Down to the leaf that settles most.
+            int32_t at = 0;
+            while (tree_[static_cast<size_t>(at)].firstChild >= 0) {
+                const Node& n = tree_[static_cast<size_t>(at)];
+                const uint32_t want = n.ownToMove ? n.proof : n.disproof;
+                if (want >= Infinite) break;
+                int32_t next = n.firstChild;
+                while ((n.ownToMove ? tree_[static_cast<size_t>(next)].proof : tree_[static_cast<size_t>(next)].disproof) != want)
+                    ++next;
+                at = next;
             }
-            if (fate == Fate::Unknown) best = Fate::Unknown;
+            // Nothing left that could settle it: the rest is too deep.
+            if (tree_[static_cast<size_t>(at)].firstChild >= 0) break;
+            Expand(at);
+            for (; at >= 0; at = tree_[static_cast<size_t>(at)].parent)
+                if (!Update(tree_[static_cast<size_t>(at)])) break;
         }
-        if (best != win) {
-            const Fate fate = Search(s, !ownToMove, -1, passes + 1, depth + 1);
-            if (fate == win) best = win;
-            else if (fate == Fate::Unknown) best = Fate::Unknown;
-        }
-        path_.pop_back();
-        // Only what was read to the end is kept: a fight cut short may end otherwise elsewhere.
-        if (best != Fate::Unknown) known_.emplace(key, best);
-        return best;
+        nodes_ = static_cast<int64_t>(tree_.size());
+        return tree_[0].proof == 0 ? Fate::Lives : tree_[0].disproof == 0 ? Fate::Dies : Fate::Unknown;
     }
 
     std::vector<Point> points_;
-    std::vector<Stones> path_;  // the positions of the line being read, one per depth
     int32_t own_;
     Mask ownStones_ = 0, enemyStones_ = 0, wallSide_ = 0, all_ = 0;
     std::array<Mask, 64> neighbours_{}, diagonals_{};
     std::array<int32_t, 64> fixedDiagonals_{};
-    std::array<std::array<int32_t, 64>, 2> history_{};
     int32_t depthLimit_ = 0;
     int64_t nodes_ = 0, nodeLimit_ = 0;
-    std::unordered_map<Key, Fate, KeyHash> known_;
+    std::vector<Node> tree_;
 };
 
 }  // namespace
@@ -332,10 +362,15 @@ std::vector<EnclosedGroup> ReadEnclosedGroups(const Cells& board) {
     for (auto& [index, area] : toRead) {
         EnclosedGroup& group = groups[index];
         Reader reader(board, std::move(area), group.colour);
-        group.ownFirst = reader.Read(group.colour, std::min(NodeLimit, budget));
-        budget -= reader.Nodes();
         group.opponentFirst = reader.Read(Opponent(group.colour), std::min(NodeLimit, budget));
         budget -= reader.Nodes();
+        // Moving first is worth a pass at least: a group that lives with the opponent first lives.
+        if (group.opponentFirst == Fate::Lives) {
+            group.ownFirst = Fate::Lives;
+        } else {
+            group.ownFirst = reader.Read(group.colour, std::min(NodeLimit, budget));
+            budget -= reader.Nodes();
+        }
         if (budget <= 0) break;
     }
     return groups;

@@ -23,7 +23,7 @@ struct EnclosedGroup {
 // The largest eye space read (empty points plus the enemy stones inside it), and the most stones
 // of the group: a large group shut in by the enemy mostly hangs on more than its area shows
 // (walls short of liberties elsewhere, races), which the playouts judge better.
-inline constexpr int32_t MaxEyeSpace = 12;
+inline constexpr int32_t MaxEyeSpace = 20;
 inline constexpr int32_t MaxGroupStones = 24;
 
 // Every group of at most MaxGroupStones stones that the other colour alone encloses in an area of

@@ -177,12 +177,20 @@ const UnsettledCase kUnsettledCases[] = {
      {"..oX...............",
       "oooX...............",
       "XXXX..............."}},
-    // Ten points of eye space, two of them Black's stones: more than the reading once took.
-    // GNU Go's dragon_status: critical; owl_attack 1 at D19, owl_defend at B18 by a ko.
-    {"a ten-point space holding two black stones",
-     {".X...wX............",
-      "...X.wX............",
+    // Ten points of eye space, two of them Black's stones: more than the reading once took. GNU
+    // Go's dragon_status: critical; owl_attack 1 at C18, owl_defend 1 at C18.
+    {"a ten-point space holding two black stones, unsettled",
+     {".....wX............",
+      ".X.X.wX............",
       "wwwwwwX............",
+      "XXXXXXX............"}},
+    // GNU Go's dragon_status: critical (owl_attack 1 at D19, owl_defend 2 at B18, a ko); but after
+    // Black's D19 GNU Go playing both sides ends in a seki, no stone dead by its final_status_list.
+    // Read out, White lives whoever moves first: the seki.
+    {"a ten-point space holding two black stones, a seki when Black moves first",
+     {".X...OX............",
+      "...X.OX............",
+      "OOOOOOX............",
       "XXXXXXX............"}},
     // Fifteen points, two of them Black's, and no liberty outside: Black lives inside. GNU Go's
     // dragon_status: dead; owl_attack 1 at D18, owl_defend 0.
