@@ -33,8 +33,8 @@ std::vector<Point> Flood(Point start, Joins joins, Marks& seen) {
     return found;
 }
 
-// The positions read for one group with one side first, and for all groups of a board: some 40 ms
-// at most on this machine's cores (a quarter of a microsecond a position).
+// The positions read for one group with one side first, and for all groups of a board: the whole
+// budget is some 40 ms of this machine's cores.
 constexpr int64_t NodeLimit = 60000;
 constexpr int64_t PositionNodeLimit = 160000;
 
@@ -275,11 +275,19 @@ private:
             int32_t at = 0;
             while (tree_[static_cast<size_t>(at)].firstChild >= 0) {
                 const Node& n = tree_[static_cast<size_t>(at)];
-                const uint32_t want = n.ownToMove ? n.proof : n.disproof;
-                if (want >= Infinite) break;
-                int32_t next = n.firstChild;
-                while ((n.ownToMove ? tree_[static_cast<size_t>(next)].proof : tree_[static_cast<size_t>(next)].disproof) != want)
-                    ++next;
+                if (n.proof >= Infinite && n.disproof >= Infinite) break;
+                // The mover's best child; where no child can give the mover its aim (some lines
+                // too deep), the child that is cheapest to settle the other way.
+                const bool mine = n.ownToMove ? n.proof < Infinite : n.disproof < Infinite;
+                const bool byProof = n.ownToMove == mine;
+                int32_t next = -1;
+                uint32_t least = Infinite;
+                for (int32_t c = n.firstChild; c < n.firstChild + n.children; ++c) {
+                    const Node& child = tree_[static_cast<size_t>(c)];
+                    const uint32_t cost = byProof ? child.proof : child.disproof;
+                    if (cost > 0 && cost < least) least = cost, next = c;
+                }
+                if (next < 0) break;
                 at = next;
             }
             // Nothing left that could settle it: the rest is too deep.
