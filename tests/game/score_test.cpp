@@ -177,7 +177,21 @@ const UnsettledCase kUnsettledCases[] = {
      {"..oX...............",
       "oooX...............",
       "XXXX..............."}},
-    // Ten points of eye space, two of them Black's stones: more than the reading once took. GNU
+    // Nine points of eye space, two of them Black's stones: more than the reading once took, and
+    // random play lets White live. GNU Go's dragon_status: dead; owl_attack 1 at A18, owl_defend 0.
+    {"a nine-point space holding two black stones, dead whoever moves first",
+     {"XX..X..............",
+      "..o.X..............",
+      ".oo.X..............",
+      "XXXXX.............."}},
+    // Eleven points, two of them Black's. GNU Go's dragon_status: critical; owl_attack 1 and
+    // owl_defend 1, both at B19.
+    {"an eleven-point space holding two black stones, unsettled",
+     {"..X..X.............",
+      ".www.X.............",
+      ".w.X.X.............",
+      "XXXXXX............."}},
+    // Ten points of eye space, two of them Black's stones. GNU
     // Go's dragon_status: critical; owl_attack 1 at C18, owl_defend 1 at C18.
     {"a ten-point space holding two black stones, unsettled",
      {".....wX............",
