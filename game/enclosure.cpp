@@ -48,7 +48,8 @@ public:
             ForEachNeighbour(p, [&](Point n) { r += inArea[n.x][n.y]; });
             return r;
         };
-        // Central points first: the vital point of an eye space has the most room around it.
+        // Central points first, where the reading has a choice: the vital point of an eye space
+        // has the most room around it.
         std::stable_sort(points_.begin(), points_.end(), [&](Point a, Point b) { return room(a) > room(b); });
         std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1> index{};
         for (size_t i = 0; i < points_.size(); ++i) index[points_[i].x][points_[i].y] = static_cast<int32_t>(i);
