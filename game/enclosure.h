@@ -1,4 +1,4 @@
-// Groups that the other colour's stones shut in a small area, read out move by move: do they live
+// Groups that the other colour's stones shut in an area, read out move by move: do they live
 // when their own side moves first, and when the opponent does? Random playouts cannot tell a group
 // that lives only by moving first from one that lives either way; a reading of its eye space can.
 #pragma once
