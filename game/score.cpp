@@ -254,7 +254,7 @@ DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettle
             (10 * lost >= chances && !WinsARace(board, chains, safe, id) && Floating(board, ownership, chains.stones[id].front())))
             for (const Point q : chains.stones[id]) dead[q.x][q.y] = true;
     }
-    // Groups shut in a small area are read out rather than guessed: random play gives a group
+    // Groups shut in are read out rather than guessed: random play gives a group
     // that lives only by moving first the same life as one that lives either way. After two
     // passes the opponent may move first, so such a group is dead, and unsettled.
     for (const EnclosedGroup& group : ReadEnclosedGroups(board)) {

@@ -21,7 +21,8 @@ using DeadMarks = std::array<std::array<bool, BoardSize + 1>, BoardSize + 1>;
 // (a chain is dead when the opponent ends up owning it in most of them, even where its own side
 // moves first);
 // chains that can never be captured stay alive, and so do both sides of a seki; small groups that
-// the opponent shuts in are read out move by move (enclosure.h). Some ten milliseconds of one core.
+// the opponent shuts in are read out move by move (enclosure.h). Some ten milliseconds of one core,
+// up to some fifty where large enclosures are read.
 // With `unsettled`, it also gets the dead stones of groups that live only when their own side moves
 // first: dead once both have passed, shown to the player apart from the plainly dead.
 DeadMarks FindDeadStones(const Cells& board, int32_t toMove, DeadMarks* unsettled = nullptr);

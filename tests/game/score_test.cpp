@@ -177,6 +177,43 @@ const UnsettledCase kUnsettledCases[] = {
      {"..oX...............",
       "oooX...............",
       "XXXX..............."}},
+    // Nine points of eye space, two of them Black's stones: more than the reading once took, and
+    // random play lets White live. GNU Go's dragon_status: dead; owl_attack 1 at A18, owl_defend 0.
+    {"a nine-point space holding two black stones, dead whoever moves first",
+     {"XX..X..............",
+      "..o.X..............",
+      ".oo.X..............",
+      "XXXXX.............."}},
+    // Eleven points, two of them Black's. GNU Go's dragon_status: critical; owl_attack 1 and
+    // owl_defend 1, both at B19.
+    {"an eleven-point space holding two black stones, unsettled",
+     {"..X..X.............",
+      ".www.X.............",
+      ".w.X.X.............",
+      "XXXXXX............."}},
+    // Ten points of eye space, two of them Black's stones. GNU
+    // Go's dragon_status: critical; owl_attack 1 at C18, owl_defend 1 at C18.
+    {"a ten-point space holding two black stones, unsettled",
+     {".....wX............",
+      ".X.X.wX............",
+      "wwwwwwX............",
+      "XXXXXXX............"}},
+    // GNU Go's dragon_status: critical (owl_attack 1 at D19, owl_defend 2 at B18, a ko); but after
+    // Black's D19 GNU Go playing both sides ends in a seki, no stone dead by its final_status_list.
+    // Read out, White lives whoever moves first: the seki.
+    {"a ten-point space holding two black stones, a seki when Black moves first",
+     {".X...OX............",
+      "...X.OX............",
+      "OOOOOOX............",
+      "XXXXXXX............"}},
+    // Fifteen points, two of them Black's, and no liberty outside: Black lives inside. GNU Go's
+    // dragon_status: dead; owl_attack 1 at D18, owl_defend 0.
+    {"a fifteen-point space where the two black stones live",
+     {"...X.oX............",
+      ".X...oX............",
+      ".....oX............",
+      "ooooooX............",
+      "XXXXXXX............"}},
     {"a black group shut in White's side",
      {"...................",
       "...................",
