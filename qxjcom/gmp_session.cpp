@@ -34,6 +34,14 @@ std::string RefusalCause(const Session& session, const std::string& device) {
         return "the far end did not tell its colour";
     case Refusal::OtherPosition:
         return OtherPositionCause;
+    case Refusal::OtherHandicap:
+        // Black is told by a DENY only, without White's number.
+        if (session.colour() != White) return "the far end chose another handicap";
+        return "the far end chose a handicap of " + std::to_string(session.peerHandicap()) + " stones, this board " +
+               std::to_string(session.handicap());
+    case Refusal::HandicapNotTaken:
+        return "the far end did not take the handicap of " + std::to_string(session.handicap()) +
+               " stones chosen here";
     }
     return {};
 }
@@ -80,6 +88,9 @@ void Session::Begin(int32_t colour, Time now) {
     peerUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     colourAnswer_.reset();
+    peerAskedCheck_ = askedHandicap_ = heardHandicap_ = false;
+    peerHandicap_ = 0;
+    peerMustLearn_ = peerLearned_ = false;
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
     goneCause_.clear();
@@ -238,8 +249,18 @@ bool Session::TakeWhileIdle(const Packet& p) {
 void Session::Acknowledged(const Packet& by, Time now) {
     const Packet ours = waiting_->packet;
     waiting_.reset();
-    if (ours.command == Command::Query && asking_)
+    if (ours.command == Command::Query && asking_) {
         OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
+    } else if (ours.command == Command::Query && ours.value == QueryHandicap && phase_ == Phase::Offering) {
+        // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even.
+        heardHandicap_ = true;
+        const uint16_t value = by.command == Command::Answer ? by.value : uint16_t{0};
+        if (value >= 2 && value <= 9) {
+            terms_.handicap = value;
+            terms_.firstColour = White;
+            ourTurn_ = false;
+        }
+    }
     if (ours.command == Command::Undo) {
         // A DENY refuses; an OK or the peer's next command takes the moves back.
         undoAnswer_ = by.command == Command::Deny ? UndoAnswer::Refused : UndoAnswer::Taken;
@@ -256,7 +277,9 @@ void Session::Acknowledged(const Packet& by, Time now) {
         } else if (phase_ == Phase::Offering && ours.command == Command::Answer) {
             // White refuses the game after our answer to one of its questions.
             const bool check = lastAnswered_ == QueryCheckLow || lastAnswered_ == QueryCheckHigh;
-            Refuse(check ? Refusal::OtherPosition : Refusal::Denied);
+            Refuse(check                             ? Refusal::OtherPosition
+                   : lastAnswered_ == QueryHandicap ? Refusal::OtherHandicap
+                                                    : Refusal::Denied);
         }
         return;
     }
@@ -270,9 +293,11 @@ void Session::Acknowledged(const Packet& by, Time now) {
             colourAnswer_ = by.command == Command::Answer ? by.value : uint16_t{0};
         break;
     case Command::Answer:
+        if (lastAnswered_ == QueryHandicap && peerMustLearn_) peerLearned_ = true;
         if (by.command == Command::Ok) {
             answerClosed_ = true;
-            if (closed_) settled_ = true;  // White: the peer's own round of questions is over
+            // White: the peer's own round of questions is over
+            if (closed_ && (!peerMustLearn_ || peerLearned_)) settled_ = true;
         }
         break;
     default:
@@ -293,11 +318,20 @@ void Session::Act(const Packet& p, Time now) {
         }
         break;
     case Command::Query:
-        if (phase_ == Phase::Offering) peerQueried_ = true;
+        if (phase_ == Phase::Offering) {
+            peerQueried_ = true;
+            if (p.value == QueryCheckLow || p.value == QueryCheckHigh) peerAskedCheck_ = true;
+        }
         lastAnswered_ = p.value;
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
+        if (phase_ == Phase::Playing && colour_ == White && peerMustLearn_ && !peerLearned_) {
+            // Black moves first, as in an even game: it did not take our handicap.
+            Refuse(Refusal::HandicapNotTaken);
+            SendCommand(Command::Deny, 0, now);
+            break;
+        }
         if (phase_ == Phase::Playing && ourTurn_ && !over()) {
             // The peer believes it has moved on our turn. An OK would leave the two boards apart
             // for the rest of the game, so we refuse it; GNU Go takes the refusal as an OK and
@@ -316,7 +350,8 @@ void Session::Act(const Packet& p, Time now) {
         // White's questions go on, each acknowledging the answer before it; the last is OKed.
         if (asking_) {
             AskNext(now);
-        } else if (phase_ == Phase::Refused && refusal_ == Refusal::OtherPosition && colour_ == White) {
+        } else if (phase_ == Phase::Refused && colour_ == White &&
+                   (refusal_ == Refusal::OtherPosition || refusal_ == Refusal::OtherHandicap)) {
             SendCommand(Command::Deny, 0, now);  // tells the offering side why it gets no game
         } else {
             SendOk();
@@ -369,7 +404,14 @@ void Session::Evaluate(Time now) {
             Refuse(*colourAnswer_ == AnswerBlack ? Refusal::SameColour : Refusal::NoColour);
         }
     } else if (peerQueried_) {
-        if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
+        // The peer checked the colours and agreed; Black without a handicap asks White's first.
+        if (!answerClosed_) return;
+        if (!MustAskHandicap()) {
+            phase_ = Phase::Playing;
+        } else if (!askedHandicap_ && !waiting_) {
+            askedHandicap_ = true;
+            SendCommand(Command::Query, QueryHandicap, now);
+        }
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
@@ -455,9 +497,20 @@ void Session::CountMove(bool pass) {
 }
 
 void Session::Settle(Time now) {
-    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_ || now - lastNewCommand_ < SettleQuiet) return;
+    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_) return;
+    if (peerMustLearn_ && !peerLearned_) {
+        // Our handicap stands only once Black has asked it.
+        if (now - lastNewCommand_ >= NegotiationSilence) Refuse(Refusal::HandicapNotTaken);
+        return;
+    }
+    if (now - lastNewCommand_ < SettleQuiet) return;
     settled_ = true;
     Pump(now);
+}
+
+bool Session::MustAskHandicap() const {
+    // A new game only: a continued one holds its stones, and the position check agrees on them.
+    return colour_ == Black && terms_.check == 0 && terms_.handicap == 1 && peerAskedCheck_ && !heardHandicap_;
 }
 
 void Session::AskNext(Time now) {
@@ -483,7 +536,18 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
     // 0 is "unknown" to every GMP end: our own terms stand, and an unknown check is trusted.
     switch (query) {
     case QueryHandicap:
-        if (value >= 1 && value <= 9 && value != terms_.handicap) {
+        peerHandicap_ = value;
+        if (!terms_.check && terms_.handicap >= 2 && value != terms_.handicap) {
+            if (value >= 2 && value <= 9) {
+                // Both chose a handicap: neither is forced on the other.
+                questions_.clear();
+                asking_ = false;
+                Refuse(Refusal::OtherHandicap);
+            } else if (value <= 1) {
+                // Black offers none, or does not know: ours stands once Black has asked it.
+                peerMustLearn_ = true;
+            }
+        } else if (value >= 1 && value <= 9 && value != terms_.handicap) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
             ourTurn_ = colour_ == terms_.firstColour;
@@ -491,7 +555,9 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         break;
     case QueryCheckLow:
     case QueryCheckHigh: {
-        const int32_t ours = query == QueryCheckLow ? CheckLow(check()) : CheckHigh(check());
+        // Black, to learn our handicap yet, holds the new game without one.
+        const int32_t held = peerMustLearn_ ? NewGameCheck(1) : check();
+        const int32_t ours = query == QueryCheckLow ? CheckLow(held) : CheckHigh(held);
         if (value == 0) {
             questions_.clear();
         } else if (value != ours) {
@@ -507,7 +573,8 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
 }
 
 std::optional<Terms> Session::agreedTerms() const {
-    if (phase_ != Phase::Playing || (colour_ == White && !closed_)) return std::nullopt;
+    if (phase_ != Phase::Playing || (colour_ == White && (!closed_ || (peerMustLearn_ && !peerLearned_))))
+        return std::nullopt;
     return terms_;
 }
 
@@ -587,7 +654,8 @@ void Session::Refuse(Refusal why) {
     waiting_.reset();
     static constexpr const char* reasons[] = {"", "no answer to NEWGAME", "the peer also plays Black",
                                               "the peer refused the game", "the peer did not tell its colour",
-                                              "the peer holds another position"};
+                                              "the peer holds another position", "the peer chose another handicap",
+                                              "the peer did not take our handicap"};
     Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 

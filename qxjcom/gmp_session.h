@@ -88,10 +88,15 @@ enum class Refusal {
     Denied,       // it denied our NEWGAME or our question
     NoColour,     // it answered COLOR with neither colour
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
+    OtherHandicap,  // both ends chose a handicap, and not the same (told by White with a DENY)
+    HandicapNotTaken,  // White: its handicap stands against a Black that offered none, which
+                       // never asked it and played on as in an even game
 };
 
-// The game two ends agree on before the first move. The offering side's handicap holds: White
-// learns it from the answer to its question.
+// The game two ends agree on before the first move. The handicap of whichever end chose one holds:
+// White learns Black's from the answer to its question; Black, offering none, asks White's once
+// White's questions are over (when White asked the position check, as this library does; GNU Go
+// asks of its own accord). Two different handicaps refuse the game.
 struct Terms {
     int32_t handicap = 1;           // 1 none, 2..9 stones on the fixed points
     int32_t firstColour = Black;    // the colour that moves first
@@ -185,6 +190,10 @@ public:
     // The game's terms once both ends agree on them: Black's when the game is on, White's when its
     // questions are answered; nullopt before.
     std::optional<Terms> agreedTerms() const;
+    // White: the handicap Black answered (0 before, or when unknown).
+    int32_t peerHandicap() const { return peerHandicap_; }
+    // The handicap this end holds for the game: the one set, or the one learned.
+    int32_t handicap() const { return terms_.handicap; }
     // The check this end holds for the game: the one set, or that of the new game's position.
     int32_t check() const { return terms_.check ? terms_.check : NewGameCheck(terms_.handicap); }
     // The colour to move, and whether two passes in a row have ended the game.
@@ -227,6 +236,8 @@ private:
     void OnAnswer(uint16_t query, uint16_t value);
     void TakeBack(int32_t count);
     void Settle(Time now);
+    bool MustAskHandicap() const;
+    void SettleOrRefuse();
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
@@ -269,11 +280,19 @@ private:
     bool heardInOffer_ = false;
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
+    bool peerAskedCheck_ = false;  // the peer's questions held the position check
+    bool askedHandicap_ = false;   // Black with no handicap asked White's
+    bool heardHandicap_ = false;   // and was answered
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
     Terms terms_;
     uint16_t lastAnswered_ = 0;  // the peer's last question we answered
+    int32_t peerHandicap_ = 0;
+    // White kept its own handicap against a Black that offered none: the game is agreed only once
+    // Black has asked it.
+    bool peerMustLearn_ = false;
+    bool peerLearned_ = false;
 
     // White's questions: those still to ask, and whether the round is over.
     std::deque<uint16_t> questions_;

@@ -393,7 +393,10 @@ int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
     if (!line) return 0;
     std::lock_guard lock(line->mutex);
     const Session& s = line->session;
-    if (s.phase() == Phase::Refused && s.refusal() == qxj::gmp::Refusal::OtherPosition) return -1;
+    using qxj::gmp::Refusal;
+    if (s.phase() == Phase::Refused && (s.refusal() == Refusal::OtherPosition || s.refusal() == Refusal::OtherHandicap ||
+                                        s.refusal() == Refusal::HandicapNotTaken))
+        return -1;
     const auto terms = s.agreedTerms();
     if (!terms) return 0;
     if (handicap) *handicap = terms->handicap;
