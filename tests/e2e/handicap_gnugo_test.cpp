@@ -149,6 +149,12 @@ TEST_P(HandicapAgainstGnuGo, TheStonesOnBothEndsToTheEnd) {
     ASSERT_EQ(board.game().History.handicap, c.stones);
     board.Start();
     ASSERT_TRUE(board->Timer1->isActive()) << person.Texts().join("; ").toStdString() << said();
+    if (bridge) {
+        // The bridge was handed the game's terms, the komi with them, which GMP cannot carry.
+        const std::string handed = ReadFile(dir.path + "/handover.sgf");
+        EXPECT_NE(handed.find("HA[" + std::to_string(c.stones) + "]"), std::string::npos) << handed;
+        EXPECT_NE(handed.find("KM[" + KomiText(c.komi) + "]"), std::string::npos) << handed;
+    }
     ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(board, person, said()));
     ExpectHandicapStones(board.game(), c.stones, c.komi);
     EXPECT_EQ(person.Texts(), QStringList{"2 Passes!! Game Over!!"});
