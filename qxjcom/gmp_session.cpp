@@ -89,6 +89,7 @@ void Session::Begin(int32_t colour, Time now) {
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     colourAnswer_.reset();
     peerAskedCheck_ = askedHandicap_ = heardHandicap_ = false;
+    handicapAsks_ = 0;
     peerHandicap_ = 0;
     peerMustLearn_ = peerLearned_ = false;
     peerOffered_ = peerNewGamePending_;
@@ -253,9 +254,12 @@ void Session::Acknowledged(const Packet& by, Time now) {
         OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
     } else if (ours.command == Command::Query && ours.value == QueryHandicap && phase_ == Phase::Offering) {
         // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even.
-        heardHandicap_ = true;
+        // A bare OK says nothing (it may be a garbled ANSWER): asked again, a few times.
+        const bool answered = by.command == Command::Answer || ++handicapAsks_ >= MaxHandicapAsks;
+        if (!answered) askedHandicap_ = false;
+        heardHandicap_ = answered;
         const uint16_t value = by.command == Command::Answer ? by.value : uint16_t{0};
-        if (value >= 2 && value <= 9) {
+        if (answered && value >= 2 && value <= 9) {
             terms_.handicap = value;
             terms_.firstColour = White;
             ourTurn_ = false;

@@ -283,6 +283,8 @@ private:
     bool peerAskedCheck_ = false;  // the peer's questions held the position check
     bool askedHandicap_ = false;   // Black with no handicap asked White's
     bool heardHandicap_ = false;   // and was answered
+    int handicapAsks_ = 0;         // answered by a bare OK
+    static constexpr int MaxHandicapAsks = 3;
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
