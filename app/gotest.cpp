@@ -717,7 +717,11 @@ void TForm1::HandOver() {
     // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
     const char* path = std::getenv("QXJBOARD_HANDOVER");
     if (!path || !*path) return;
-    const std::string text = qxj::IsContinued(game_.History)
+    // A new game goes too when its terms are not the even default: the opponent offers or takes
+    // the same handicap and komi.
+    const qxj::GameHistory& history = game_.History;
+    const bool terms = history.handicap >= 2 || history.komi != qxj::DefaultKomi;
+    const std::string text = qxj::IsContinued(history) || terms
                                  ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())
                                  : std::string();
     auto draft = qxj::DraftFile::Make(path, 0600);

@@ -30,6 +30,13 @@ std::string TalkLine(std::string_view text) {
 }
 
 Core::Core(const Options& options, Time now) : options_(options), session_(now) {
+    // A new game handed over carries the board's terms: its handicap and komi are offered as if
+    // given on the command line, and the engine gets the handicap by fixed_handicap.
+    if (options_.position && IsNewGame(*options_.position)) {
+        options_.handicap = std::max(1, options_.position->handicap);
+        if (!options_.komi) options_.komi = options_.position->komi;
+        options_.position.reset();
+    }
     gmp::Terms terms{options_.handicap, options_.handicap >= 2 ? White : Black, 0};
     double komi = options_.handicap >= 2 ? HandicapKomi : DefaultKomi;
     if (options_.position) {
@@ -144,8 +151,14 @@ void Core::HandleRefusedOffer(Time now) {
         Fail("the board holds another position than the one handed to the engine");
         break;
     case gmp::Refusal::OtherSize:
-    case gmp::Refusal::OtherHandicap:
+    case gmp::Refusal::TooManyStones:
         Fail("the board's game cannot be played here: " + gmp::RefusalCause(session_, ""));
+        break;
+    case gmp::Refusal::OtherHandicap:
+        Fail("the board chose another handicap than the bridge's " + std::to_string(options_.handicap));
+        break;
+    case gmp::Refusal::HandicapNotTaken:
+        Fail("the board did not take the handicap of " + std::to_string(options_.handicap) + " stones");
         break;
     default:
         Fail("the board did not take the game (it wants the same colour?)");

@@ -1,8 +1,10 @@
 #include "handover.h"
 
+#include <algorithm>
 #include <string>
 
 #include "coords.h"
+#include "history.h"
 
 namespace qxj::gtp {
 
@@ -34,6 +36,16 @@ bool HasLiberty(const PositionCells& cells, Point from, std::vector<Point>& grou
 std::string Named(const Stone& s) { return (s.colour == Black ? "black " : "white ") + GtpVertex(s.point); }
 
 }  // namespace
+
+bool IsNewGame(const Position& position) {
+    const int32_t stones = position.handicap >= 2 ? position.handicap : 0;
+    if (!position.moves.empty() || position.toMove != DefaultFirstToMove(stones)) return false;
+    const std::vector<Point> fixed = FixedHandicap(stones);
+    if (position.setup.size() != fixed.size()) return false;
+    for (const Stone& s : position.setup)
+        if (s.colour != Black || std::find(fixed.begin(), fixed.end(), s.point) == fixed.end()) return false;
+    return true;
+}
 
 Result<PositionCells> Replay(const Position& position) {
     PositionCells cells{};

@@ -26,6 +26,11 @@ struct Position {
     int32_t handicap = 1;      // what the game was started with, for the board that asks
 };
 
+// Whether the position is a new game, nothing played yet: an empty board with Black to move, or
+// the fixed handicap's stones with White to move. The board hands over such a game for its terms
+// (the handicap and komi it chose), which the bridge offers as a new game's.
+bool IsNewGame(const Position& position);
+
 // The board the position leaves: the setup stones, then each move with its captures. Fails, saying
 // which, for a stone off the board or on an occupied point, a setup pass, a suicide or a colour
 // that is neither.

@@ -38,13 +38,16 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19.
   --komi K            sent as "komi K" (a multiple of 0.5 from -100 to 100); without it 5.5, or
                       0.5 in a handicap game
   --handicap N        N stones (2-9, 1 for none) on the fixed points, offered to a board that
-                      asks; a board that offers the game decides the handicap itself. With 2 or
+                      asks; a board that offers the game decides the handicap itself, and with
+                      none the bridge takes the handicap a board playing White chose. With 2 or
                       more the engine gets "fixed_handicap N" (or the stones as plays of Black)
                       and White moves first
   --position FILE     a game to continue: FILE is an SGF record (as the board writes it when
                       QXJBOARD_HANDOVER names it); the engine gets its stones, moves and komi
                       before the GMP exchange, the game goes on with its side to move, and a board
-                      whose position differs is told before the first move
+                      whose position differs is told before the first move; a record with no
+                      move (an empty board, or the fixed handicap's stones) is a new game on its
+                      handicap and komi, as the board hands over a game of its chosen terms
   --timeout S         seconds the engine may take over any one answer, genmove included
                       (default 120); past that the game stops and the line closes
   --help              this text

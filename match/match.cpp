@@ -163,10 +163,10 @@ bool Match::TermsArrived() {
         StartFailed("newgame error!!");
         return true;
     }
-    // White's new game takes the far end's handicap and first mover; a continued one keeps its own,
-    // and Black's terms are the ones it set.
+    // A new game takes the handicap and first mover both ends agreed, which the far end may have
+    // chosen (White learns Black's, Black with none learns White's); a continued one keeps its own.
     const int32_t learned = handicap >= 2 && handicap <= 9 ? handicap : 0;
-    if (game_.MyColor == White && !IsContinued(game_.History)) {
+    if (!IsContinued(game_.History)) {
         bool changed = false;
         if (learned != game_.History.handicap) {
             const double stamp = game_.LastStamp;

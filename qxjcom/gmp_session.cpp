@@ -38,13 +38,21 @@ std::string RefusalCause(const Session& session, const std::string& device) {
         const std::string n = std::to_string(session.peerSize());
         return "the far end plays on a " + n + " x " + n + " board, not 19 x 19";
     }
-    case Refusal::OtherHandicap:
+    case Refusal::TooManyStones:
         return "the far end wants a handicap of " + std::to_string(session.peerHandicap()) +
                " stones; the board places 2 to 9";
     case Refusal::HungUp:
         return "the line hung up before a game was agreed";
     case Refusal::StillInGame:
         return "the far end still holds the last game: it took the new one for a repeat";
+    case Refusal::OtherHandicap:
+        // Black is told by a DENY only, without White's number.
+        if (session.colour() != White) return "the far end chose another handicap";
+        return "the far end chose a handicap of " + std::to_string(session.peerHandicap()) + " stones, this board " +
+               std::to_string(session.handicap());
+    case Refusal::HandicapNotTaken:
+        return "the far end did not take the handicap of " + std::to_string(session.handicap()) +
+               " stones chosen here";
     }
     return {};
 }
@@ -93,6 +101,9 @@ void Session::Begin(int32_t colour, Time now) {
     peerSize_ = peerHandicap_ = 0;
     doubted_.reset();
     colourAnswer_.reset();
+    peerAskedCheck_ = askedHandicap_ = heardHandicap_ = false;
+    handicapAsks_ = 0;
+    peerMustLearn_ = peerLearned_ = false;
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
     goneCause_.clear();
@@ -260,8 +271,21 @@ bool Session::TakeWhileIdle(const Packet& p) {
 void Session::Acknowledged(const Packet& by, Time now) {
     const Packet ours = waiting_->packet;
     waiting_.reset();
-    if (ours.command == Command::Query && asking_)
+    if (ours.command == Command::Query && asking_) {
         OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
+    } else if (ours.command == Command::Query && ours.value == QueryHandicap && phase_ == Phase::Offering) {
+        // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even.
+        // A bare OK says nothing (it may be a garbled ANSWER): asked again, a few times.
+        const bool answered = by.command == Command::Answer || ++handicapAsks_ >= MaxHandicapAsks;
+        if (!answered) askedHandicap_ = false;
+        heardHandicap_ = answered;
+        const uint16_t value = by.command == Command::Answer ? by.value : uint16_t{0};
+        if (answered && value >= 2 && value <= 9) {
+            terms_.handicap = value;
+            terms_.firstColour = White;
+            ourTurn_ = false;
+        }
+    }
     if (ours.command == Command::Undo) {
         // A DENY refuses; an OK or the peer's next command takes the moves back.
         undoAnswer_ = by.command == Command::Deny ? UndoAnswer::Refused : UndoAnswer::Taken;
@@ -278,7 +302,9 @@ void Session::Acknowledged(const Packet& by, Time now) {
         } else if (phase_ == Phase::Offering && ours.command == Command::Answer) {
             // White refuses the game after our answer to one of its questions.
             const bool check = lastAnswered_ == QueryCheckLow || lastAnswered_ == QueryCheckHigh;
-            Refuse(check ? Refusal::OtherPosition : Refusal::Denied);
+            Refuse(check                             ? Refusal::OtherPosition
+                   : lastAnswered_ == QueryHandicap ? Refusal::OtherHandicap
+                                                    : Refusal::Denied);
         }
         return;
     }
@@ -292,9 +318,11 @@ void Session::Acknowledged(const Packet& by, Time now) {
             colourAnswer_ = by.command == Command::Answer ? by.value : uint16_t{0};
         break;
     case Command::Answer:
+        if (lastAnswered_ == QueryHandicap && peerMustLearn_) peerLearned_ = true;
         if (by.command == Command::Ok) {
             answerClosed_ = true;
-            if (closed_) settled_ = true;  // White: the peer's own round of questions is over
+            // White: the peer's own round of questions is over
+            if (closed_ && (!peerMustLearn_ || peerLearned_)) settled_ = true;
         }
         break;
     default:
@@ -315,11 +343,20 @@ void Session::Act(const Packet& p, Time now) {
         }
         break;
     case Command::Query:
-        if (phase_ == Phase::Offering) peerQueried_ = true;
+        if (phase_ == Phase::Offering) {
+            peerQueried_ = true;
+            if (p.value == QueryCheckLow || p.value == QueryCheckHigh) peerAskedCheck_ = true;
+        }
         lastAnswered_ = p.value;
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
+        if (phase_ == Phase::Playing && colour_ == White && peerMustLearn_ && !peerLearned_) {
+            // Black moves first, as in an even game: it did not take our handicap.
+            Refuse(Refusal::HandicapNotTaken);
+            SendCommand(Command::Deny, 0, now);
+            break;
+        }
         if (phase_ == Phase::Playing && ourTurn_ && !over()) {
             // The peer believes it has moved on our turn. An OK would leave the two boards apart
             // for the rest of the game, so we refuse it; GNU Go takes the refusal as an OK and
@@ -391,7 +428,14 @@ void Session::Evaluate(Time now) {
             Refuse(*colourAnswer_ == AnswerBlack ? Refusal::SameColour : Refusal::NoColour);
         }
     } else if (peerQueried_) {
-        if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
+        // The peer checked the colours and agreed; Black without a handicap asks White's first.
+        if (!answerClosed_) return;
+        if (!MustAskHandicap()) {
+            phase_ = Phase::Playing;
+        } else if (!askedHandicap_ && !waiting_) {
+            askedHandicap_ = true;
+            SendCommand(Command::Query, QueryHandicap, now);
+        }
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
@@ -478,9 +522,20 @@ void Session::CountMove(bool pass) {
 }
 
 void Session::Settle(Time now) {
-    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_ || now - lastNewCommand_ < SettleQuiet) return;
+    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_) return;
+    if (peerMustLearn_ && !peerLearned_) {
+        // Our handicap stands only once Black has asked it.
+        if (now - lastNewCommand_ >= NegotiationSilence) Refuse(Refusal::HandicapNotTaken);
+        return;
+    }
+    if (now - lastNewCommand_ < SettleQuiet) return;
     settled_ = true;
     Pump(now);
+}
+
+bool Session::MustAskHandicap() const {
+    // A new game only: a continued one holds its stones, and the position check agrees on them.
+    return colour_ == Black && terms_.check == 0 && terms_.handicap == 1 && peerAskedCheck_ && !heardHandicap_;
 }
 
 void Session::AskNext(Time now) {
@@ -509,7 +564,15 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         peerHandicap_ = value;
         if (value > 9) {
             // Stones the board cannot place: the first stone of the far end's would be out of turn.
-            if (AnsweredTwice(query, value)) RefuseAnswer(Refusal::OtherHandicap);
+            if (AnsweredTwice(query, value)) RefuseAnswer(Refusal::TooManyStones);
+        } else if (!terms_.check && terms_.handicap >= 2 && value != terms_.handicap) {
+            if (value >= 2) {
+                // Both chose a handicap: neither is forced on the other.
+                RefuseAnswer(Refusal::OtherHandicap);
+            } else {
+                // Black offers none, or does not know: ours stands once Black has asked it.
+                peerMustLearn_ = true;
+            }
         } else if (value >= 1 && value != terms_.handicap) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
@@ -522,7 +585,9 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         break;
     case QueryCheckLow:
     case QueryCheckHigh: {
-        const int32_t ours = query == QueryCheckLow ? CheckLow(check()) : CheckHigh(check());
+        // Black, to learn our handicap yet, holds the new game without one.
+        const int32_t held = peerMustLearn_ ? NewGameCheck(1) : check();
+        const int32_t ours = query == QueryCheckLow ? CheckLow(held) : CheckHigh(held);
         if (value == 0) {
             questions_.clear();
         } else if (value != ours) {
@@ -552,7 +617,8 @@ void Session::RefuseAnswer(Refusal why) {
 }
 
 std::optional<Terms> Session::agreedTerms() const {
-    if (phase_ != Phase::Playing || (colour_ == White && !closed_)) return std::nullopt;
+    if (phase_ != Phase::Playing || (colour_ == White && (!closed_ || (peerMustLearn_ && !peerLearned_))))
+        return std::nullopt;
     return terms_;
 }
 
@@ -640,7 +706,9 @@ void Session::Refuse(Refusal why) {
                                               "the peer plays on another board size",
                                               "the peer wants more handicap stones than 9",
                                               "the line hung up",
-                                              "a bare OK on a line that carried a game: the peer is still in it"};
+                                              "a bare OK on a line that carried a game: the peer is still in it",
+                                              "the peer chose another handicap",
+                                              "the peer did not take our handicap"};
     Note(std::string("game refused: ") + reasons[static_cast<int>(why)]);
 }
 

@@ -91,17 +91,22 @@ enum class Refusal {
     NoColour,     // it answered COLOR with neither colour
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
     OtherSize,      // White: it answered BOARD SIZE with another size than 19
-    OtherHandicap,  // White: it answered HANDICAP with more stones than the board places
+    TooManyStones,  // White: it answered HANDICAP with more stones than the board places
     HungUp,         // Black: the line hung up before the game was agreed
     // Black, on a line that carried a game: the far end only OKed our NEWGAME. To a far end still in
     // that game, our fresh bits may look like a repeat of our last command, which GMP has it OK; and
     // none that takes a game in mid-game starts afresh (CGoban asks its questions again and keeps
     // its stones, GNU Go aborts, our own board ignores it). So it is no consent.
     StillInGame,
+    OtherHandicap,  // both ends chose a handicap, and not the same (told by White with a DENY)
+    HandicapNotTaken,  // White: its handicap stands against a Black that offered none, which
+                       // never asked it and played on as in an even game
 };
 
-// The game two ends agree on before the first move. The offering side's handicap holds: White
-// learns it from the answer to its question.
+// The game two ends agree on before the first move. The handicap of whichever end chose one holds:
+// White learns Black's from the answer to its question; Black, offering none, asks White's once
+// White's questions are over (when White asked the position check, as this library does; GNU Go
+// asks of its own accord). Two different handicaps refuse the game.
 struct Terms {
     int32_t handicap = 1;           // 1 none, 2..9 stones on the fixed points
     int32_t firstColour = Black;    // the colour that moves first
@@ -203,6 +208,8 @@ public:
     // The game's terms once both ends agree on them: Black's when the game is on, White's when its
     // questions are answered; nullopt before.
     std::optional<Terms> agreedTerms() const;
+    // The handicap this end holds for the game: the one set, or the one learned.
+    int32_t handicap() const { return terms_.handicap; }
     // The check this end holds for the game: the one set, or that of the new game's position.
     int32_t check() const { return terms_.check ? terms_.check : NewGameCheck(terms_.handicap); }
     // The colour to move, and whether two passes in a row have ended the game.
@@ -247,6 +254,7 @@ private:
     void RefuseAnswer(Refusal why);
     void TakeBack(int32_t count);
     void Settle(Time now);
+    bool MustAskHandicap() const;
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
@@ -290,6 +298,11 @@ private:
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
     bool lineUsed_ = false;
+    bool peerAskedCheck_ = false;  // the peer's questions held the position check
+    bool askedHandicap_ = false;   // Black with no handicap asked White's
+    bool heardHandicap_ = false;   // and was answered
+    int handicapAsks_ = 0;         // answered by a bare OK
+    static constexpr int MaxHandicapAsks = 3;
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
@@ -298,6 +311,10 @@ private:
     uint16_t peerSize_ = 0;
     uint16_t peerHandicap_ = 0;
     std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and the answer it refuses
+    // White kept its own handicap against a Black that offered none: the game is agreed only once
+    // Black has asked it.
+    bool peerMustLearn_ = false;
+    bool peerLearned_ = false;
 
     // White's questions: those still to ask, and whether the round is over.
     std::deque<uint16_t> questions_;

@@ -440,7 +440,8 @@ int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
     if (!line) return 0;
     std::lock_guard lock(line->mutex);
     const Session& s = line->session;
-    // White refuses only for the far end's answers (another position, board size or handicap).
+    // White refuses only on the far end's word: its answers (another position, board size or
+    // handicap), or a Black that played on without taking White's handicap.
     if (s.phase() == Phase::Refused) return -1;
     const auto terms = s.agreedTerms();
     if (!terms) return 0;

@@ -66,16 +66,20 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 //   game starts with Black, or with White after a handicap. 1 when taken; 0, and comerror says
 //   why, for terms that cannot start a game. Black answers the far end's questions with them;
 //   White asks the far end's handicap, which replaces its own (with the first mover of a new game)
-//   unless the far end does not know one, and compares the position checks: a far end that
-//   answers 0 ("unknown": GNU Go) is trusted; one that differs gets no game (Black's newgame
-//   returns 0, White's getterms -1, and comerror says "the far end holds another position").
-//   White also asks the far end's board size and refuses any but 19 (0, unknown, is trusted), and
-//   refuses a handicap above 9 stones, the same way.
+//   when White has none, and compares the position checks: a far end that answers 0 ("unknown":
+//   GNU Go) is trusted; one that differs gets no game (Black's newgame returns 0, White's getterms
+//   -1, and comerror says "the far end holds another position"). White also asks the far end's
+//   board size and refuses any but 19 (0, unknown, is trusted), and refuses a handicap above 9
+//   stones, the same way. A new game's handicap chosen on one end only holds on both: Black with
+//   none asks White's (once White has asked the position check), and White keeps its own against
+//   a Black that offers none or does not know, until Black has asked it; a Black that plays on
+//   without asking, or two different handicaps, get no game, as above, with the cause in comerror.
 // getterms(handicap, firstColour): the terms the game got. 1 once both ends agree (Black: when
-//   newgame returns 1; White: once the far end has answered its questions), with the handicap
-//   and the colour that moves first written; 0 before (no game, or White still waiting); -1 when
-//   White refused the far end's game (another position, board size or handicap; comerror says
-//   which). Null pointers are skipped.
+//   newgame returns 1; White: once the far end has answered its questions, and has asked White's
+//   handicap where White's holds), with the handicap and the colour that moves first written; 0
+//   before (no game, or White still waiting); -1 when White refused the far end's game (another
+//   position, board size or handicap, or its own handicap not taken; comerror says which). Null
+//   pointers are skipped.
 //   Never waits.
 // takeback(count): asks the far end to take back `count` moves (1: the opponent's last; 2: it
 //   and ours before it). Only on our turn, with the opponent's last move taken by receivexy and

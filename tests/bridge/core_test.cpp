@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,59 @@ TEST(BridgeCoreHandicap, StonesElsewhereThanTheBoardsStopTheGame) {
     EXPECT_EQ(rig.Commands("genmove"), Lines{});
 }
 
+// The board plays White with four stones of its own choosing. A bridge offering none learns them
+// by asking; one handed the board's new game (as the board writes it in the hand-over file) offers
+// them with the board's komi; either way the engine gets fixed_handicap and waits for White's move.
+// A bridge handed other stones gets no game.
+TEST(BridgeCoreHandicap, TheBoardAsWhiteChoosesTheStones) {
+    Position four;
+    for (const Point p : qxj::FixedHandicap(4)) four.setup.push_back({p, qxj::Black});
+    four.handicap = 4;
+    four.toMove = qxj::White;
+    four.komi = 2.5;
+    Position two = four;
+    two.setup.resize(2);
+    two.handicap = 2;
+    const struct {
+        const char* name;
+        std::optional<Position> handed;
+        Lines commands;
+        std::string failure;  // the bridge's word, when there is no game
+    } cases[] = {
+        {"learned by asking",
+         std::nullopt,
+         {"boardsize 19", "clear_board", "komi 5.5", "known_command final_score", "komi 0.5", "fixed_handicap 4",
+          "play white C3", "genmove black"},
+         ""},
+        {"handed over", four,
+         {"boardsize 19", "clear_board", "komi 2.5", "known_command final_score", "fixed_handicap 4", "play white C3",
+          "genmove black"},
+         ""},
+        {"handed other stones", two, {"boardsize 19", "clear_board", "komi 2.5", "known_command final_score"},
+         "the board chose another handicap than the bridge's 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.position = c.handed;
+        Rig rig(options, qxj::White, {4, qxj::White, 0});
+        rig.Run(3000);
+        EXPECT_TRUE(rig.received.empty()) << "Black moved first";
+        if (c.failure.empty()) {
+            ASSERT_TRUE(rig.board.agreedTerms().has_value());
+            EXPECT_EQ(rig.board.agreedTerms()->handicap, 4);
+            EXPECT_TRUE(rig.Move("C3"));
+            rig.Run(500);
+        } else {
+            EXPECT_EQ(rig.core().status(), 1);
+            ASSERT_FALSE(rig.messages.empty());
+            EXPECT_EQ(rig.messages.back(), c.failure);
+            EXPECT_EQ(rig.board.refusal(), qxj::gmp::Refusal::OtherHandicap);
+        }
+        EXPECT_EQ(rig.commands, c.commands);
+    }
+}
+
 // A game of two setup stones and three moves, the last of which takes a stone, White to move.
 Position Continued() {
     Position p;
@@ -311,6 +365,12 @@ TEST(HandOverFile, GivesThePositionOfTheRecord) {
     EXPECT_EQ(handicap->handicap, 2);
     EXPECT_EQ(handicap->toMove, qxj::White);
     EXPECT_TRUE(handicap->moves.empty());
+    // A new game: the bridge offers its terms as a new game's.
+    EXPECT_TRUE(qxj::gtp::IsNewGame(*handicap));
+    EXPECT_FALSE(qxj::gtp::IsNewGame(*foreign));
+    EXPECT_TRUE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]KM[0])")));
+    EXPECT_FALSE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][dd])"))) << "not the fixed points";
+    EXPECT_FALSE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][pd]PL[B])"))) << "Black to move";
 
     for (const char* bad : {"", "(;GM[1]SZ[9];B[aa])", "(;GM[1]SZ[19];B[dd];W[dd])", "(;GM[1]SZ[19];B[dd]", "(;B[aa];AW[bb])"})
         EXPECT_FALSE(PositionFromSgf(bad).ok()) << bad;

@@ -226,9 +226,11 @@ void RunScript(const std::vector<std::string>& script) {
                                                                     {"NoColour", Refusal::NoColour},
                                                                     {"OtherPosition", Refusal::OtherPosition},
                                                                     {"OtherSize", Refusal::OtherSize},
-                                                                    {"OtherHandicap", Refusal::OtherHandicap},
+                                                                    {"TooManyStones", Refusal::TooManyStones},
                                                                     {"HungUp", Refusal::HungUp},
-                                                                    {"StillInGame", Refusal::StillInGame}};
+                                                                    {"StillInGame", Refusal::StillInGame},
+                                                                    {"OtherHandicap", Refusal::OtherHandicap},
+                                                                    {"HandicapNotTaken", Refusal::HandicapNotTaken}};
             std::string name;
             in >> name;
             EXPECT_EQ(static_cast<int>(s.refusal()), static_cast<int>(refusals.at(name)));
@@ -298,9 +300,11 @@ const int32_t Elsewhere = [] {
 }();
 
 // We are White, GNU Go Black: its NEWGAME, our questions (GNU Go answers both 0: it keeps no
-// handicap of its own in GMP mode and knows no check), then GNU Go's.
+// handicap of its own in GMP mode and knows no check), then GNU Go's. A handicap of ours is agreed
+// once GNU Go has asked it (its next question acknowledges our answer).
 std::vector<std::string> WhiteAgainstGnuGo(int handicap) {
     const std::string h = std::to_string(handicap);
+    const std::string agreed = "agreed " + h + " " + (handicap > 1 ? "2" : "1");
     return {
         "< 01 a1 a0 80  NEWGAME",
         "> QUERY 1 1 8  (handicap; the question acknowledges the NEWGAME)",
@@ -312,14 +316,16 @@ std::vector<std::string> WhiteAgainstGnuGo(int handicap) {
         "> QUERY 1 1 416  (the check's low half)",
         "< ANSWER 0 1 0  (unknown: trusted, and the high half is not asked)",
         "> OK 1 0 0",
-        "agreed " + h + " " + (handicap > 1 ? "2" : "1"),
+        handicap > 1 ? "agreed none" : agreed,
         "< QUERY 1 1 7",
         "> ANSWER 0 1 1",
         "< QUERY 0 0 9",
         "> ANSWER 1 0 19",
         "< QUERY 1 1 8",
         "> ANSWER 0 1 " + h,
+        handicap > 1 ? "agreed none" : agreed,
         "< QUERY 0 0 11",
+        agreed,
         "> ANSWER 1 0 1  (white)",
     };
 }
@@ -401,6 +407,137 @@ const Script Scripts[] = {
          "quiet",
          "wait 10",
          "> MOVE 1 1 W289",
+     }},
+    {"white keeps its handicap against a black that offers none; black asks it, and then it holds",
+     {
+         "terms 4 2 0",
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1  (none)",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 " + Lo(qxj::NewGameCheck(1)) + "  (black holds the even new game)",
+         "> QUERY 0 0 417",
+         "< ANSWER 1 0 " + Hi(qxj::NewGameCheck(1)),
+         "> OK 0 1 0",
+         "agreed none",
+         "move 4 4  (the move waits)",
+         "wait 1000",
+         "quiet",
+         "< QUERY 0 0 8  (black asks ours)",
+         "> ANSWER 1 0 4",
+         "agreed none",
+         "< OK 0 1 0",
+         "agreed 4 2",
+         "> MOVE 0 0 W289",
+     }},
+    {"black without a handicap asks white's once white has asked the position check, and takes it",
+     {
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< QUERY 1 1 8",
+         "> ANSWER 0 1 1",
+         "< QUERY 0 0 416",
+         "> ANSWER 1 0 " + Lo(qxj::NewGameCheck(1)),
+         "< QUERY 1 1 417",
+         "> ANSWER 0 1 " + Hi(qxj::NewGameCheck(1)),
+         "< OK 1 0 0",
+         "> QUERY 1 1 8",
+         "phase Offering",
+         "agreed none",
+         "< OK 1 1 0  (an answer garbled into an OK says nothing)",
+         "> QUERY 0 1 8  (asked again)",
+         "phase Offering",
+         "< ANSWER 0 0 4",
+         "> OK 0 0 0",
+         "phase Playing",
+         "agreed 4 2",
+         "< MOVE 1 0 W61",
+         "> OK 0 1 0",
+         "got 4 16",
+         "move 16 4",
+         "> MOVE 1 1 B301",
+     }},
+    {"white with a handicap of its own and black with another: white denies the game",
+     {
+         "terms 4 2 0",
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 2",
+         "> DENY 0 0 0",
+         "phase Refused",
+         "refusal OtherHandicap",
+         "cause the far end chose a handicap of 2 stones, this board 4",
+         "agreed none",
+     }},
+    {"white with a handicap of its own and black with more stones than the board places: asked again, too many",
+     {
+         "terms 4 2 0",
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 12",
+         "> QUERY 0 0 8  (asked again)",
+         "< ANSWER 1 0 12",
+         "> DENY 1 1 0",
+         "phase Refused",
+         "refusal TooManyStones",
+         "cause the far end wants a handicap of 12 stones; the board places 2 to 9",
+         "agreed none",
+     }},
+    {"black told by white's DENY after its handicap answer: the handicaps differ",
+     {
+         "terms 3 2 0",
+         "begin 1",
+         "> NEWGAME 1 0 0",
+         "< QUERY 1 1 8",
+         "> ANSWER 0 1 3",
+         "< DENY 0 0 0",
+         "> OK 0 0 0",
+         "phase Refused",
+         "refusal OtherHandicap",
+         "cause the far end chose another handicap",
+     }},
+    {"white keeps its handicap; black never asks it and moves as in an even game: no game",
+     {
+         "terms 4 2 0",
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 0",
+         "> OK 1 0 0",
+         "< MOVE 1 1 B301",
+         "> DENY 0 1 0",
+         "phase Refused",
+         "refusal HandicapNotTaken",
+         "cause the far end did not take the handicap of 4 stones chosen here",
+         "nothing",
+         "agreed none",
+     }},
+    {"white keeps its handicap; black stays silent: no game after the negotiation's silence",
+     {
+         "terms 4 2 0",
+         "begin 2",
+         "< NEWGAME 1 0 0",
+         "> QUERY 1 1 8",
+         "< ANSWER 0 1 1",
+         "> QUERY 0 0 9",
+         "< ANSWER 1 0 19",
+         "> QUERY 1 1 416",
+         "< ANSWER 0 1 0",
+         "> OK 1 0 0",
+         "wait 2900",
+         "phase Playing",
+         "wait 200",
+         "phase Refused",
+         "refusal HandicapNotTaken",
      }},
     {"a continued game with white to move: the same position on both ends",
      {
@@ -1022,7 +1159,7 @@ const Script Scripts[] = {
          "< ANSWER 1 0 12",
          "> DENY 1 1 0",
          "phase Refused",
-         "refusal OtherHandicap",
+         "refusal TooManyStones",
          "cause the far end wants a handicap of 12 stones; the board places 2 to 9",
          "agreed none",
          "move 4 4 no",
@@ -1153,9 +1290,17 @@ TEST(SessionTest, WhiteTakesOnlyTheGamesTheBoardCanPlay) {
         int handicap, size;
         const char* agreed;  // "H F", or the refusal
     } cases[] = {
-        {0, 0, "1 1"},         {1, 19, "1 1"},        {2, 0, "2 2"},           {9, 19, "9 2"},
-        {10, 19, "OtherHandicap"}, {27, 19, "OtherHandicap"}, {1023, 0, "OtherHandicap"},
-        {1, 9, "OtherSize"},   {4, 13, "OtherSize"},  {1, 1, "OtherSize"},     {1, 1023, "OtherSize"},
+        {0, 0, "1 1"},
+        {1, 19, "1 1"},
+        {2, 0, "2 2"},
+        {9, 19, "9 2"},
+        {10, 19, "TooManyStones"},
+        {27, 19, "TooManyStones"},
+        {1023, 0, "TooManyStones"},
+        {1, 9, "OtherSize"},
+        {4, 13, "OtherSize"},
+        {1, 1, "OtherSize"},
+        {1, 1023, "OtherSize"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.handicap) + " stones, size " + std::to_string(c.size));
@@ -1163,9 +1308,9 @@ TEST(SessionTest, WhiteTakesOnlyTheGamesTheBoardCanPlay) {
                                            "< ANSWER 0 1 " + std::to_string(c.handicap)};
         const std::string agreed = c.agreed;
         // A refusing answer is asked once more, and refuses when it comes again.
-        if (agreed == "OtherHandicap") {
+        if (agreed == "TooManyStones") {
             script.insert(script.end(), {"> QUERY 0 0 8", "< ANSWER 1 0 " + std::to_string(c.handicap), "> DENY 1 1 0",
-                                         "refusal OtherHandicap", "agreed none"});
+                                         "refusal TooManyStones", "agreed none"});
         } else {
             script.insert(script.end(), {"> QUERY 0 0 9", "< ANSWER 1 0 " + std::to_string(c.size)});
             if (agreed == "OtherSize")
