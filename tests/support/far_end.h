@@ -289,9 +289,11 @@ public:
     Ports(const Ports&) = delete;
     Ports& operator=(const Ports&) = delete;
 
-    void Plug(const FarEnd& end) {
+    void Plug(const FarEnd& end) { Plug(end.Device()); }
+    // Any device: a pty of the test's own, or one end of a cable to another program.
+    void Plug(const std::string& device) {
         std::filesystem::remove(link_);
-        std::filesystem::create_symlink(end.Device(), link_);
+        std::filesystem::create_symlink(device, link_);
     }
 
 private:
