@@ -328,7 +328,8 @@ void Session::Act(const Packet& p, Time now) {
         if (!answersUndos_ || phase_ != Phase::Playing || ourTurn_ || over() || failed_ || peerUndo_ ||
             p.value < 1 || p.value > played_.size()) {
             Note("UNDO refused");
-            if (answersUndos_ && p.value >= 1) refusedUndo_ = p.value;
+            // A second request while the person weighs the first is not worth a word of its own.
+            if (answersUndos_ && !peerUndo_ && p.value >= 1) refusedUndo_ = p.value;
             SendCommand(Command::Deny, 0, now);
         } else {
             peerUndo_ = p.value;
