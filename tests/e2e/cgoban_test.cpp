@@ -13,6 +13,7 @@
 #include "answerer.h"
 #include "cgoban.h"
 #include "far_end.h"
+#include "gtp2gmp.h"
 #include "random_game.h"
 #include "sgf_moves.h"
 #include "window.h"
@@ -268,5 +269,62 @@ TEST_P(LongGameAgainstCGoban, LongRandomGameWithManyTakeBacks) {
 
 INSTANTIATE_TEST_SUITE_P(CGoban, LongGameAgainstCGoban, ::testing::Values(Black, White),
                          [](const ::testing::TestParamInfo<int32_t>& info) { return info.param == Black ? "BoardBlack" : "BoardWhite"; });
+
+}  // namespace
+
+namespace {
+
+// CGoban's step back of four moves against the bridge: gtp2gmp as White on the cable with GNU Go
+// behind it, CGoban's player Black. The UNDO of four becomes four GTP undo, GNU Go answers CGoban's
+// new stone, and GNU Go's own record holds the game of CGoban's main line.
+TEST(CGobanAgainstTheBridge, FourMovesSteppedBackAreUndoneByTheEngine) {
+    if (!HaveCGoban()) GTEST_SKIP() << "cgoban is installed by scripts/deps.sh";
+    TempDir dir;
+    CGoban cgoban(dir.path, Black);
+    ASSERT_TRUE(cgoban.Ready()) << ReadFile(dir.path + "/xvfb.log");
+    const std::string record = dir.path + "/engine.record";
+    BridgeProcess bridge(dir.path, cgoban.BoardDevice(), GnuGoEngine(record), {"--colour", "white"});
+    const auto report = [&](const std::string& what) {
+        return what + "; CGoban: " + cgoban.Screenshot(what.substr(0, what.find(' '))) + "; the bridge said: " + bridge.Said();
+    };
+    ASSERT_TRUE(cgoban.OpenGame()) << report("no-game");
+    ASSERT_TRUE(cgoban.AwaitHandshake()) << report("no-handshake");
+    std::vector<Point> played;
+    // CGoban's stone, then GNU Go's answer on both boards.
+    const auto pair = [&](Point p) {
+        ASSERT_TRUE(cgoban.Play(p, Black)) << report("click");
+        played.push_back(p);
+        // The record is written anew after each command: wait for the one with this stone.
+        std::vector<Point> engine;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                engine = EngineRecord(record, 0);
+                return engine.size() == played.size() + 1 && std::equal(played.begin(), played.end(), engine.begin());
+            },
+            30000ms))
+            << report("answer GNU Go's record does not hold the game") << " " << engine.size();
+        played.push_back(engine.back());
+        ASSERT_TRUE(cgoban.AwaitStone(engine.back(), White)) << report("unseen CGoban does not show GNU Go's answer");
+    };
+    // GNU Go picks its own points: Black takes the first of these still empty.
+    const auto free = [&] {
+        for (const Point p : {Point{4, 4}, Point{16, 16}, Point{10, 10}, Point{15, 4}, Point{5, 15}, Point{3, 10}})
+            if (cgoban.StoneAt(p) == Empty) return p;
+        return Point{10, 17};
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(pair(free()));
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_TRUE(cgoban.StepBack());
+        ASSERT_TRUE(cgoban.AwaitStone(played.back(), Empty)) << report("back");
+        played.pop_back();
+    }
+    ASSERT_NO_FATAL_FAILURE(pair(free()));
+    EXPECT_EQ(EngineRecord(record, played.size()), played) << bridge.Said();
+    ASSERT_TRUE(cgoban.Save()) << report("no-save");
+    std::vector<Point> theirs;
+    for (const Move& m : SgfMainLine(cgoban.Record())) theirs.push_back(m.point());
+    EXPECT_EQ(theirs, played) << ReadFile(cgoban.Record());
+    EXPECT_EQ(bridge.Said().find("refused"), std::string::npos) << bridge.Said();
+}
 
 }  // namespace
