@@ -101,8 +101,8 @@ public:
                 ASSERT_TRUE(cgoban.AwaitStone(p, colour)) << Report("unseen CGoban does not show our move");
             }
         } else if (p.IsPass()) {
-            ASSERT_TRUE(cgoban.Pass());
-            ASSERT_TRUE(Shown(before + 1)) << Report("pass CGoban's pass did not come");
+            ASSERT_TRUE(cgoban.Pass([&] { return board.game().MovesPlayed == before + 1; }))
+                << Report("pass CGoban's pass did not come");
         } else {
             ASSERT_TRUE(cgoban.Play(p, colour)) << Report("click CGoban did not take the click");
             ASSERT_TRUE(Shown(before + 1)) << Report("theirs CGoban's move did not come");
@@ -126,11 +126,10 @@ public:
         ASSERT_FALSE(OurTurn()) << "CGoban steps back on its own turn";
         ASSERT_EQ(count % 2, 0) << "after an odd count CGoban waits for our move and sends nothing";
         for (int n = 0; n < count; ++n) {
-            ASSERT_TRUE(cgoban.StepBack());
             const Move last = played.back();
-            if (!last.IsPass()) {
-                ASSERT_TRUE(cgoban.AwaitStone(last.point(), Empty)) << Report("back CGoban did not step back");
-            }
+            ASSERT_FALSE(last.IsPass()) << "a step back over a pass shows nothing to wait for";
+            ASSERT_TRUE(cgoban.StepBack([&] { return cgoban.StoneAt(last.point()) == Empty; }))
+                << Report("back CGoban did not step back");
             played.pop_back();
         }
         stepped_ = true;
@@ -314,8 +313,7 @@ TEST(CGobanAgainstTheBridge, FourMovesSteppedBackAreUndoneByTheEngine) {
     };
     for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(pair(free()));
     for (int n = 0; n < 4; ++n) {
-        ASSERT_TRUE(cgoban.StepBack());
-        ASSERT_TRUE(cgoban.AwaitStone(played.back(), Empty)) << report("back");
+        ASSERT_TRUE(cgoban.StepBack([&] { return cgoban.StoneAt(played.back()) == Empty; })) << report("back");
         played.pop_back();
     }
     ASSERT_NO_FATAL_FAILURE(pair(free()));

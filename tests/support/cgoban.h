@@ -8,16 +8,19 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moves.h"
@@ -85,40 +88,49 @@ public:
         if (!ClickIn("CGoban Control", 206, 180)) return false;
         if (!ClickIn("Go Modem Protocol Setup", 363, 202)) return false;
         if (!ClickIn("Game Setup", 406, 286)) return false;
-        return WaitUntil([&] { return (board_ = Find(" vs. ")).has_value(); }, Ms(30000));
+        return Await([&] { return (board_ = Find(" vs. ")).has_value(); }, Ms(30000));
     }
     // Its note "Waiting for go modem handshaking to complete." lies over the board's middle until
     // the two ends agree on a game; true once the wood shows there again.
     bool AwaitHandshake(Ms timeout = Ms(60000)) const {
-        return board_ && WaitUntil([&] { return Wood(board_->x + 264, board_->y + 254); }, timeout);
+        return board_ && Await([&] { return Wood(board_->x + 264, board_->y + 254); }, timeout);
     }
 
     // After our take-back its board says "Player Black requested to undo 2 moves." in a note over
     // the board's middle, until OK: true once the note came and went.
     bool DismissNote(Ms timeout = Ms(30000)) {
         if (!board_) return false;
-        if (!WaitUntil([&] { return !Wood(board_->x + 264, board_->y + 254); }, timeout)) return false;
+        if (!Await([&] { return !Wood(board_->x + 264, board_->y + 254); }, timeout)) return false;
         Click(*board_, 268, 289);
         return AwaitHandshake(timeout);
     }
 
     // A stone of CGoban's own player at `p` (x from the left, y from the top, as the board's
     // points): the click, then the stone on its board.
-    bool Play(Point p, int32_t colour) {
-        if (!board_ || !Click(*board_, BoardX(p), BoardY(p))) return false;
-        return AwaitStone(p, colour);
+    // A click that comes while CGoban is still taking the other side's move (its stone already
+    // drawn) is lost, so the click is made again until the stone shows; a second click on the
+    // point after all is one on an occupied point, which it ignores.
+    bool Play(Point p, int32_t colour, Ms timeout = Ms(30000)) {
+        return board_ && Again([&] { return Click(*board_, BoardX(p), BoardY(p)); },
+                               [&] { return StoneAt(p) == colour; }, timeout);
     }
-    bool Pass() { return board_ && Click(*board_, 462, 86); }
-    // One step back on its board ("<"): its take-back, which goes on the line with its next move.
-    bool StepBack() { return board_ && Click(*board_, 447, 164); }
+    // Its Pass, clicked again until `came` (the board has the pass).
+    bool Pass(const std::function<bool()>& came, Ms timeout = Ms(30000)) {
+        return board_ && Again([&] { return Click(*board_, 462, 86); }, came, timeout);
+    }
+    // One step back on its board ("<"): its take-back, which goes on the line with its next move;
+    // clicked again until `gone` (its latest stone is off its board).
+    bool StepBack(const std::function<bool()>& gone, Ms timeout = Ms(30000)) {
+        return board_ && Again([&] { return Click(*board_, 447, 164); }, gone, timeout);
+    }
     // Its "Save Game": the file selector offers ~/.cgobanrc's local.sgfName; OK writes it. True
     // once the file is there and holds the game to its end.
     bool Save() {
         std::filesystem::remove(record_);
         if (!board_ || !Click(*board_, 462, 384)) return false;
-        const auto selector = Await("CGoban File Selector", Ms(20000));
+        const auto selector = AwaitWindow("CGoban File Selector", Ms(20000));
         if (!selector || !Click(*selector, 230, 294)) return false;
-        return WaitUntil([&] { return ReadFile(record_).find(')') != std::string::npos; }, Ms(20000));
+        return Await([&] { return ReadFile(record_).find(')') != std::string::npos; }, Ms(20000));
     }
 
     // What its board shows at `p`: Black, White or Empty, from the picture on the X server; -1 when
@@ -141,7 +153,7 @@ public:
         return -1;
     }
     bool AwaitStone(Point p, int32_t colour, Ms timeout = Ms(30000)) const {
-        return WaitUntil([&] { return StoneAt(p) == colour; }, timeout);
+        return Await([&] { return StoneAt(p) == colour; }, timeout);
     }
 
     bool Wood(int x, int y) const {
@@ -236,19 +248,40 @@ private:
         }
         return place;
     }
-    std::optional<Place> Await(const std::string& name, Ms timeout) const {
+    std::optional<Place> AwaitWindow(const std::string& name, Ms timeout) const {
         std::optional<Place> found;
-        WaitUntil([&] { return (found = Find(name)).has_value(); }, timeout);
+        Await([&] { return (found = Find(name)).has_value(); }, timeout);
         return found;
     }
     // No --sync: it waits for the pointer to move, for seconds when it is there already; the
     // server takes the move before the press anyway.
+    // Does `act` until `done`, waiting a while after each (long enough on a busy machine for what
+    // the click starts to show), up to `timeout`.
+    static bool Again(const std::function<bool()>& act, const std::function<bool()>& done, Ms timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!act()) return false;
+            if (Await(done, Ms(4000))) return true;
+        }
+        return done();
+    }
+    // Waits for `done` as WaitUntil does, with the events of this thread's window handled
+    // meanwhile: its timer takes the moves of the line.
+    static bool Await(const std::function<bool()>& done, Ms timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(Ms(10));
+        }
+        return true;
+    }
     bool Click(const Place& in, int x, int y) const {
         Xdo("mousemove " + std::to_string(in.x + x) + " " + std::to_string(in.y + y) + " click 1");
         return true;
     }
     bool ClickIn(const std::string& name, int x, int y) const {
-        const auto place = Await(name, Ms(30000));
+        const auto place = AwaitWindow(name, Ms(30000));
         return place && Click(*place, x, y);
     }
 
