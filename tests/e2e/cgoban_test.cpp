@@ -58,16 +58,16 @@ const CGobanGame kGames[] = {
      {10, 11}},
 };
 
-// Our window and CGoban joined by the cable, CGoban's game opened and agreed; each step of a game
-// goes through the clicks a person would make and waits for both boards to show it.
 void PrintTo(const CGobanGame& c, std::ostream* os) { *os << c.name; }
 
+// Our window and CGoban joined by the cable, CGoban's game opened and agreed; each step of a game
+// goes through the clicks a person would make and waits for both boards to show it.
 class CGobanMatch {
 public:
     explicit CGobanMatch(int32_t boardColour)
         : board_colour(boardColour), theirs(Opponent(boardColour)), cgoban(dir.path, theirs) {}
 
-    // Up to the first move; false (with the cause added as a failure) when the game did not start.
+    // Up to the first move; a fatal failure with the cause when the game did not start.
     void Open() {
         ASSERT_TRUE(cgoban.Ready()) << ReadFile(dir.path + "/xvfb.log");
         ports.Plug(cgoban.BoardDevice());
