@@ -117,6 +117,8 @@ void Match::Start1Click() {
             return StartFailed("newgame error!!");
     }
     if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
+    // From the first move on, the far end's requests to take moves back come to the person.
+    if (CanTakeBack()) Call(&LinkTable::undoasked);
     ClearCount();
     // The library takes back only moves played on this line since newgame.
     undos_.clear();
@@ -474,12 +476,17 @@ bool Match::TakeBackAnswered() {
             return answer == 3;
         }
     }
-    if (game_.GameState != OpponentTurn) return false;
     const int32_t asked = Call(&LinkTable::undoasked);
-    if (asked <= 0) return false;
+    if (asked < 0) {
+        // The library refused it at once; the far end may have taken the moves back already.
+        TellRefusedUndo(-asked);
+        return false;
+    }
+    if (asked == 0 || game_.GameState != OpponentTurn) return false;
     // Never more than this board played on the line: those it cannot take back, it refuses.
-    if (asked > 2 || static_cast<size_t>(asked) > undos_.size()) {
+    if (static_cast<size_t>(asked) > undos_.size()) {
         Call(&LinkTable::answerundo, int32_t{0});
+        TellRefusedUndo(asked);
         return false;
     }
     askingPerson_ = true;
@@ -488,8 +495,23 @@ bool Match::TakeBackAnswered() {
     askingPerson_ = false;
     // Reset, Exit or the far end's end while the question was open: that game is over.
     if (!link_ || !timerOn_ || game_.GameState != OpponentTurn) return true;
-    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) == 1 && yes) TakeBackMoves(asked);
+    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) != 1) return true;
+    if (yes) TakeBackMoves(asked);
+    else window_.SetStatus(UndoDeniedStatus);
     return true;
+}
+
+void Match::TellRefusedUndo(int32_t asked) {
+    const std::string moves = Num(asked) + (asked == 1 ? " move" : " moves");
+    const size_t played = undos_.size();
+    const std::string why = static_cast<size_t>(asked) > played
+                                ? ", but only " + Num(static_cast<int32_t>(played)) + (played == 1 ? " was" : " were") +
+                                      " played since Start"
+                                : " when it was not its turn";
+    askingPerson_ = true;
+    window_.ShowMessage("The opponent asked to take back " + moves + why +
+                        "; the request was refused, and its board may now differ from this one.");
+    askingPerson_ = false;
 }
 
 void Match::TakeBackMoves(int32_t count) {

@@ -93,6 +93,9 @@ bool ValidKomi(double komi);
 // Shown once when the far end says no to our request to take moves back.
 inline constexpr const char* TakeBackRefusedMessage = "the opponent refused to take the move back";
 
+// The status after the person said no to the far end's request to take moves back.
+inline constexpr const char* UndoDeniedStatus = "Take back refused: Waiting...";
+
 // Current time in days from a monotonic source.
 using ClockSource = std::function<double()>;
 double MonotonicDays();
@@ -213,6 +216,8 @@ private:
     void AskTakeBack();
     // Polls our request and the far end's; true when the game changed here.
     bool TakeBackAnswered();
+    // Tells the person that the far end's request for `asked` moves was refused without them.
+    void TellRefusedUndo(int32_t asked);
     // Takes the last `count` accepted moves back on the board and everywhere the game shows.
     void TakeBackMoves(int32_t count);
     // The next move's number, each side's latest move and prisoners, as the history stands.

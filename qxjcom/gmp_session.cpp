@@ -97,6 +97,7 @@ void Session::Begin(int32_t colour, Time now) {
     settled_ = colour == Black;
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
+    refusedUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
     peerSize_ = peerHandicap_ = 0;
     doubted_.reset();
@@ -386,6 +387,8 @@ void Session::Act(const Packet& p, Time now) {
         if (!answersUndos_ || phase_ != Phase::Playing || ourTurn_ || over() || failed_ || peerUndo_ ||
             p.value < 1 || p.value > played_.size()) {
             Note("UNDO refused");
+            // A second request while the person weighs the first is not worth a word of its own.
+            if (answersUndos_ && !peerUndo_ && p.value >= 1) refusedUndo_ = p.value;
             SendCommand(Command::Deny, 0, now);
         } else {
             peerUndo_ = p.value;
@@ -625,7 +628,7 @@ std::optional<Terms> Session::agreedTerms() const {
 bool Session::RequestUndo(int32_t count, Time now) {
     if (phase_ != Phase::Playing || failed_ || !settled_ || !ourTurn_ || over() || waiting_ ||
         !outgoing_.empty() || !received_.empty() || undoAnswer_ == UndoAnswer::Pending || peerUndo_ ||
-        count < 1 || count > 2 || static_cast<size_t>(count) > played_.size())
+        count < 1 || static_cast<size_t>(count) > played_.size())
         return false;
     undoAnswer_ = UndoAnswer::Pending;
     SendCommand(Command::Undo, static_cast<uint16_t>(count), now);

@@ -167,8 +167,8 @@ public:
     // Takes the far end for present again and starts the silence count afresh.
     void Resume(Time now);
 
-    // Asks the far end to take back `count` moves (1 or 2, at most as many as were played on this
-    // line): on our turn only, with every move the peer sent taken and nothing of ours on the way,
+    // Asks the far end to take back `count` moves (at least 1, at most as many as were played on
+    // this line): on our turn only, with every move the peer sent taken and nothing of ours on the way,
     // so that the request crosses nothing. False when it cannot go now.
     bool RequestUndo(int32_t count, Time now);
     UndoAnswer undoAnswer() const { return undoAnswer_; }
@@ -177,6 +177,10 @@ public:
     void AnswerUndos() { answersUndos_ = true; }
     // The moves the far end asks to take back, waiting for AnswerUndo; 0 when none.
     int32_t peerUndo() const { return peerUndo_; }
+    // The moves of the far end's latest request that was refused at once, without the host's word
+    // (more than were played, or out of its turn), once; 0 when none since the last call. The far
+    // end may have taken them back already, so the host must tell its person.
+    int32_t TakeRefusedUndo() { return std::exchange(refusedUndo_, 0); }
     // Takes the far end's request (OK; the moves no longer count for the turn) or refuses it
     // (DENY). False when none waits.
     bool AnswerUndo(bool take, Time now);
@@ -327,6 +331,7 @@ private:
     UndoAnswer undoAnswer_ = UndoAnswer::None;
     bool answersUndos_ = false;
     int32_t peerUndo_ = 0;
+    int32_t refusedUndo_ = 0;
 
     // Turn order: moves alternate from the first mover, and two passes in a row end the game.
     bool ourTurn_ = false;

@@ -452,7 +452,7 @@ int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
 
 int32_t QXJCOM_CALL takeback(int32_t count) {
     const auto line = Current();
-    if (!line || line->hungUp.load()) return 0;
+    if (!line || line->hungUp.load() || count < 1 || count > 2) return 0;
     bool asked;
     {
         std::lock_guard lock(line->mutex);
@@ -475,7 +475,8 @@ int32_t QXJCOM_CALL undoasked(void) {
     hostAnswersUndos = true;
     std::lock_guard lock(line->mutex);
     line->session.AnswerUndos();
-    return line->session.peerUndo();
+    if (const int32_t asked = line->session.peerUndo()) return asked;
+    return -line->session.TakeRefusedUndo();
 }
 
 int32_t QXJCOM_CALL answerundo(int32_t yes) {

@@ -90,9 +90,12 @@ QXJCOM_ENTRY_POINTS(QXJCOM_DECLARE)
 //   end, 2 taken back (the moves no longer count: with 1, the opponent is to move again; with 2,
 //   we are), 3 refused. Stays until the next takeback or newgame. Never waits.
 // undoasked(): the number of moves the far end asks us to take back, waiting for answerundo; 0
-//   when none. The far end asks on its turn, so 1 is our last move and 2 that and its own before.
-//   A library whose host never called undoasked refuses such requests at once, as a host that
-//   knows only the five would. Never waits.
+//   when none. The far end asks on its turn, so 1 is our last move and 2 that and its own before;
+//   it may ask for any number up to the moves played on this line since newgame. A request the
+//   library refused at once (more moves than were played, or not on the far end's turn) is told
+//   once as minus its count, since the far end may already have taken them back. A library whose
+//   host never called undoasked refuses such requests at once, as a host that knows only the five
+//   would. Never waits.
 // answerundo(yes): answers the far end's request: nonzero takes the moves back (the host takes
 //   them off its board), 0 refuses. 1 when a request was answered, 0 when none waited.
 #define QXJCOM_OPTIONAL_ENTRY_POINTS(O)                                                   \

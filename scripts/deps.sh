@@ -13,6 +13,7 @@ packages=(
   appstream                                    # appstreamcli, which checks the package's metainfo
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
+  cgoban libxcb1-dev                           # a GMP board nobody here wrote, and reading its picture back
   leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
   xvfb xauth x11-utils                         # screenshots of the real window
   clang libclang-rt-14-dev                     # the protocol fuzzer

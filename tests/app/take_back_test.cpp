@@ -2,9 +2,12 @@
 // while the far end thinks, the far end's request allowed and denied by the person; the board, the
 // record, the kept copy and the read-outs follow. And the terms of the next games: the handicap's
 // stones as soon as it is chosen, the komi in the count, both kept across Reset.
+#include <future>
+
 #include "answerer.h"
 #include "far_end.h"
 #include "files.h"
+#include "line.h"
 #include "position.h"
 #include "settled_game.h"
 #include "sgf.h"
@@ -136,6 +139,87 @@ TEST_F(TakeBackOnWindow, TheFarEndsRequestAllowedOrDenied) {
         ASSERT_NO_FATAL_FAILURE(Play({10, 10}));
         w.Click(w.Centre(w->ResetBtn));
     }
+}
+
+// The far end asks for any number of moves up to all those played: the person is asked, and Yes
+// takes that many back on the board, the record, the kept copy and the read-outs, as on the far
+// end's board; the game goes on from there. No leaves every move and says so.
+TEST_F(TakeBackOnWindow, TheFarEndsRequestOfAnyCountUpToThePlayed) {
+    // A point of the list that is still empty, for Black's next stone.
+    const auto free = [&](std::initializer_list<Point> points) {
+        for (const Point p : points)
+            if (w.game().Board[p.x][p.y] == Empty) return p;
+        return Point{1, 1};
+    };
+    for (const auto& [count, allow] : {std::pair{3, true}, {4, true}, {7, true}, {5, false}}) {
+        SCOPED_TRACE(std::to_string(count) + (allow ? " allowed" : " refused"));
+        hand.yes = allow;
+        const auto texts = hand.Texts().size();
+        ASSERT_NO_FATAL_FAILURE(StartAs(FarEnd::Undos::Take));
+        for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Play(free({{4, 4}, {16, 16}, {10, 10}, {3, 16}, {16, 3}})));
+        end.Hold(true);
+        const Point last = free({{4, 16}, {15, 15}, {5, 5}});
+        w.ClickPoint(last.x, last.y);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end.Moves().size() == 7; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end.RequestUndo(count); }, 10000)) << "the far end could not ask";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hand.Texts().size() == texts + 1; }, 10000)) << "nobody was asked";
+        EXPECT_EQ(hand.Texts().back().toStdString(), "The opponent asks to take back " + std::to_string(count) + " moves. Allow it?");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end.TakeBackAnswer() != gmp::UndoAnswer::Pending; }, 10000));
+        const int32_t left = allow ? 7 - count : 7;
+        EXPECT_EQ(end.TakeBackAnswer(), allow ? gmp::UndoAnswer::Taken : gmp::UndoAnswer::Refused);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().MovesPlayed == left; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return end.Moves().size() == static_cast<size_t>(left); }, 10000));
+        EXPECT_EQ(w.game().GameState, left % 2 ? OpponentTurn : MyTurn);
+        EXPECT_EQ(Status(w), left % 2 ? (allow ? "Waiting..." : UndoDeniedStatus) : "My Turn");
+        ExpectShown(left);
+        if (!allow) {
+            EXPECT_EQ(w.game().Board[last.x][last.y], Black);
+        }
+        end.Hold(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000));
+        const int32_t now = w.game().MovesPlayed;
+        ASSERT_NO_FATAL_FAILURE(Play(free({{3, 3}, {17, 17}, {9, 9}})));
+        ExpectShown(now + 2);
+        EXPECT_EQ(end.Moves().size(), static_cast<size_t>(now + 2));
+        w.Click(w.Centre(w->ResetBtn));
+    }
+}
+
+// A request the library refused at once, more moves than were played: the person is told, in one
+// box, that the far end's board may now differ; the game on this board stays as it was.
+TEST(TakeBackRefusedAtOnce, MoreThanWerePlayedIsSaidInTheWindow) {
+    Ports ports;
+    Pty pty;
+    ports.Plug(pty.path);
+    Window w;
+    Watchdog watchdog(std::chrono::seconds(90));
+    Answerer hand;
+    ASSERT_TRUE(w->TakeBack1->isEnabled());
+    ScriptedPeer peer(pty.master);
+    // The far end, as White: it takes Black's game and first move, then asks for five moves back.
+    auto far = std::async(std::launch::async, [&] {
+        if (!peer.Await(gmp::Command::NewGame)) return std::string("no NEWGAME");
+        peer.Send(peer.Command(gmp::Command::Query, gmp::QueryColour));
+        if (!peer.Await(gmp::Command::Answer)) return std::string("no colour");
+        peer.Send(peer.Ok());
+        if (!peer.Await(gmp::Command::Move, std::chrono::milliseconds(30000))) return std::string("no move");
+        peer.Send(peer.Ok());
+        peer.Send(peer.Command(gmp::Command::Undo, 5));
+        if (!peer.Await(gmp::Command::Deny)) return std::string("no DENY");
+        peer.Send(peer.Ok());
+        return std::string();
+    });
+    w.Click(w.Centre(w->StartBtn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 20000)) << hand.Texts().join("; ").toStdString();
+    w.ClickPoint(4, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hand.Texts().isEmpty(); }, 20000)) << "nothing was said";
+    EXPECT_EQ(hand.Texts().back().toStdString(),
+              "The opponent asked to take back 5 moves, but only 1 was played since Start; the request was "
+              "refused, and its board may now differ from this one.");
+    EXPECT_EQ(far.get(), "");
+    EXPECT_EQ(w.game().MovesPlayed, 1);
+    EXPECT_EQ(w.game().GameState, OpponentTurn);
+    EXPECT_EQ(w.PictureMismatch(), "");
 }
 
 // ---- The terms of the next games ----

@@ -342,6 +342,27 @@ TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
     EXPECT_EQ(refusing.core().status(), std::nullopt);
 }
 
+// A board that steps back further than a pair (CGoban's player does): five moves back become five
+// undo, and the engine, to move after them, plays anew; all the moves on the line is a sixth.
+TEST(BridgeCoreUndo, ManyMovesBackAreOneUndoEach) {
+    Rig rig({}, qxj::Black);
+    rig.engine.moves = {"D16", "Q16", "C3", "R17", "E5", "F6"};
+    rig.Run(1000);
+    for (const char* vertex : {"Q4", "D4", "K10"}) {
+        ASSERT_TRUE(rig.Move(vertex));
+        rig.Run(200);
+    }
+    ASSERT_EQ(rig.received, (std::vector<Point>{At("D16"), At("Q16"), At("C3")}));
+    EXPECT_FALSE(rig.Undo(7)) << "more than the six played cannot go";
+    ASSERT_TRUE(rig.Undo(5));
+    EXPECT_EQ(rig.board.undoAnswer(), qxj::gmp::UndoAnswer::Taken);
+    EXPECT_EQ(rig.Commands("undo"), (Lines{"undo", "undo", "undo", "undo", "undo", "genmove white"}));
+    rig.Run(200);
+    ASSERT_EQ(rig.received.size(), 4u);
+    EXPECT_EQ(rig.received.back(), At("R17")) << "the engine moves anew after the board's first stone";
+    EXPECT_EQ(rig.core().status(), std::nullopt);
+}
+
 }  // namespace
 
 // The hand-over file, read as the board reads its records: setup stones, the moves with their

@@ -469,6 +469,34 @@ TEST_F(LineTest, MoveOutOfTurnIsRefused) {
     EXPECT_FALSE(lib.FarEnd().has_value());
 }
 
+// The peer's take-back of any number of moves up to those played reaches the host; one of more
+// moves, or out of the peer's turn, is refused at once (the peer may have taken them back already),
+// and undoasked tells that once, as minus its count.
+TEST_F(LineTest, PeerTakeBacksUpToThePlayedAskTheHostAndTheRestAreToldOnce) {
+    EXPECT_EQ(lib->undoasked(), 0);  // the host answers from now on
+    StartAsBlack();
+    OurMove(13, 12, 146);
+    TheirMove(MoveWhiteBit | 61, 4, 16);
+    OurMove(4, 4, 4 + 19 * 15);
+    peer.Send(peer.Command(Command::Undo, 4));
+    EXPECT_PACKET(peer.Next(), Command::Deny, -1);
+    peer.Send(peer.Ok());
+    EXPECT_EQ(lib->undoasked(), -4);
+    EXPECT_EQ(lib->undoasked(), 0) << "told once";
+    peer.Send(peer.Command(Command::Undo, 3));
+    int32_t asked = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (asked = lib->undoasked()) != 0; }, 10000ms));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(lib->answerundo(1), 1);
+    EXPECT_PACKET(peer.Next(), Command::Ok, -1);
+    // Our turn on an empty board: a request now is out of turn.
+    peer.Send(peer.Command(Command::Undo, 1));
+    EXPECT_PACKET(peer.Next(), Command::Deny, -1);
+    peer.Send(peer.Ok());
+    EXPECT_EQ(lib->undoasked(), -1);
+    OurMove(13, 12, 146);
+}
+
 // Entry points with no port open, and ports that cannot be opened.
 TEST(PortTest, NothingOpen) {
     Library lib;

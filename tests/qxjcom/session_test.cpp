@@ -10,6 +10,7 @@
 //   undoanswer NAME           where our request stands: None Pending Taken Refused
 //   answersundos | peerundo N | answerundo yes|no   the host answers the peer's requests | the
 //                             request waiting for it | its answer
+//   refusedundo N             the peer's request refused at once, told once (0: none)
 //   < PACKET                  the peer sends
 //   > PACKET                  we must have sent exactly this next
 //   wait MS                   time passes, the session ticking every 10 ms
@@ -158,6 +159,10 @@ void RunScript(const std::vector<std::string>& script) {
             int n;
             in >> n;
             EXPECT_EQ(s.peerUndo(), n);
+        } else if (op == "refusedundo") {
+            int n;
+            in >> n;
+            EXPECT_EQ(s.TakeRefusedUndo(), n);
         } else if (op == "answerundo") {
             std::string yes;
             in >> yes;
@@ -684,6 +689,8 @@ const Script Scripts[] = {
                                  "> MOVE 0 0 B146",
                                  "< UNDO 1 0 2  (more than was played: refused at once)",
                                  "> DENY 1 1 0",
+                                 "refusedundo 2  (told once)",
+                                 "refusedundo 0",
                                  "< OK 1 1 0",
                                  "< UNDO 0 1 1",
                                  "peerundo 1",

@@ -290,7 +290,7 @@ public:
     Ports& operator=(const Ports&) = delete;
 
     void Plug(const FarEnd& end) { Plug(end.Device()); }
-    // Any other far end's device: a pty a test plays by script.
+    // Any device: a pty of the test's own, or one end of a cable to another program.
     void Plug(const std::string& device) {
         std::filesystem::remove(link_);
         std::filesystem::create_symlink(device, link_);
