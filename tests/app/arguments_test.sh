@@ -4,7 +4,13 @@
 # is not there: the board's box about it comes up over the window.
 # Usage: arguments_test.sh RUN_DIR
 set -eu
-exec xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
+# Folders of its own: the boards neither read the user's kept copies nor share Qt's runtime folder.
+root=$(mktemp -d "${TMPDIR:-/tmp}/qxj-arguments.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -m 700 "$root/runtime" "$root/state"
+mkdir "$root/tmp"
+export TMPDIR="$root/tmp" XDG_RUNTIME_DIR="$root/runtime" XDG_STATE_HOME="$root/state"
+"$(dirname "$0")/../support/private_x.sh" 1024x768x24 sh -eu -c '
   cd "$1"
   QT_QPA_PLATFORM=xcb ./qxjboard -geometry +300+200 -qwindowtitle Wrong -title Wrong -reverse >/dev/null 2>&1 &
   board=$!

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "private_folders.h"
+
 namespace qxj::test {
 
 using namespace std::chrono_literals;
@@ -71,23 +73,16 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// A private folder under /tmp, removed with everything in it, locked folders included.
+// A private folder in the run's own temporary folder, removed with everything in it, locked
+// folders included.
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/qxj-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        std::string pattern = CaseTemp() + "/qxj-test-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
-    ~TempDir() {
-        namespace fs = std::filesystem;
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
-            if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
+    ~TempDir() { RemoveTree(path); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path;
