@@ -527,7 +527,7 @@ TEST_F(Package, OfTwoBoardsTheOneLeftSaysItsOpponentIsGone) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const qxj::test::PrivateFolders folders;
+    qxj::test::PrivateFolders::Make();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -34,6 +34,10 @@ inline void RemoveTree(const std::string& path) {
 
 class PrivateFolders {
 public:
+    // Once per process, at the start of main; they go when the program ends, by exit() too (a
+    // death test's child).
+    static void Make() { static const PrivateFolders folders; }
+
     PrivateFolders() : owner_(getpid()) {
         char pattern[] = "/tmp/qxj-case-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");

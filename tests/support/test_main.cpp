@@ -4,7 +4,7 @@
 #include "private_folders.h"
 
 int main(int argc, char** argv) {
-    const qxj::test::PrivateFolders folders;
+    qxj::test::PrivateFolders::Make();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The copies of games that every window keeps go to a folder of this run, not the user's, and
     // Qt's runtime folder is not the one in /tmp that every program without a session shares.
-    const qxj::test::PrivateFolders folders;
+    qxj::test::PrivateFolders::Make();
     QApplication application(argc, argv);
     PrepareApplication();
     previous = qInstallMessageHandler(Filter);
