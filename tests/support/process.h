@@ -120,6 +120,8 @@ public:
         posix_spawnattr_destroy(&attr);
         if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     }
+    // The child is reaped only here, once its group is killed: until then its pid, and with it the
+    // group's id, cannot pass to a process of another test, whose group this would kill.
     ~Child() {
         kill(-pid_, SIGKILL);
         while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
@@ -138,26 +140,29 @@ public:
         return WaitUntil([&] { return !Running(); }, timeout);
     }
 
-    // True while the process runs.
+    // True while the process runs. An ended one is left unreaped (see the destructor); one that
+    // NoStrays reaped has ended too.
     bool Running() {
         if (exited_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (info.si_pid == pid_) {
+                exited_ = true;
+                exitCode_ = info.si_code == CLD_EXITED ? info.si_status : -1;
+            }
+        } else if (errno == ECHILD) {
             exited_ = true;
-            status_ = status;
         }
         return !exited_;
     }
 
     // The exit status once it has ended by exit, else -1.
-    int ExitStatus() {
-        return !Running() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
+    int ExitStatus() { return Running() ? -1 : exitCode_; }
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
-    int status_ = 0;
+    int exitCode_ = -1;
 };
 
 struct Process {
