@@ -15,7 +15,7 @@ packages=(
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
   leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
-  xvfb xauth x11-utils                         # screenshots of the real window
+  xvfb xauth x11-utils                         # X servers of the tests' own (Xvfb, xwininfo), screenshots
   clang libclang-rt-14-dev                     # the protocol fuzzer
   valgrind procps psmisc
 )
