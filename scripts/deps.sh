@@ -12,6 +12,7 @@ packages=(
   dpkg-dev lintian desktop-file-utils xdotool  # the Debian package, its checks, clicks on the installed board
   appstream                                    # appstreamcli, which checks the package's metainfo
   man-db                                       # man, which reads the package's pages
+  file                                         # cpack's DEB generator sorts the files with it
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
   leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
