@@ -11,11 +11,13 @@ packages=(
   zlib1g-dev                                   # the icon, drawn as a PNG by assets/draw_tiles
   dpkg-dev lintian desktop-file-utils xdotool  # the Debian package, its checks, clicks on the installed board
   appstream                                    # appstreamcli, which checks the package's metainfo
+  man-db                                       # man, which reads the package's pages
+  file                                         # cpack's DEB generator sorts the files with it
   fonts-ipafont-gothic fonts-liberation fonts-dejavu-core  # substitutes for the form's fonts
   gnugo socat                                  # the opponent and the virtual cable
   cgoban libxcb1-dev                           # a GMP board nobody here wrote, and reading its picture back
   leela-zero                                   # a second GTP engine for the bridge tests (on the CPU)
-  xvfb xauth x11-utils                         # screenshots of the real window
+  xvfb xauth x11-utils                         # X servers of the tests' own (Xvfb, xwininfo), screenshots
   clang libclang-rt-14-dev                     # the protocol fuzzer
   valgrind procps psmisc
 )

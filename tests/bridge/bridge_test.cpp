@@ -146,8 +146,9 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
         EXPECT_TRUE(WaitUntil([&] { return EngineStones(record) == ours; }, 20000ms)) << bridge.Said();
     }
     EXPECT_FALSE(lib.Receive(1000ms).has_value()) << "a move after the end, or one twice";
+    // GNU Go's final_score reads every group: beside a parallel build it has taken over 20 s.
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(bridge.out).find("counts the game: ") != std::string::npos; },
-                          20000ms))
+                          120000ms))
         << bridge.Said();
     cable.Stop();
 }

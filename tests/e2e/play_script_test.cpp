@@ -81,7 +81,11 @@ TEST_P(PlayScript, LeavesNothingBehind) {
         for (const auto& [name, pid] : Descendants(getpid())) left += name + " ";
         return left;
     }();
-    EXPECT_TRUE(fs::is_empty(temp.path)) << "the cable's folder is left";
+    EXPECT_TRUE(fs::is_empty(temp.path)) << "the cable's folder is left:" << [&] {
+        std::string left;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.path)) left += " " + entry.path().string();
+        return left;
+    }();
     script.reset();
 }
 

@@ -401,7 +401,7 @@ class Launched : public Package, public ::testing::WithParamInterface<LaunchCase
 TEST_P(Launched, PlaysAndLeavesNothingBehind) {
     const LaunchCase& c = GetParam();
     ASSERT_TRUE(Have("xdotool")) << "xdotool is installed by scripts/deps.sh";
-    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
+    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under tests/support/private_x.sh";
     ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier test are still about";
     const std::vector<std::string> argv =
         c.argv.empty() ? DesktopExec(Usr("share/applications/qxjboard.desktop"), c.action) : c.argv;
@@ -527,6 +527,7 @@ TEST_F(Package, OfTwoBoardsTheOneLeftSaysItsOpponentIsGone) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qxj::test::PrivateFolders::Make();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

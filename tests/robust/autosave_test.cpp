@@ -152,7 +152,9 @@ TEST(Autosave, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
 TEST(Autosave, AKilledBoardLeavesAWholeFileMissingAtMostTheMoveBeingWrittenAndOneQueued) {
     const int kills = EnvInt("QXJ_AUTOSAVE_KILLS", 12);
     const int passFrom = 30;
-    StateFolder state;
+    // On a disk, as a user's state folder is, not in TMPDIR: where that is memory (tmpfs), a write
+    // and its sync are over before the kill can land in them. The test's folder is in the build.
+    StateFolder state(QDir::currentPath());
     fs::create_directories(state.folder);
     // Older games, to be pushed out as new ones come.
     std::vector<fs::path> old;

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "private_folders.h"
+
 namespace qxj::test {
 
 using namespace std::chrono_literals;
@@ -88,23 +90,16 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// A private folder under /tmp, removed with everything in it, locked folders included.
+// A private folder in the run's own temporary folder, removed with everything in it, locked
+// folders included.
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/qxj-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        std::string pattern = CaseTemp() + "/qxj-test-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
-    ~TempDir() {
-        namespace fs = std::filesystem;
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
-            if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
+    ~TempDir() { RemoveTree(path); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path;
@@ -142,6 +137,8 @@ public:
         posix_spawnattr_destroy(&attr);
         if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     }
+    // The child is reaped only here, once its group is killed: until then its pid, and with it the
+    // group's id, cannot pass to a process of another test, whose group this would kill.
     ~Child() {
         kill(-pid_, SIGKILL);
         while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
@@ -160,26 +157,29 @@ public:
         return WaitUntil([&] { return !Running(); }, timeout);
     }
 
-    // True while the process runs.
+    // True while the process runs. An ended one is left unreaped (see the destructor); one that
+    // NoStrays reaped has ended too.
     bool Running() {
         if (exited_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (info.si_pid == pid_) {
+                exited_ = true;
+                exitCode_ = info.si_code == CLD_EXITED ? info.si_status : -1;
+            }
+        } else if (errno == ECHILD) {
             exited_ = true;
-            status_ = status;
         }
         return !exited_;
     }
 
     // The exit status once it has ended by exit, else -1.
-    int ExitStatus() {
-        return !Running() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
+    int ExitStatus() { return Running() ? -1 : exitCode_; }
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
-    int status_ = 0;
+    int exitCode_ = -1;
 };
 
 struct Process {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,8 +16,12 @@ namespace qxj::test {
 
 class StateFolder {
 public:
-    StateFolder()
-        : folder(std::filesystem::path(dir_.path().toStdString()) / "qxjboard"), previous_(qgetenv("XDG_STATE_HOME")) {
+    StateFolder() : StateFolder(QDir::tempPath()) {}
+    // In `parent` rather than TMPDIR.
+    explicit StateFolder(const QString& parent)
+        : dir_(parent + QStringLiteral("/qxj-state-XXXXXX")),
+          folder(std::filesystem::path(dir_.path().toStdString()) / "qxjboard"),
+          previous_(qgetenv("XDG_STATE_HOME")) {
         qputenv("XDG_STATE_HOME", dir_.path().toUtf8());
     }
     ~StateFolder() { qputenv("XDG_STATE_HOME", previous_); }

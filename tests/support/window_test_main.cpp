@@ -6,10 +6,9 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "gotest.h"
+#include "private_folders.h"
 
 namespace {
 
@@ -26,17 +25,13 @@ void Filter(QtMsgType type, const QMessageLogContext& context, const QString& te
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The copies of games that every window keeps go to a folder of this run, not the user's.
-    char state[] = "/tmp/qxj-state-XXXXXX";
-    if (!mkdtemp(state)) return 1;
-    setenv("XDG_STATE_HOME", state, 1);
+    // The copies of games that every window keeps go to a folder of this run, not the user's, and
+    // Qt's runtime folder is not the one in /tmp that every program without a session shares.
+    qxj::test::PrivateFolders::Make();
     QApplication application(argc, argv);
     PrepareApplication();
     previous = qInstallMessageHandler(Filter);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code error;
-    std::filesystem::remove_all(state, error);
-    return result;
+    return RUN_ALL_TESTS();
 }
