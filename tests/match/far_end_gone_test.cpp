@@ -96,15 +96,9 @@ TEST_P(FarEndGone, OneBoxThenRestsAsAfterAnEnd) {
         rig.Do(step.event, step.press);
     }
 
-    std::vector<std::string> messages;
-    bool timerOn = false;
-    for (const std::string& line : rig.log) {
-        if (line.rfind("message ", 0) == 0) messages.push_back(line.substr(8));
-        if (line == "timer on" || line == "timer off") timerOn = line == "timer on";
-    }
-    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(rig.Messages(), c.messages);
     EXPECT_EQ(rig.game.GameState, c.state);
-    EXPECT_EQ(timerOn, c.timerOn);
+    EXPECT_EQ(rig.TimerLeftOn(), c.timerOn);
     EXPECT_EQ(rig.game.MovesPlayed, c.moves);
     EXPECT_EQ(rig.match.CurrentCount() != nullptr, c.counted);
 }

@@ -135,15 +135,9 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
 
     rig.Do(Event::Start);
 
-    std::vector<std::string> messages;
-    bool timerOn = false;
-    for (const std::string& line : rig.log) {
-        if (line.rfind("message ", 0) == 0) messages.push_back(line.substr(8));
-        if (line == "timer on" || line == "timer off") timerOn = line == "timer on";
-    }
-    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(rig.Messages(), c.messages);
     EXPECT_EQ(rig.game.GameState, c.state);
-    EXPECT_EQ(timerOn, c.timerOn);
+    EXPECT_EQ(rig.TimerLeftOn(), c.timerOn);
     EXPECT_EQ(rig.game.MovesPlayed, c.moves);
     EXPECT_EQ(rig.window.awaits, c.awaits);
     if (!c.noFreshLine.empty()) {
@@ -155,7 +149,7 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
                                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
         return at == rig.log.rend() ? -1 : static_cast<int>(rig.log.rend() - at);
     };
-    if (timerOn) {
+    if (rig.TimerLeftOn()) {
         EXPECT_GT(last("newgame"), last("closecom"));
     }
     if (c.nextGame) {
@@ -177,7 +171,7 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
         EXPECT_FALSE(rig.Logged("closecom") && last("closecom") < last("initcom"));
     }
     // A person at the board can always get on: after a failed Start, the next one plays.
-    if (!timerOn && c.messages.size() == 1) {
+    if (!rig.TimerLeftOn() && c.messages.size() == 1) {
         Script::Get().initcom = 1;
         Script::Get().newgame = 1;
         rig.window.lineGone.clear();

@@ -267,6 +267,19 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+    // The boxes shown, in order, and whether the timer was left on.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        for (const std::string& line : log)
+            if (line.rfind("message ", 0) == 0) messages.push_back(line.substr(8));
+        return messages;
+    }
+    bool TimerLeftOn() const {
+        bool on = false;
+        for (const std::string& line : log)
+            if (line == "timer on" || line == "timer off") on = line == "timer on";
+        return on;
+    }
 
     // `event` reaches the match; `press` is the point pressed on the board.
     void Do(Event event, Point press = {0, 0}) {
