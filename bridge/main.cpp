@@ -38,8 +38,8 @@ Protocol (GMP) on the line and GTP to the engine. One game of 19 x 19.
   --komi K            sent as "komi K" (a multiple of 0.5 from -100 to 100); without it 5.5, or
                       0.5 in a handicap game
   --handicap N        N stones (2-9, 1 for none) on the fixed points, offered to a board that
-                      asks; a board that offers the game decides the handicap itself, and with
-                      none the bridge takes the handicap a board playing White chose. With 2 or
+                      asks; the end that chose a handicap decides it: with none the bridge takes
+                      the board's, and a board that chose other stones gets no game. With 2 or
                       more the engine gets "fixed_handicap N" (or the stones as plays of Black)
                       and White moves first
   --position FILE     a game to continue: FILE is an SGF record (as the board writes it when
