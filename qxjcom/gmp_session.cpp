@@ -16,6 +16,9 @@ std::string Seconds(Clock::duration d) {
     return text;
 }
 
+// White's questions on the game's terms, in the order asked.
+std::deque<uint16_t> TermsQuestions() { return {QueryHandicap, QueryCheckLow, QueryCheckHigh}; }
+
 }  // namespace
 
 std::string RefusalCause(const Session& session, const std::string& device) {
@@ -74,7 +77,9 @@ void Session::Begin(int32_t colour, Time now) {
     terms_ = wanted_;
     ourTurn_ = colour == terms_.firstColour;
     questions_.clear();
-    asking_ = closed_ = false;
+    asking_ = closed_ = rechecked_ = false;
+    handicapHeard_.reset();
+    colourAsks_ = 0;
     settled_ = colour == Black;
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
@@ -189,7 +194,7 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
         return;
     }
     if (p.command == Command::Ok) {
-        if (waiting_ && p.a == my_) Acknowledged(p, now);
+        if (waiting_ && p.a == my_ && !NotThePeersOk(p) && !SaysNothing()) Acknowledged(p, now);
         Evaluate(now);
         Pump(now);
         return;
@@ -212,6 +217,7 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
         Acknowledged(p, now);
         return true;
     }
+    if (WithdrawColourQuestion(p)) return true;
     if (p.command == Command::NewGame && phase_ == Phase::Offering) {
         // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own can
         // continue with our game; ours stays outstanding.
@@ -233,6 +239,62 @@ bool Session::TakeWhileIdle(const Packet& p) {
         return false;
     }
     return true;
+}
+
+bool Session::NotThePeersOk(const Packet& ok) const {
+    // An OK carries the bit of the sender's last command, which we took: one with the other bit is
+    // a command that noise made into an OK (GNU Go checks the same).
+    return ok.s != his_;
+}
+
+bool Session::SaysNothing() {
+    // An OK for our QUERY: its answer garbled on the way, or a stale OK. The question stays
+    // outstanding and goes again as it was, so that a far end that answered it takes it for a repeat
+    // and answers again.
+    if (waiting_->packet.command != Command::Query || ++unanswered_ >= AskLimit) return false;
+    Note("our question was OKed, not answered; it goes again");
+    return true;
+}
+
+bool Session::WithdrawColourQuestion(const Packet& p) {
+    // Black asks the colour only when the far end took the NEWGAME with a bare OK. Should that OK
+    // have been its first question, garbled, the question's repeat crosses ours (it acknowledges the
+    // NEWGAME, not our question): the far end checks the colours itself, so ours is taken back,
+    // unseen, before either end waits on the other for ever.
+    if (phase_ != Phase::Offering || p.command != Command::Query || p.a == my_ ||
+        waiting_->packet.command != Command::Query || waiting_->packet.value != QueryColour)
+        return false;
+    my_ = !my_;
+    waiting_.reset();
+    Note("our colour question crossed the far end's and was taken back");
+    return true;
+}
+
+void Session::AskColour(Time now) {
+    askedColour_ = true;
+    ++colourAsks_;
+    colourAnswer_.reset();
+    SendCommand(Command::Query, QueryColour, now);
+}
+
+bool Session::HandicapConfirmed(uint16_t value) {
+    // A handicap that changes ours is asked twice: noise may have made the answer of another one,
+    // and a far end that answers the check 0 would not show it.
+    if (handicapHeard_ == value) return true;
+    handicapHeard_ = value;
+    questions_.push_front(QueryHandicap);
+    return false;
+}
+
+void Session::AskTermsAgain() {
+    // A check that differs may be a garbled answer (of the check or of the handicap it follows
+    // from): the terms are asked once more before the game is refused.
+    rechecked_ = true;
+    handicapHeard_.reset();
+    terms_ = wanted_;
+    ourTurn_ = colour_ == terms_.firstColour;
+    questions_ = TermsQuestions();
+    Note("the far end's position check differs; the terms are asked again");
 }
 
 void Session::Acknowledged(const Packet& by, Time now) {
@@ -365,16 +427,19 @@ void Session::Evaluate(Time now) {
     if (colourAnswer_) {
         if (*colourAnswer_ == AnswerWhite) {
             phase_ = Phase::Playing;
+        } else if (*colourAnswer_ == AnswerBlack) {
+            Refuse(Refusal::SameColour);
+        } else if (colourAsks_ < AskLimit) {
+            if (!waiting_) AskColour(now);  // an answer that names no colour says nothing yet
         } else {
-            Refuse(*colourAnswer_ == AnswerBlack ? Refusal::SameColour : Refusal::NoColour);
+            Refuse(Refusal::NoColour);
         }
     } else if (peerQueried_) {
         if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
     } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
-        askedColour_ = true;
-        SendCommand(Command::Query, QueryColour, now);
+        AskColour(now);
     }
 }
 
@@ -465,7 +530,7 @@ void Session::AskNext(Time now) {
     // answer, so that nothing of the peer's can cross them.
     if (!asking_ && !closed_) {
         asking_ = true;
-        questions_ = {QueryHandicap, QueryCheckLow, QueryCheckHigh};
+        questions_ = TermsQuestions();
     }
     if (questions_.empty()) {
         asking_ = false;
@@ -483,7 +548,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
     // 0 is "unknown" to every GMP end: our own terms stand, and an unknown check is trusted.
     switch (query) {
     case QueryHandicap:
-        if (value >= 1 && value <= 9 && value != terms_.handicap) {
+        if (value >= 1 && value <= 9 && value != terms_.handicap && HandicapConfirmed(value)) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
             ourTurn_ = colour_ == terms_.firstColour;
@@ -494,6 +559,8 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         const int32_t ours = query == QueryCheckLow ? CheckLow(check()) : CheckHigh(check());
         if (value == 0) {
             questions_.clear();
+        } else if (value != ours && !rechecked_) {
+            AskTermsAgain();
         } else if (value != ours) {
             questions_.clear();
             asking_ = false;
@@ -555,6 +622,7 @@ std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {})
 
 void Session::SendCommand(Command command, uint16_t value, Time now) {
     my_ = !my_;
+    unanswered_ = 0;
     const Packet p{my_, his_, command, value};
     lastCommand_ = Encode(p);
     Write(*lastCommand_);

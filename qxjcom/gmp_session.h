@@ -59,6 +59,11 @@ inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(8);
 // not read the line while it thinks, so the limit lies well past a long think, and past the
 // bridge's own limit on its engine (2 minutes), whose reason is worth more than ours.
 inline constexpr Clock::duration SilenceLimit = std::chrono::seconds(180);
+// Noise can turn a packet into another one whose checksum fits: a garbled packet passes the 7-bit
+// checksum once in 128. So an answer that says nothing, an OK to a QUERY of ours or a COLOR answer
+// that names no colour, is asked again, up to this many times in all, before it counts as the far
+// end's word.
+inline constexpr int AskLimit = 3;
 // The far end's words are kept to this many characters.
 inline constexpr size_t MaxWords = 200;
 
@@ -210,6 +215,13 @@ private:
     // is new and to be acted on.
     bool TakeWhileWaiting(const Packet& p, Time now);
     bool TakeWhileIdle(const Packet& p);
+    // The guards against a packet that noise made of another one (see AskLimit).
+    bool NotThePeersOk(const Packet& ok) const;
+    bool SaysNothing();
+    bool WithdrawColourQuestion(const Packet& p);
+    void AskColour(Time now);
+    bool HandicapConfirmed(uint16_t value);
+    void AskTermsAgain();
     void Acknowledged(const Packet& by, Time now);
     void Act(const Packet& p, Time now);
     void Deliver(uint16_t value);
@@ -247,6 +259,7 @@ private:
     Time lastNudge_;
     Time lastRepeat_{};
     int idleRepeats_ = 0;  // since we last heard the peer
+    int unanswered_ = 0;   // OKs that came for the QUERY outstanding
     bool failed_ = false;
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
     bool heard_ = false;
@@ -266,6 +279,7 @@ private:
     bool peerQueried_ = false;  // the peer checks the colours itself
     bool answerClosed_ = false; // the peer OKed one of our answers
     bool askedColour_ = false;
+    int colourAsks_ = 0;
     bool heardInOffer_ = false;
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
@@ -280,6 +294,8 @@ private:
     bool asking_ = false;
     bool closed_ = false;   // our last question was answered and OKed
     bool settled_ = false;  // our moves may go (see SettleQuiet)
+    bool rechecked_ = false;  // the terms were asked again after a check that differed
+    std::optional<uint16_t> handicapHeard_;  // an answer that would change our handicap, once
     Time lastNewCommand_;   // from the peer
 
     // Taking moves back.
