@@ -149,6 +149,7 @@ void Session::OnPacket(const Packet& p, Time now) {
     // Talk comes between packets: what came before this one and did not end its line is noise.
     talk_.clear();
     heard_ = true;
+    packetsHeard_ = std::min(packetsHeard_ + 1, 100);
     if (phase_ == Phase::Offering) heardInOffer_ = true;
     lastHeard_ = now;
     idleRepeats_ = 0;
@@ -217,7 +218,7 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
         Acknowledged(p, now);
         return true;
     }
-    if (WithdrawColourQuestion(p)) return true;
+    if (WithdrawColourQuestion(p) || YieldQuestionToMove(p)) return true;
     if (p.command == Command::NewGame && phase_ == Phase::Offering) {
         // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own can
         // continue with our game; ours stays outstanding.
@@ -270,11 +271,31 @@ bool Session::WithdrawColourQuestion(const Packet& p) {
     return true;
 }
 
+bool Session::YieldQuestionToMove(const Packet& p) {
+    // White's questions end before Black's first move. Should noise have made one of them into an
+    // OK that closed Black's part, Black's move crosses our next question (it acknowledges the one
+    // before): the move is taken, and the question goes again on our turn, when nothing crosses it.
+    if (phase_ != Phase::Playing || !asking_ || p.command != Command::Move || p.a == my_ ||
+        waiting_->packet.command != Command::Query)
+        return false;
+    my_ = !my_;
+    questions_.push_front(waiting_->packet.value);
+    waiting_.reset();
+    Note("the far end moved across our question; it is asked again on our turn");
+    return true;
+}
+
 void Session::AskColour(Time now) {
     askedColour_ = true;
     ++colourAsks_;
     colourAnswer_.reset();
     SendCommand(Command::Query, QueryColour, now);
+}
+
+void Session::RepeatOffer(Time now) {
+    if (now - std::max(offerAckedAt_, lastRepeat_) < NegotiationResendInterval || !lastCommand_) return;
+    Write(*lastCommand_);  // the NEWGAME, a harmless repeat to a peer that took it
+    lastRepeat_ = now;
 }
 
 bool Session::HandicapConfirmed(uint16_t value) {
@@ -438,13 +459,17 @@ void Session::Evaluate(Time now) {
         if (answerClosed_) phase_ = Phase::Playing;  // the peer checked the colours and agreed
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
-    } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
-        AskColour(now);
+    } else if (!askedColour_ && !waiting_) {
+        if (now - offerAckedAt_ >= ColourQueryDelay) {
+            AskColour(now);
+        } else {
+            RepeatOffer(now);
+        }
     }
 }
 
 void Session::Pump(Time now) {
-    if (phase_ != Phase::Playing || waiting_ || outgoing_.empty() || !settled_) return;
+    if (phase_ != Phase::Playing || waiting_ || asking_ || outgoing_.empty() || !settled_) return;
     const uint16_t value = outgoing_.front();
     outgoing_.pop_front();
     SendCommand(Command::Move, value, now);
@@ -452,6 +477,7 @@ void Session::Pump(Time now) {
 
 void Session::Tick(Time now) {
     WatchSilence(now);
+    if (phase_ == Phase::Playing && asking_ && !waiting_) AskNext(now);  // questions a move crossed
     Settle(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:

@@ -40,7 +40,11 @@ inline constexpr Clock::duration RepeatResendGap = std::chrono::milliseconds(100
 // White, before the peer's NEWGAME: an OK this often makes a peer that offered before we listened
 // offer again.
 inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1000);
-inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(500);
+// Black, after a bare OK to its NEWGAME, waits this long for the peer's questions before it asks the
+// colour itself, and meanwhile repeats the NEWGAME: should noise have made the peer's first question
+// into that OK, the repeats draw it out again (GNU Go answers bytes only once its clock's second has
+// turned), and a question of ours crossing the peer's would be dropped by GNU Go for good.
+inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(2000);
 // White, once its questions are over, sends its first move only when the peer has closed a round of
 // questions of its own (GNU Go asks after our OK), has moved, or has sent nothing new for this long:
 // a move of ours crossing a question of the peer's would be lost.
@@ -186,6 +190,7 @@ public:
     const std::string& lastWords() const { return lastWords_; }
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet
+    int packetsHeard() const { return packetsHeard_; }
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
     // The game's terms once both ends agree on them: Black's when the game is on, White's when its
     // questions are answered; nullopt before.
@@ -219,7 +224,9 @@ private:
     bool NotThePeersOk(const Packet& ok) const;
     bool SaysNothing();
     bool WithdrawColourQuestion(const Packet& p);
+    bool YieldQuestionToMove(const Packet& p);
     void AskColour(Time now);
+    void RepeatOffer(Time now);
     bool HandicapConfirmed(uint16_t value);
     void AskTermsAgain();
     void Acknowledged(const Packet& by, Time now);
@@ -263,6 +270,7 @@ private:
     bool failed_ = false;
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
     bool heard_ = false;
+    int packetsHeard_ = 0;  // whole packets, up to a few
 
     // The far end's state.
     Clock::duration silenceLimit_;

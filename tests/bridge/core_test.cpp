@@ -167,6 +167,44 @@ TEST(BridgeCoreHandicap, StonesElsewhereThanTheBoardsStopTheGame) {
     EXPECT_EQ(rig.Commands("genmove"), Lines{});
 }
 
+// A bridge that takes the colour the board leaves it waits for the board's second packet before it
+// takes Black: noise may have made the first one, an offering board's NEWGAME, of an OK whose
+// checksum fits, and the board repeats its NEWGAME within 250 ms. A White board OKs the line every
+// second.
+TEST(BridgeCoreColour, TakesBlackOnlyOnTheSecondPacketWithoutAnOffer) {
+    using qxj::gmp::Command;
+    using qxj::gmp::Packet;
+    const struct {
+        const char* name;
+        Packet first, second;
+        Command answer;  // the bridge's first command
+    } cases[] = {
+        {"a White board's nudges", {false, false, Command::Ok, 0}, {false, false, Command::Ok, 0}, Command::NewGame},
+        {"a Black board's NEWGAME garbled into an OK, then its repeat", {true, false, Command::Ok, 0},
+         {true, false, Command::NewGame, 0}, Command::Query},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = qxj::gmp::Time{} + 1h;
+        qxj::gtp::Core core(Options{}, now);
+        core.Start(now);
+        const auto hear = [&](const Packet& p) {
+            const auto bytes = qxj::gmp::Encode(p);
+            core.FromLine(bytes.data(), bytes.size(), now);
+            for (int beat = 0; beat < 25; ++beat) core.Tick(now += 10ms);
+        };
+        hear(c.first);
+        EXPECT_TRUE(core.toLine().empty()) << "one packet chose the colour";
+        hear(c.second);
+        qxj::gmp::PacketReader reader;
+        std::optional<Packet> said;
+        for (const uint8_t b : core.toLine())
+            if (auto p = reader.Feed(b); p && !said) said = p;
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(static_cast<int>(said->command), static_cast<int>(c.answer));
+    }
+}
+
 // A game of two setup stones and three moves, the last of which takes a stone, White to move.
 Position Continued() {
     Position p;
