@@ -210,6 +210,7 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
 
 bool Session::TakeWhileWaiting(const Packet& p, Time now) {
     if (p.s == his_) {
+        if (AnswerAgain(p, now)) return false;
         // The peer repeats itself because ours has not reached it.
         if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
         return false;
@@ -233,7 +234,13 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
 }
 
 bool Session::TakeWhileIdle(const Packet& p) {
-    if (p.a != my_) return false;  // sent before the peer saw our last command
+    if (p.a != my_) {
+        // Sent before the peer saw our last command; a question repeated so has not had our
+        // answer, which goes again.
+        const bool answered = lastCommand_ && (((*lastCommand_)[2] >> 4) & 7) == static_cast<int>(Command::Answer);
+        if (p.command == Command::Query && p.s == his_ && answered) Write(*lastCommand_);
+        return false;
+    }
     if (p.s == his_) {
         // Our OK was lost; but a request to take moves back waits for the host's word.
         if (!peerUndo_) SendOk();
@@ -268,6 +275,20 @@ bool Session::WithdrawColourQuestion(const Packet& p) {
     my_ = !my_;
     waiting_.reset();
     Note("our colour question crossed the far end's and was taken back");
+    return true;
+}
+
+bool Session::AnswerAgain(const Packet& p, Time now) {
+    // A question repeated while our move waits: the far end never had our answer, though noise
+    // made something of its own into the answer's acknowledgement (and with one sequence bit, our
+    // move after the answer looks to it like a repeat of what came before). The move goes back,
+    // unseen, and the answer goes again with its own bit.
+    if (p.command != Command::Query || waiting_->packet.command != Command::Move) return false;
+    outgoing_.push_front(waiting_->packet.value);
+    waiting_.reset();
+    lastAnswered_ = p.value;
+    SendCommand(Command::Answer, AnswerTo(p.value), now);
+    Note("the far end asked again: our answer goes again before our move");
     return true;
 }
 
