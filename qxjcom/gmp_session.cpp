@@ -80,7 +80,7 @@ void Session::Begin(int32_t colour, Time now) {
     asking_ = closed_ = rechecked_ = false;
     handicapHeard_.reset();
     colourAsks_ = 0;
-    settled_ = colour == Black;
+    settled_ = false;
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
     offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
@@ -376,6 +376,7 @@ void Session::Acknowledged(const Packet& by, Time now) {
     case Command::Answer:
         if (by.command == Command::Ok) {
             answerClosed_ = true;
+            answerClosedAt_ = now;
             if (closed_) settled_ = true;  // White: the peer's own round of questions is over
         }
         break;
@@ -469,6 +470,7 @@ void Session::Evaluate(Time now) {
     if (colourAnswer_) {
         if (*colourAnswer_ == AnswerWhite) {
             phase_ = Phase::Playing;
+            settled_ = true;  // the peer asks nothing
         } else if (*colourAnswer_ == AnswerBlack) {
             Refuse(Refusal::SameColour);
         } else if (colourAsks_ < AskLimit) {
@@ -567,9 +569,22 @@ void Session::CountMove(bool pass) {
 }
 
 void Session::Settle(Time now) {
-    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_ || now - lastNewCommand_ < SettleQuiet) return;
+    if (phase_ != Phase::Playing || settled_ || waiting_) return;
+    if (colour_ == Black) return SettleBlack(now);
+    if (!closed_ || now - lastNewCommand_ < SettleQuiet) return;
     settled_ = true;
     Pump(now);
+}
+
+void Session::SettleBlack(Time now) {
+    if (now - answerClosedAt_ >= OpeningQuiet) {
+        settled_ = true;
+        return Pump(now);
+    }
+    if (lastCommand_ && now - std::max(answerClosedAt_, lastRepeat_) >= NegotiationResendInterval) {
+        Write(*lastCommand_);  // our last answer, a harmless repeat
+        lastRepeat_ = now;
+    }
 }
 
 void Session::AskNext(Time now) {

@@ -49,6 +49,12 @@ inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(20
 // questions of its own (GNU Go asks after our OK), has moved, or has sent nothing new for this long:
 // a move of ours crossing a question of the peer's would be lost.
 inline constexpr Clock::duration SettleQuiet = std::chrono::milliseconds(1000);
+// Black, once the peer's questions seem over, sends its first move only after this long with no
+// further question, and meanwhile repeats its last answer: noise may have made the peer's next
+// question into the OK that seemed to close its round, and a move crossing a question is lost to
+// GNU Go and CGoban for good (GNU Go even places it on a board whose size it does not know yet).
+// The repeats draw the question out of a peer that speaks only when bytes arrive.
+inline constexpr Clock::duration OpeningQuiet = std::chrono::milliseconds(1500);
 inline constexpr Clock::duration NegotiationSilence = std::chrono::milliseconds(3000);
 inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10000);
 // On the peer's turn with nothing heard, our last command goes out again (a harmless repeat) after
@@ -95,7 +101,7 @@ enum class Refusal {
     Silence,      // no answer within NegotiationSilence, or no agreement within NegotiationLimit
     SameColour,   // it answered COLOR with Black, or offered a game of its own as Black
     Denied,       // it denied our NEWGAME or our question
-    NoColour,     // it answered COLOR with neither colour
+    NoColour,     // it answered COLOR with neither colour, AskLimit times
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
 };
 
@@ -247,6 +253,7 @@ private:
     void OnAnswer(uint16_t query, uint16_t value);
     void TakeBack(int32_t count);
     void Settle(Time now);
+    void SettleBlack(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
@@ -287,6 +294,7 @@ private:
     bool peerOffered_ = false;  // the peer sent a NEWGAME of its own
     bool peerQueried_ = false;  // the peer checks the colours itself
     bool answerClosed_ = false; // the peer OKed one of our answers
+    Time answerClosedAt_{};
     bool askedColour_ = false;
     int colourAsks_ = 0;
     bool heardInOffer_ = false;

@@ -1,6 +1,7 @@
 // Whole games over a faulty cable, the handshake included: two copies of qxjcom.dll, qxjcom.dll
 // against GNU Go in GMP mode, and qxjcom.dll against gtp2gmp with GNU Go in GTP mode behind it, with
-// bytes dropped, garbled, doubled and held up at seeded rates. Every game must end by two passes
+// bytes dropped, garbled, doubled and held up at seeded rates, and whole packets forged into others
+// whose checksum fits. Every game must end by two passes
 // with both ends holding the same moves: none lost, none doubled, none invented. Each case prints
 // its figures.
 #include <gtest/gtest.h>
@@ -247,8 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ForgedLibraryPair", Peer::Library, Forged5, 4, 3, 601},
         FaultCase{"ForgedGnuGo", Peer::GnuGo, Forged5ToUs, 4, 3, 701},
         FaultCase{"ForgedBridge", Peer::Bridge, Forged5, 4, 3, 801},
-        FaultCase{"DebugGnuGo", Peer::GnuGo, Forged5ToUs, 1, 3, 4119},
-        FaultCase{"DebugBridge", Peer::Bridge, Forged5, 4, 3, 4213},
         FaultCase{"LongLibraryPairClean", Peer::Library, Clean, 4, 60, 1001},
         FaultCase{"LongLibraryPair1pct", Peer::Library, Mixed1, 10, 60, 1101},
         FaultCase{"LongLibraryPairDrop5pct", Peer::Library, Drop5, 10, 60, 1201},
