@@ -210,7 +210,6 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
 
 bool Session::TakeWhileWaiting(const Packet& p, Time now) {
     if (p.s == his_) {
-        if (AnswerAgain(p, now)) return false;
         // The peer repeats itself because ours has not reached it.
         if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
         return false;
@@ -275,20 +274,6 @@ bool Session::WithdrawColourQuestion(const Packet& p) {
     my_ = !my_;
     waiting_.reset();
     Note("our colour question crossed the far end's and was taken back");
-    return true;
-}
-
-bool Session::AnswerAgain(const Packet& p, Time now) {
-    // A question repeated while our move waits: the far end never had our answer, though noise
-    // made something of its own into the answer's acknowledgement (and with one sequence bit, our
-    // move after the answer looks to it like a repeat of what came before). The move goes back,
-    // unseen, and the answer goes again with its own bit.
-    if (p.command != Command::Query || waiting_->packet.command != Command::Move) return false;
-    outgoing_.push_front(waiting_->packet.value);
-    waiting_.reset();
-    lastAnswered_ = p.value;
-    SendCommand(Command::Answer, AnswerTo(p.value), now);
-    Note("the far end asked again: our answer goes again before our move");
     return true;
 }
 

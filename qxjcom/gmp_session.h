@@ -231,7 +231,6 @@ private:
     bool SaysNothing();
     bool WithdrawColourQuestion(const Packet& p);
     bool YieldQuestionToMove(const Packet& p);
-    bool AnswerAgain(const Packet& p, Time now);
     void AskColour(Time now);
     void RepeatOffer(Time now);
     bool HandicapConfirmed(uint16_t value);

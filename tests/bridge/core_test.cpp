@@ -292,7 +292,7 @@ TEST(BridgeCorePosition, HandedToTheEngineAndCheckedAgainstTheBoards) {
 TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
     Rig rig({}, qxj::Black);
     rig.engine.moves = {"D16", "Q16", "C3"};
-    rig.Run(1000);
+    rig.Run(3000);  // past the agreement and the quiet before Black's first move
     ASSERT_TRUE(rig.Move("Q4"));
     rig.Run(200);
     ASSERT_EQ(rig.received, (std::vector<Point>{At("D16")}));
@@ -313,7 +313,7 @@ TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
     Rig refusing({}, qxj::Black);
     refusing.engine.moves = {"D16", "Q16"};
     refusing.engine.undosAllowed = 1;
-    refusing.Run(1000);
+    refusing.Run(3000);
     ASSERT_TRUE(refusing.Move("Q4"));
     refusing.Run(200);
     ASSERT_TRUE(refusing.Undo(2));
