@@ -1026,6 +1026,18 @@ const Script Scripts[] = {
          "agreed 1 1",
          "> MOVE 1 0 W289",
      }},
+    {"in the game, an ANSWER to no question of ours is noise: its bits are not taken, and the move after it counts",
+     Then(BlackAgainstGnuGo, {
+                                 "move 13 12",
+                                 "> MOVE 0 0 B146",
+                                 "< OK 0 0 1023",
+                                 "< ANSWER 1 0 17  (a start byte lost, the next packet's bytes behind it: the sum fits)",
+                                 "quiet",
+                                 "nothing",
+                                 "< MOVE 1 0 W61",
+                                 "> OK 0 1 0",
+                                 "got 4 16",
+                             })},
     {"black, idle, hears a question repeated from before our answer: the answer goes again",
      {
          "terms 2 2 0",
