@@ -281,8 +281,8 @@ bool Session::TakeWhileIdle(const Packet& p) {
         return false;
     }
     if (p.command == Command::Answer && phase_ == Phase::Playing) {
-        // No question of ours waits: noise made this of another packet (a start byte lost, the
-        // next packet's bytes behind it, and the sum still fits). Taking its bits would make the
+        // No question of ours waits: noise made this of other packets (bytes lost from two of
+        // them, the rest joined into one whose sum fits). Taking its bits would make the
         // peer's next command look like a repeat, and a move would be lost for good.
         Note("an answer to no question of ours ignored");
         return false;

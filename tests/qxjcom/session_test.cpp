@@ -1031,7 +1031,7 @@ const Script Scripts[] = {
                                  "move 13 12",
                                  "> MOVE 0 0 B146",
                                  "< OK 0 0 1023",
-                                 "< ANSWER 1 0 17  (a start byte lost, the next packet's bytes behind it: the sum fits)",
+                                 "< ANSWER 1 0 17  (bytes lost from two repeats joined into one whose sum fits)",
                                  "quiet",
                                  "nothing",
                                  "< MOVE 1 0 W61",
