@@ -89,8 +89,9 @@ void Core::LineHungUp() {
 
 void Core::ChooseColour(Time now) {
     // The session has noted a NEWGAME of the board's and, as White, takes the game at once. A board
-    // that waits as White OKs the line until someone offers a game.
-    if (!session_.heard()) return;
+    // that waits as White OKs the line until someone offers a game: its second OK, since noise may
+    // have made the first of a NEWGAME (which an offering board repeats within 250 ms).
+    if (!session_.peerOffered() && session_.packetsHeard() < 2) return;
     colour_ = session_.peerOffered() ? White : Black;
     session_.Begin(colour_, now);
 }

@@ -16,6 +16,9 @@ std::string Seconds(Clock::duration d) {
     return text;
 }
 
+// White's questions on the game's terms, in the order asked.
+std::deque<uint16_t> TermsQuestions() { return {QueryHandicap, QueryBoardSize, QueryCheckLow, QueryCheckHigh}; }
+
 }  // namespace
 
 std::string RefusalCause(const Session& session, const std::string& device) {
@@ -93,8 +96,9 @@ void Session::Begin(int32_t colour, Time now) {
     terms_ = wanted_;
     ourTurn_ = colour == terms_.firstColour;
     questions_.clear();
-    asking_ = closed_ = false;
-    settled_ = colour == Black;
+    asking_ = closed_ = rechecked_ = false;
+    colourAsks_ = 0;
+    settled_ = false;
     undoAnswer_ = UndoAnswer::None;
     peerUndo_ = 0;
     refusedUndo_ = 0;
@@ -103,7 +107,6 @@ void Session::Begin(int32_t colour, Time now) {
     doubted_.reset();
     colourAnswer_.reset();
     peerAskedCheck_ = askedHandicap_ = heardHandicap_ = false;
-    handicapAsks_ = 0;
     peerMustLearn_ = peerLearned_ = false;
     peerOffered_ = peerNewGamePending_;
     lastHeard_ = quietSince_ = now;
@@ -176,6 +179,7 @@ void Session::OnPacket(const Packet& p, Time now) {
     // Talk comes between packets: what came before this one and did not end its line is noise.
     talk_.clear();
     heard_ = true;
+    packetsHeard_ = std::min(packetsHeard_ + 1, 100);
     if (phase_ == Phase::Offering) heardInOffer_ = true;
     lastHeard_ = now;
     switch (phase_) {
@@ -196,6 +200,7 @@ void Session::OnPacketWithoutColour(const Packet& p) {
     // Listen only: a NEWGAME is answered once we know our colour.
     if (p.command == Command::NewGame && p.s != his_) {
         his_ = p.s;
+        hisTaken_ = true;
         peerNewGamePending_ = true;
     }
 }
@@ -205,6 +210,7 @@ void Session::OnPacketAwaitingNewGame(const Packet& p, Time now) {
     // left over from an earlier game and must not move our bits.
     if (p.command != Command::NewGame) return;
     his_ = p.s;
+    hisTaken_ = true;
     phase_ = Phase::Playing;
     AskNext(now);
 }
@@ -220,13 +226,14 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
         return;
     }
     if (p.command == Command::Ok) {
-        if (waiting_ && p.a == my_) Acknowledged(p, now);
+        if (waiting_ && p.a == my_ && !NotThePeersOk(p) && !SaysNothing()) Acknowledged(p, now);
         Evaluate(now);
         Pump(now);
         return;
     }
     if (!(waiting_ ? TakeWhileWaiting(p, now) : TakeWhileIdle(p))) return;
     his_ = p.s;
+    hisTaken_ = true;
     lastNewCommand_ = now;
     // Only something new from the peer starts the idle repeats' quick pace again: a peer that
     // answers each repeat with an OK is alive and has our last command.
@@ -246,10 +253,12 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
         Acknowledged(p, now);
         return true;
     }
+    if (WithdrawQuestion(p) || YieldQuestionToMove(p)) return true;
     if (p.command == Command::NewGame && phase_ == Phase::Offering) {
         // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own can
         // continue with our game; ours stays outstanding.
         his_ = p.s;
+        hisTaken_ = true;
         peerOffered_ = true;
         SendOk();
         Evaluate(now);
@@ -260,13 +269,101 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
 }
 
 bool Session::TakeWhileIdle(const Packet& p) {
-    if (p.a != my_) return false;  // sent before the peer saw our last command
+    if (p.a != my_) {
+        // Sent before the peer saw our last command; a question repeated so has not had our
+        // answer, which goes again.
+        const bool answered = lastCommand_ && (((*lastCommand_)[2] >> 4) & 7) == static_cast<int>(Command::Answer);
+        if (p.command == Command::Query && p.s == his_ && answered) Write(*lastCommand_);
+        return false;
+    }
     if (p.s == his_) {
         // Our OK was lost; but a request to take moves back waits for the host's word.
         if (!peerUndo_) SendOk();
         return false;
     }
+    if (p.command == Command::Answer && phase_ == Phase::Playing) {
+        // No question of ours waits: noise made this of other packets (bytes lost from two of
+        // them, the rest joined into one whose sum fits). Taking its bits would make the
+        // peer's next command look like a repeat, and a move would be lost for good.
+        Note("an answer to no question of ours ignored");
+        return false;
+    }
     return true;
+}
+
+bool Session::NotThePeersOk(const Packet& ok) const {
+    // An OK carries the bit of the sender's last command, which we took: one with the other bit is
+    // a command that noise made into an OK (GNU Go checks the same). A far end that still holds the
+    // last game on this line has kept its bits from that game: its first OK may carry either.
+    if (lineUsed_ && !hisTaken_) return false;
+    return ok.s != his_;
+}
+
+bool Session::SaysNothing() {
+    // An OK for our QUERY: its answer garbled on the way, or a stale OK. The question stays
+    // outstanding and goes again as it was, so that a far end that answered it takes it for a repeat
+    // and answers again.
+    if (waiting_->packet.command != Command::Query || ++unanswered_ >= AskLimit) return false;
+    Note("our question was OKed, not answered; it goes again");
+    return true;
+}
+
+bool Session::WithdrawQuestion(const Packet& p) {
+    // Black asks the colour only when the far end took the NEWGAME with a bare OK. Should that OK
+    // have been its first question, garbled, the question's repeat crosses ours (it acknowledges the
+    // NEWGAME, not our question): the far end checks the colours itself, so ours is taken back,
+    // unseen, before either end waits on the other for ever. So with the handicap Black asks once
+    // White's round seemed closed by an OK that was White's next question: it goes after the round.
+    if (phase_ != Phase::Offering || p.command != Command::Query || p.a == my_ ||
+        waiting_->packet.command != Command::Query)
+        return false;
+    const uint16_t ours = waiting_->packet.value;
+    if (ours != QueryColour && ours != QueryHandicap) return false;
+    my_ = !my_;
+    waiting_.reset();
+    if (ours == QueryHandicap) askedHandicap_ = answerClosed_ = false;
+    Note(ours == QueryColour ? "our colour question crossed the far end's and was taken back"
+                             : "our handicap question crossed the far end's and goes after its round");
+    return true;
+}
+
+bool Session::YieldQuestionToMove(const Packet& p) {
+    // White's questions end before Black's first move. Should noise have made one of them into an
+    // OK that closed Black's part, Black's move crosses our next question (it acknowledges the one
+    // before): the move is taken, and the question goes again on our turn, when nothing crosses it.
+    if (phase_ != Phase::Playing || !asking_ || p.command != Command::Move || p.a == my_ ||
+        waiting_->packet.command != Command::Query)
+        return false;
+    my_ = !my_;
+    questions_.push_front(waiting_->packet.value);
+    waiting_.reset();
+    Note("the far end moved across our question; it is asked again on our turn");
+    return true;
+}
+
+void Session::AskColour(Time now) {
+    askedColour_ = true;
+    ++colourAsks_;
+    colourAnswer_.reset();
+    SendCommand(Command::Query, QueryColour, now);
+}
+
+void Session::RepeatOffer(Time now) {
+    if (now - std::max(offerAckedAt_, lastRepeat_) < NegotiationResendInterval || !lastCommand_) return;
+    Write(*lastCommand_);  // the NEWGAME, a harmless repeat to a peer that took it
+    lastRepeat_ = now;
+}
+
+void Session::AskTermsAgain() {
+    // A check that differs may be a garbled answer (of the check or of the handicap it follows
+    // from): the terms are asked once more before the game is refused.
+    rechecked_ = true;
+    doubted_.reset();
+    peerMustLearn_ = false;
+    terms_ = wanted_;
+    ourTurn_ = colour_ == terms_.firstColour;
+    questions_ = TermsQuestions();
+    Note("the far end's position check differs; the terms are asked again");
 }
 
 void Session::Acknowledged(const Packet& by, Time now) {
@@ -275,13 +372,12 @@ void Session::Acknowledged(const Packet& by, Time now) {
     if (ours.command == Command::Query && asking_) {
         OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
     } else if (ours.command == Command::Query && ours.value == QueryHandicap && phase_ == Phase::Offering) {
-        // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even.
-        // A bare OK says nothing (it may be a garbled ANSWER): asked again, a few times.
-        const bool answered = by.command == Command::Answer || ++handicapAsks_ >= MaxHandicapAsks;
-        if (!answered) askedHandicap_ = false;
-        heardHandicap_ = answered;
+        // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even,
+        // and so does a bare OK once it came AskLimit times (SaysNothing).
+        heardHandicap_ = true;
+        settled_ = true;  // White answered, so its round of questions is over: our move may go
         const uint16_t value = by.command == Command::Answer ? by.value : uint16_t{0};
-        if (answered && value >= 2 && value <= 9) {
+        if (value >= 2 && value <= 9) {
             terms_.handicap = value;
             terms_.firstColour = White;
             ourTurn_ = false;
@@ -322,6 +418,7 @@ void Session::Acknowledged(const Packet& by, Time now) {
         if (lastAnswered_ == QueryHandicap && peerMustLearn_) peerLearned_ = true;
         if (by.command == Command::Ok) {
             answerClosed_ = true;
+            answerClosedAt_ = now;
             // White: the peer's own round of questions is over
             if (closed_ && (!peerMustLearn_ || peerLearned_)) settled_ = true;
         }
@@ -427,8 +524,13 @@ void Session::Evaluate(Time now) {
     if (colourAnswer_) {
         if (*colourAnswer_ == AnswerWhite) {
             phase_ = Phase::Playing;
+            settled_ = true;  // the peer asks nothing
+        } else if (*colourAnswer_ == AnswerBlack) {
+            Refuse(Refusal::SameColour);
+        } else if (colourAsks_ < AskLimit) {
+            if (!waiting_) AskColour(now);  // an answer that names no colour says nothing yet
         } else {
-            Refuse(*colourAnswer_ == AnswerBlack ? Refusal::SameColour : Refusal::NoColour);
+            Refuse(Refusal::NoColour);
         }
     } else if (peerQueried_) {
         // The peer checked the colours and agreed; Black without a handicap asks White's first.
@@ -441,15 +543,20 @@ void Session::Evaluate(Time now) {
         }
     } else if (peerOffered_) {
         Refuse(Refusal::SameColour);
-    } else if (!askedColour_ && !waiting_ && now - offerAckedAt_ >= ColourQueryDelay) {
-        if (lineUsed_) return Refuse(Refusal::StillInGame);
-        askedColour_ = true;
-        SendCommand(Command::Query, QueryColour, now);
+    } else if (!askedColour_ && !waiting_) {
+        if (now - offerAckedAt_ < ColourQueryDelay) {
+            RepeatOffer(now);
+        } else if (lineUsed_) {
+            // The repeats drew out no question either: the far end takes them all for repeats.
+            Refuse(Refusal::StillInGame);
+        } else {
+            AskColour(now);
+        }
     }
 }
 
 void Session::Pump(Time now) {
-    if (phase_ != Phase::Playing || waiting_ || outgoing_.empty() || !settled_) return;
+    if (phase_ != Phase::Playing || waiting_ || asking_ || outgoing_.empty() || !settled_) return;
     const uint16_t value = outgoing_.front();
     outgoing_.pop_front();
     SendCommand(Command::Move, value, now);
@@ -457,6 +564,7 @@ void Session::Pump(Time now) {
 
 void Session::Tick(Time now) {
     WatchSilence(now);
+    if (phase_ == Phase::Playing && asking_ && !waiting_) AskNext(now);  // questions a move crossed
     Settle(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:
@@ -525,7 +633,9 @@ void Session::CountMove(bool pass) {
 }
 
 void Session::Settle(Time now) {
-    if (phase_ != Phase::Playing || !closed_ || settled_ || waiting_) return;
+    if (phase_ != Phase::Playing || settled_ || waiting_) return;
+    if (colour_ == Black) return SettleBlack(now);
+    if (!closed_) return;
     if (peerMustLearn_ && !peerLearned_) {
         // Our handicap stands only once Black has asked it.
         if (now - lastNewCommand_ >= NegotiationSilence) Refuse(Refusal::HandicapNotTaken);
@@ -541,12 +651,23 @@ bool Session::MustAskHandicap() const {
     return colour_ == Black && terms_.check == 0 && terms_.handicap == 1 && peerAskedCheck_ && !heardHandicap_;
 }
 
+void Session::SettleBlack(Time now) {
+    if (now - answerClosedAt_ >= OpeningQuiet) {
+        settled_ = true;
+        return Pump(now);
+    }
+    if (lastCommand_ && now - std::max(answerClosedAt_, lastRepeat_) >= NegotiationResendInterval) {
+        Write(*lastCommand_);  // our last answer, a harmless repeat
+        lastRepeat_ = now;
+    }
+}
+
 void Session::AskNext(Time now) {
     // Asked while the peer waits for the acknowledgement of its NEWGAME or of our last question's
     // answer, so that nothing of the peer's can cross them.
     if (!asking_ && !closed_) {
         asking_ = true;
-        questions_ = {QueryHandicap, QueryBoardSize, QueryCheckLow, QueryCheckHigh};
+        questions_ = TermsQuestions();
     }
     if (questions_.empty()) {
         asking_ = false;
@@ -569,14 +690,14 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
             // Stones the board cannot place: the first stone of the far end's would be out of turn.
             if (AnsweredTwice(query, value)) RefuseAnswer(Refusal::TooManyStones);
         } else if (!terms_.check && terms_.handicap >= 2 && value != terms_.handicap) {
-            if (value >= 2) {
-                // Both chose a handicap: neither is forced on the other.
-                RefuseAnswer(Refusal::OtherHandicap);
-            } else {
+            if (value < 2) {
                 // Black offers none, or does not know: ours stands once Black has asked it.
                 peerMustLearn_ = true;
+            } else if (AnsweredTwice(query, value)) {
+                // Both chose a handicap: neither is forced on the other.
+                RefuseAnswer(Refusal::OtherHandicap);
             }
-        } else if (value >= 1 && value != terms_.handicap) {
+        } else if (value >= 1 && value != terms_.handicap && AnsweredTwice(query, value)) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
             ourTurn_ = colour_ == terms_.firstColour;
@@ -593,6 +714,8 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         const int32_t ours = query == QueryCheckLow ? CheckLow(held) : CheckHigh(held);
         if (value == 0) {
             questions_.clear();
+        } else if (value != ours && !rechecked_) {
+            AskTermsAgain();
         } else if (value != ours) {
             RefuseAnswer(Refusal::OtherPosition);
         }
@@ -604,8 +727,9 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
 }
 
 bool Session::AnsweredTwice(uint16_t query, uint16_t value) {
-    // A game is refused on the far end's word, not on noise that passed the checksum: the question
-    // goes once more, and only the same answer again refuses.
+    // A game is refused, or its terms changed from ours, on the far end's word, not on noise that
+    // passed the checksum: the question goes once more, and only the same answer again counts
+    // (a far end that answers the check 0 would not show a garbled handicap either).
     if (doubted_ == std::pair{query, value}) return true;
     doubted_ = {query, value};
     questions_.push_front(query);
@@ -670,6 +794,7 @@ std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {})
 void Session::SendCommand(Command command, uint16_t value, Time now) {
     my_ = !my_;
     idleRepeats_ = 0;  // a new command of ours to chase
+    unanswered_ = 0;
     const Packet p{my_, his_, command, value};
     lastCommand_ = Encode(p);
     Write(*lastCommand_);

@@ -41,11 +41,21 @@ inline constexpr Clock::duration RepeatResendGap = std::chrono::milliseconds(100
 // White, before the peer's NEWGAME: an OK this often makes a peer that offered before we listened
 // offer again.
 inline constexpr Clock::duration NudgeInterval = std::chrono::milliseconds(1000);
-inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(500);
+// Black, after a bare OK to its NEWGAME, waits this long for the peer's questions before it asks the
+// colour itself, and meanwhile repeats the NEWGAME: should noise have made the peer's first question
+// into that OK, the repeats draw it out again (GNU Go answers bytes only once its clock's second has
+// turned), and a question of ours crossing the peer's would be dropped by GNU Go for good.
+inline constexpr Clock::duration ColourQueryDelay = std::chrono::milliseconds(2000);
 // White, once its questions are over, sends its first move only when the peer has closed a round of
 // questions of its own (GNU Go asks after our OK), has moved, or has sent nothing new for this long:
 // a move of ours crossing a question of the peer's would be lost.
 inline constexpr Clock::duration SettleQuiet = std::chrono::milliseconds(1000);
+// Black, once the peer's questions seem over, sends its first move only after this long with no
+// further question, and meanwhile repeats its last answer: noise may have made the peer's next
+// question into the OK that seemed to close its round, and a move crossing a question is lost to
+// GNU Go and CGoban for good (GNU Go even places it on a board whose size it does not know yet).
+// The repeats draw the question out of a peer that speaks only when bytes arrive.
+inline constexpr Clock::duration OpeningQuiet = std::chrono::milliseconds(1500);
 inline constexpr Clock::duration NegotiationSilence = std::chrono::milliseconds(3000);
 inline constexpr Clock::duration NegotiationLimit = std::chrono::milliseconds(10000);
 // On the peer's turn with nothing heard, our last command goes out again (a harmless repeat) after
@@ -60,6 +70,11 @@ inline constexpr Clock::duration IdleRepeatInterval = std::chrono::seconds(8);
 // not read the line while it thinks, so the limit lies well past a long think, and past the
 // bridge's own limit on its engine (2 minutes), whose reason is worth more than ours.
 inline constexpr Clock::duration SilenceLimit = std::chrono::seconds(180);
+// Noise can turn a packet into another one whose checksum fits: a garbled packet passes the 7-bit
+// checksum once in 128. So an answer that says nothing, an OK to a QUERY of ours or a COLOR answer
+// that names no colour, is asked again, up to this many times in all, before it counts as the far
+// end's word.
+inline constexpr int AskLimit = 3;
 // The far end's words are kept to this many characters.
 inline constexpr size_t MaxWords = 200;
 
@@ -88,7 +103,7 @@ enum class Refusal {
     Silence,      // no answer within NegotiationSilence, or no agreement within NegotiationLimit
     SameColour,   // it answered COLOR with Black, or offered a game of its own as Black
     Denied,       // it denied our NEWGAME or our question
-    NoColour,     // it answered COLOR with neither colour
+    NoColour,     // it answered COLOR with neither colour, AskLimit times
     OtherPosition,  // its position check differs from ours (told by White with a DENY)
     OtherSize,      // White: it answered BOARD SIZE with another size than 19
     TooManyStones,  // White: it answered HANDICAP with more stones than the board places
@@ -205,6 +220,7 @@ public:
     const std::string& lastWords() const { return lastWords_; }
     // What the peer has done so far, for an end that picks its colour from it.
     bool heard() const { return heard_; }             // any whole packet
+    int packetsHeard() const { return packetsHeard_; }
     bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
     // White: what the far end answered to our BOARD SIZE and HANDICAP questions; 0 before.
     uint16_t peerSize() const { return peerSize_; }
@@ -239,6 +255,14 @@ private:
     // is new and to be acted on.
     bool TakeWhileWaiting(const Packet& p, Time now);
     bool TakeWhileIdle(const Packet& p);
+    // The guards against a packet that noise made of another one (see AskLimit).
+    bool NotThePeersOk(const Packet& ok) const;
+    bool SaysNothing();
+    bool WithdrawQuestion(const Packet& p);
+    bool YieldQuestionToMove(const Packet& p);
+    void AskColour(Time now);
+    void RepeatOffer(Time now);
+    void AskTermsAgain();
     void Acknowledged(const Packet& by, Time now);
     void Act(const Packet& p, Time now);
     void Deliver(uint16_t value);
@@ -259,6 +283,7 @@ private:
     void TakeBack(int32_t count);
     void Settle(Time now);
     bool MustAskHandicap() const;
+    void SettleBlack(Time now);
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     PacketReader reader_;
@@ -267,6 +292,7 @@ private:
     int32_t colour_ = 0;
     bool my_ = false;   // our sequence bit, flipped for every command but OK
     bool his_ = false;  // the peer's bit we accepted last
+    bool hisTaken_ = false;  // from a command of the peer's in this session
     std::optional<Outstanding> waiting_;
     std::optional<Outstanding> stalled_;  // what an offer refused for silence waited on
     std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
@@ -279,9 +305,11 @@ private:
     Time lastNudge_;
     Time lastRepeat_{};
     int idleRepeats_ = 0;  // since we last heard the peer
+    int unanswered_ = 0;   // OKs that came for the QUERY outstanding
     bool failed_ = false;
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
     bool heard_ = false;
+    int packetsHeard_ = 0;  // whole packets, up to a few
 
     // The far end's state.
     Clock::duration silenceLimit_;
@@ -297,7 +325,9 @@ private:
     bool peerOffered_ = false;  // the peer sent a NEWGAME of its own
     bool peerQueried_ = false;  // the peer checks the colours itself
     bool answerClosed_ = false; // the peer OKed one of our answers
+    Time answerClosedAt_{};
     bool askedColour_ = false;
+    int colourAsks_ = 0;
     bool heardInOffer_ = false;
     bool offerRanOut_ = false;
     std::optional<uint16_t> colourAnswer_;
@@ -305,8 +335,6 @@ private:
     bool peerAskedCheck_ = false;  // the peer's questions held the position check
     bool askedHandicap_ = false;   // Black with no handicap asked White's
     bool heardHandicap_ = false;   // and was answered
-    int handicapAsks_ = 0;         // answered by a bare OK
-    static constexpr int MaxHandicapAsks = 3;
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
@@ -314,7 +342,7 @@ private:
     uint16_t lastAnswered_ = 0;  // the peer's last question we answered
     uint16_t peerSize_ = 0;
     uint16_t peerHandicap_ = 0;
-    std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and the answer it refuses
+    std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and its answer, heard once
     // White kept its own handicap against a Black that offered none: the game is agreed only once
     // Black has asked it.
     bool peerMustLearn_ = false;
@@ -325,6 +353,7 @@ private:
     bool asking_ = false;
     bool closed_ = false;   // our last question was answered and OKed
     bool settled_ = false;  // our moves may go (see SettleQuiet)
+    bool rechecked_ = false;  // the terms were asked again after a check that differed
     Time lastNewCommand_;   // from the peer
 
     // Taking moves back.

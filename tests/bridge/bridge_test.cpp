@@ -487,7 +487,7 @@ TEST(BridgeColour, BlackOffersAgainWhereItStoodWhenNoiseAteTheBoardsAnswers) {
 }
 
 // Only the board's own word ends the bridge's offer, and then in one line: a COLOR answer of Black,
-// a DENY, a NEWGAME of its own, a COLOR answer of neither colour.
+// a DENY, a NEWGAME of its own, a COLOR answer of neither colour given to every one of its asks.
 TEST(BridgeColour, BlackGivesUpOnTheBoardsOwnWordAlone) {
     using qxj::gmp::Command;
     enum class Says { Black, Deny, OwnNewGame, NoColour };
@@ -518,10 +518,17 @@ TEST(BridgeColour, BlackGivesUpOnTheBoardsOwnWordAlone) {
             board.Send({true, true, Command::Ok, 0});
             break;
         case Says::Black:
-        case Says::NoColour:
             board.Send(board.Ok());
             ASSERT_TRUE(board.Await(Command::Query)) << bridge.Said();
-            board.Send(board.Command(Command::Answer, c.says == Says::Black ? 2 : 0));
+            board.Send(board.Command(Command::Answer, 2));
+            break;
+        case Says::NoColour:
+            // An answer of no colour says nothing yet: it is asked again, and the third one stands.
+            board.Send(board.Ok());
+            for (int ask = 0; ask < qxj::gmp::AskLimit; ++ask) {
+                ASSERT_TRUE(board.Await(Command::Query)) << "ask " << ask + 1 << "; " << bridge.Said();
+                board.Send(board.Command(Command::Answer, 0));
+            }
             break;
         }
         ASSERT_TRUE(bridge.process->WaitExit(10000ms)) << "the bridge offers on; " << bridge.Said();

@@ -221,6 +221,44 @@ TEST(BridgeCoreHandicap, TheBoardAsWhiteChoosesTheStones) {
     }
 }
 
+// A bridge that takes the colour the board leaves it waits for the board's second packet before it
+// takes Black: noise may have made the first one, an offering board's NEWGAME, of an OK whose
+// checksum fits, and the board repeats its NEWGAME within 250 ms. A White board OKs the line every
+// second.
+TEST(BridgeCoreColour, TakesBlackOnlyOnTheSecondPacketWithoutAnOffer) {
+    using qxj::gmp::Command;
+    using qxj::gmp::Packet;
+    const struct {
+        const char* name;
+        Packet first, second;
+        Command answer;  // the bridge's first command
+    } cases[] = {
+        {"a White board's nudges", {false, false, Command::Ok, 0}, {false, false, Command::Ok, 0}, Command::NewGame},
+        {"a Black board's NEWGAME garbled into an OK, then its repeat", {true, false, Command::Ok, 0},
+         {true, false, Command::NewGame, 0}, Command::Query},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = qxj::gmp::Time{} + 1h;
+        qxj::gtp::Core core(Options{}, now);
+        core.Start(now);
+        const auto hear = [&](const Packet& p) {
+            const auto bytes = qxj::gmp::Encode(p);
+            core.FromLine(bytes.data(), bytes.size(), now);
+            for (int beat = 0; beat < 25; ++beat) core.Tick(now += 10ms);
+        };
+        hear(c.first);
+        EXPECT_TRUE(core.toLine().empty()) << "one packet chose the colour";
+        hear(c.second);
+        qxj::gmp::PacketReader reader;
+        std::optional<Packet> said;
+        for (const uint8_t b : core.toLine())
+            if (auto p = reader.Feed(b); p && !said) said = p;
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(static_cast<int>(said->command), static_cast<int>(c.answer));
+    }
+}
+
 // A game of two setup stones and three moves, the last of which takes a stone, White to move.
 Position Continued() {
     Position p;
@@ -308,7 +346,7 @@ TEST(BridgeCorePosition, HandedToTheEngineAndCheckedAgainstTheBoards) {
 TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
     Rig rig({}, qxj::Black);
     rig.engine.moves = {"D16", "Q16", "C3"};
-    rig.Run(1000);
+    rig.Run(3000);  // past the agreement and the quiet before Black's first move
     ASSERT_TRUE(rig.Move("Q4"));
     rig.Run(200);
     ASSERT_EQ(rig.received, (std::vector<Point>{At("D16")}));
@@ -329,7 +367,7 @@ TEST(BridgeCoreUndo, TheBoardsRequestsBecomeUndo) {
     Rig refusing({}, qxj::Black);
     refusing.engine.moves = {"D16", "Q16"};
     refusing.engine.undosAllowed = 1;
-    refusing.Run(1000);
+    refusing.Run(3000);
     ASSERT_TRUE(refusing.Move("Q4"));
     refusing.Run(200);
     ASSERT_TRUE(refusing.Undo(2));

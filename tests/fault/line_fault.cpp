@@ -2,9 +2,15 @@
 // paths; bytes written at one end reach the other after seeded, reproducible faults.
 //
 //   line_fault --a /tmp/com1 --b /tmp/peer [--drop P] [--corrupt P] [--dup P] [--delay P]
-//              [--max-delay-ms N] [--seed N] [--stats FILE] [--capture PREFIX] [--trace FILE]
+//              [--max-delay-ms N] [--forge P] [--forge-kinds K,...] [--forge-to a|b|both]
+//              [--seed N] [--stats FILE] [--capture PREFIX] [--trace FILE]
 //
-// Each rate applies per byte and per direction. A delayed byte holds up the bytes behind it, as a
+// Each rate applies per byte and per direction. --forge turns that share of the whole packets into
+// other packets whose checksum fits, which no GMP end can tell from real ones (a garbled packet
+// passes the 7-bit checksum once in 128): K is ok (the packet becomes an OK with its own sequence
+// bits), okbits (an OK with other sequence bits), answer (an ANSWER with another value) or move (a
+// MOVE to another point); one of those that fit the packet is drawn. --forge-to limits forgery to
+// the packets that reach end a or end b. Forgery comes first, then the byte faults. A delayed byte holds up the bytes behind it, as a
 // stalled line would; nothing is reordered. SIGUSR1 unplugs the cable (the pty masters close, so
 // both ends see a hang-up); SIGTERM or SIGINT ends the program and writes the statistics.
 // --capture writes the bytes as delivered, one file per direction: PREFIX.a2b and PREFIX.b2a.
@@ -24,6 +30,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -40,9 +47,13 @@ void Trace(const char* direction, unsigned char byte, const char* fate) {
     fprintf(trace, "%8lld %s %02x %s\n", static_cast<long long>(ms), direction, byte, fate);
 }
 
+enum ForgeKind : unsigned { ForgeOk = 1, ForgeOkBits = 2, ForgeAnswer = 4, ForgeMove = 8 };
+
 struct Rates {
     double drop = 0, corrupt = 0, dup = 0, delay = 0;
     int maxDelayMs = 50;
+    double forge = 0;
+    unsigned forgeKinds = ForgeOk;
 };
 
 struct Direction {
@@ -55,7 +66,11 @@ struct Direction {
     std::deque<Pending> queue;
     FILE* capture = nullptr;
     Clock::time_point lastDue{};
-    long in = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
+    long in = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0, forged = 0;
+    // The packet under way, held until it is whole so that it can be forged as a whole.
+    unsigned char packet[4] = {};
+    int packetBytes = 0;
+    bool forges = true;
 };
 
 struct Pty {
@@ -104,6 +119,84 @@ void Accept(Direction& d, unsigned char byte, const Rates& r, std::mt19937_64& r
     }
 }
 
+constexpr unsigned char Checksum(const unsigned char* p) {
+    return static_cast<unsigned char>(0x80 | ((p[0] + p[2] + p[3]) & 0x7F));
+}
+
+// Turns a whole, valid packet into another valid one, at the forge rate.
+void Forge(Direction& d, const Rates& r, std::mt19937_64& rng) {
+    unsigned char* p = d.packet;
+    if (!d.forges || p[1] != Checksum(p) || (p[2] & 0x08)) return;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    if (!(unit(rng) < r.forge)) return;
+    const int command = (p[2] >> 4) & 7;
+    unsigned fitting = 0;
+    if (command != 0) fitting |= ForgeOk | ForgeOkBits;
+    if (command == 4) fitting |= ForgeAnswer;
+    if (command == 5) fitting |= ForgeMove;
+    fitting &= r.forgeKinds;
+    if (!fitting) return;
+    unsigned kinds[4];
+    int count = 0;
+    for (unsigned k = ForgeOk; k <= ForgeMove; k <<= 1)
+        if (fitting & k) kinds[count++] = k;
+    const unsigned kind = kinds[rng() % static_cast<unsigned>(count)];
+    const unsigned char was[4] = {p[0], p[1], p[2], p[3]};
+    int value = ((p[2] & 7) << 7) | (p[3] & 0x7F);
+    int newCommand = command;
+    switch (kind) {
+    case ForgeOkBits:
+        p[0] = static_cast<unsigned char>(p[0] ^ (1 + rng() % 3));
+        [[fallthrough]];
+    case ForgeOk:
+        newCommand = 0;
+        break;
+    case ForgeAnswer: {
+        // Small values are the ones that mean something: colours, handicaps, sizes.
+        const int other = rng() % 2 ? static_cast<int>(rng() % 11) : static_cast<int>(rng() % 1024);
+        value = other == value ? (value + 1) % 1024 : other;
+        break;
+    }
+    case ForgeMove:
+        value = (value & 0x200) | static_cast<int>(1 + (((value & 0x1FF) + rng() % 360) % 361));
+        break;
+    }
+    p[2] = static_cast<unsigned char>(0x80 | (newCommand << 4) | ((value >> 7) & 7));
+    p[3] = static_cast<unsigned char>(0x80 | (value & 0x7F));
+    p[1] = Checksum(p);
+    ++d.forged;
+    if (trace) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        fprintf(trace, "%8lld %s forged %02x %02x %02x %02x -> %02x %02x %02x %02x\n", static_cast<long long>(ms),
+                d.name, was[0], was[1], was[2], was[3], p[0], p[1], p[2], p[3]);
+    }
+}
+
+// The held part of a packet goes on to the byte faults.
+void Release(Direction& d, const Rates& r, std::mt19937_64& rng) {
+    for (int i = 0; i < d.packetBytes; ++i) Accept(d, d.packet[i], r, rng);
+    d.packetBytes = 0;
+}
+
+// A byte as sent: packets are gathered whole for forgery, everything else passes on at once.
+void Take(Direction& d, unsigned char byte, const Rates& r, std::mt19937_64& rng) {
+    if (r.forge <= 0) return Accept(d, byte, r, rng);
+    if (byte <= 0x03) {
+        Release(d, r, rng);
+        d.packet[0] = byte;
+        d.packetBytes = 1;
+    } else if (byte >= 0x80 && d.packetBytes > 0) {
+        d.packet[d.packetBytes++] = byte;
+        if (d.packetBytes == 4) {
+            Forge(d, r, rng);
+            Release(d, r, rng);
+        }
+    } else {
+        Release(d, r, rng);
+        Accept(d, byte, r, rng);
+    }
+}
+
 void Flush(Direction& d) {
     const auto now = Clock::now();
     while (!d.queue.empty() && d.queue.front().due <= now) {
@@ -119,9 +212,9 @@ void WriteStats(const char* path, const Direction* dirs) {
     FILE* f = path ? fopen(path, "w") : stderr;
     if (!f) return;
     for (int i = 0; i < 2; ++i)
-        fprintf(f, "%s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld\n", dirs[i].name,
-                dirs[i].in, dirs[i].out, dirs[i].dropped, dirs[i].corrupted, dirs[i].duplicated,
-                dirs[i].delayed);
+        fprintf(f, "%s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld forged=%ld\n",
+                dirs[i].name, dirs[i].in, dirs[i].out, dirs[i].dropped, dirs[i].corrupted, dirs[i].duplicated,
+                dirs[i].delayed, dirs[i].forged);
     if (path) fclose(f);
 }
 
@@ -133,6 +226,7 @@ int main(int argc, char** argv) {
     std::string capturePrefix;
     Rates rates;
     unsigned long long seed = 1;
+    std::string forgeTo = "both";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         const char* v = argv[i + 1];
@@ -143,6 +237,20 @@ int main(int argc, char** argv) {
         else if (k == "--dup") rates.dup = atof(v);
         else if (k == "--delay") rates.delay = atof(v);
         else if (k == "--max-delay-ms") rates.maxDelayMs = std::max(1, atoi(v));
+        else if (k == "--forge") rates.forge = atof(v);
+        else if (k == "--forge-kinds") {
+            rates.forgeKinds = 0;
+            const std::string list = std::string(",") + v + ",";
+            const std::pair<const char*, unsigned> names[] = {
+                {",ok,", ForgeOk}, {",okbits,", ForgeOkBits}, {",answer,", ForgeAnswer}, {",move,", ForgeMove}};
+            for (auto [name, kind] : names)
+                if (list.find(name) != std::string::npos) rates.forgeKinds |= kind;
+            if (!rates.forgeKinds) {
+                fprintf(stderr, "line_fault: no forgery kind in %s (ok, okbits, answer, move)\n", v);
+                return 2;
+            }
+        }
+        else if (k == "--forge-to") forgeTo = v;
         else if (k == "--seed") seed = strtoull(v, nullptr, 10);
         else if (k == "--stats") statsPath = v;
         else if (k == "--capture") capturePrefix = v;
@@ -179,6 +287,8 @@ int main(int argc, char** argv) {
     dirs[1].name = "b->a";
     dirs[1].from = b.master;
     dirs[1].to = a.master;
+    dirs[0].forges = forgeTo != "a";  // a->b reaches b
+    dirs[1].forges = forgeTo != "b";
     if (!capturePrefix.empty()) {
         dirs[0].capture = fopen((capturePrefix + ".a2b").c_str(), "wb");
         dirs[1].capture = fopen((capturePrefix + ".b2a").c_str(), "wb");
@@ -209,7 +319,7 @@ int main(int argc, char** argv) {
             if (!(fds[i].revents & POLLIN)) continue;
             unsigned char buf[512];
             const ssize_t n = read(dirs[i].from, buf, sizeof buf);
-            for (ssize_t k = 0; k < n; ++k) Accept(dirs[i], buf[k], rates, rng);
+            for (ssize_t k = 0; k < n; ++k) Take(dirs[i], buf[k], rates, rng);
         }
         Flush(dirs[0]);
         Flush(dirs[1]);

@@ -1,6 +1,7 @@
 // Whole games over a faulty cable, the handshake included: two copies of qxjcom.dll, qxjcom.dll
 // against GNU Go in GMP mode, and qxjcom.dll against gtp2gmp with GNU Go in GTP mode behind it, with
-// bytes dropped, garbled, doubled and held up at seeded rates. Every game must end by two passes
+// bytes dropped, garbled, doubled and held up at seeded rates, and whole packets forged into others
+// whose checksum fits. Every game must end by two passes
 // with both ends holding the same moves: none lost, none doubled, none invented. Each case prints
 // its figures.
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ struct Tally {
         std::cout << "[reliability] " << name << ": games " << games << ", moves " << moves << ", bytes "
                   << cable.bytes << ", dropped " << cable.dropped << ", corrupted " << cable.corrupted
                   << ", duplicated " << cable.duplicated << ", delayed " << cable.delayed
-                  << ", moves lost 0; latency ms mean " << mean << " p50 " << at(0.5) << " p95 " << at(0.95)
+                  << ", forged " << cable.forged << ", moves lost 0; latency ms mean " << mean << " p50 " << at(0.5) << " p95 " << at(0.95)
                   << " max " << at(1.0) << std::endl;
     }
 };
@@ -228,6 +229,12 @@ constexpr Faults Mixed5{0.025, 0.025, 0, 0};  // 5 %
 constexpr Faults Drop5{0.05, 0, 0, 0};
 constexpr Faults Corrupt5{0, 0.05, 0, 0};
 constexpr Faults Rough5{0.025, 0.025, 0.02, 0.02};  // and some doubled and held-up bytes
+// 5 %, and 5 % of the packets forged into others whose checksum fits: into an OK with its own bits
+// or with others, or an ANSWER with another value. GNU Go is spared them: it never sends again a
+// command whose acknowledgement an OK with the right bits forged, and it quits on an answer that
+// does not fit its own game; so against it only what reaches our end is forged.
+constexpr Faults Forged5{0.025, 0.025, 0, 0, 0.05, "ok,okbits,answer", "both"};
+constexpr Faults Forged5ToUs{0.025, 0.025, 0, 0, 0.05, "ok,okbits,answer", "a"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cable, FaultTest,
@@ -237,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"GnuGo1pct", Peer::GnuGo, Mixed1, 1, 10, 301},
         FaultCase{"GnuGo5pct", Peer::GnuGo, Mixed5, 2, 6, 401},
         FaultCase{"Bridge5pct", Peer::Bridge, Mixed5, 2, 3, 501},
+        // Two seeds for each colour of each pairing, short games, forged packets beside the bytes.
+        FaultCase{"ForgedLibraryPair", Peer::Library, Forged5, 4, 3, 601},
+        FaultCase{"ForgedGnuGo", Peer::GnuGo, Forged5ToUs, 4, 3, 701},
+        FaultCase{"ForgedBridge", Peer::Bridge, Forged5, 4, 3, 801},
         FaultCase{"LongLibraryPairClean", Peer::Library, Clean, 4, 60, 1001},
         FaultCase{"LongLibraryPair1pct", Peer::Library, Mixed1, 10, 60, 1101},
         FaultCase{"LongLibraryPairDrop5pct", Peer::Library, Drop5, 10, 60, 1201},
@@ -250,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The sweep: 20 seeds for each pairing and colour, short games (3 stones of ours).
         FaultCase{"LongSweepLibraryPair5pct", Peer::Library, Mixed5, 40, 3, 3001},
         FaultCase{"LongSweepGnuGo5pct", Peer::GnuGo, Mixed5, 40, 3, 3101},
-        FaultCase{"LongSweepBridge5pct", Peer::Bridge, Mixed5, 40, 3, 3201}),
+        FaultCase{"LongSweepBridge5pct", Peer::Bridge, Mixed5, 40, 3, 3201},
+        FaultCase{"LongSweepForgedLibraryPair", Peer::Library, Forged5, 40, 3, 4001},
+        FaultCase{"LongSweepForgedGnuGo", Peer::GnuGo, Forged5ToUs, 40, 3, 4101},
+        FaultCase{"LongSweepForgedBridge", Peer::Bridge, Forged5, 40, 3, 4201}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -214,6 +214,10 @@ TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameIsNoNewGame) {
     ASSERT_EQ(started.get(), 0);
     EXPECT_EQ(lib.Failure(), "the far end still holds the last game: it took the new one for a repeat");
     EXPECT_EQ(lib->closecom(), 1);
+    // The NEWGAME went again while the library waited for questions; the repeats are the old
+    // session's, and one read as the next start's offer would be answered before that start.
+    while (peer.Next(300ms, true)) {
+    }
 
     ASSERT_EQ(lib->initcom(1), 1);
     peer.Reset();

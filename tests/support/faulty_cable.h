@@ -14,20 +14,25 @@
 
 namespace qxj::test {
 
-// Per-byte rates, each direction on its own.
+// Per-byte rates, each direction on its own; and the share of whole packets forged into other
+// packets whose checksum fits (line_fault's --forge-kinds and --forge-to say which and where).
 struct Faults {
     double drop = 0, corrupt = 0, dup = 0, delay = 0;
+    double forge = 0;
+    const char* forgeKinds = "ok";
+    const char* forgeTo = "both";
 };
 
 // Counters of the cable, both directions added up.
 struct CableStats {
-    long bytes = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
+    long bytes = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0, forged = 0;
     CableStats& operator+=(const CableStats& o) {
         bytes += o.bytes;
         dropped += o.dropped;
         corrupted += o.corrupted;
         duplicated += o.duplicated;
         delayed += o.delayed;
+        forged += o.forged;
         return *this;
     }
 };
@@ -46,6 +51,8 @@ public:
             argv.push_back(option);
             argv.push_back(std::to_string(rate));
         }
+        if (f.forge > 0) argv.insert(argv.end(), {"--forge", std::to_string(f.forge), "--forge-kinds", f.forgeKinds,
+                                                  "--forge-to", f.forgeTo});
         // For a closer look: the bytes as delivered, and every byte's fate.
         const std::pair<const char*, const char*> looks[] = {{"QXJ_FAULT_CAPTURE", "--capture"},
                                                              {"QXJ_FAULT_TRACE", "--trace"}};
@@ -79,12 +86,12 @@ public:
         std::ifstream in(stats_);
         std::string line;
         while (std::getline(in, line)) {
-            long in_ = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0;
+            long in_ = 0, out = 0, dropped = 0, corrupted = 0, duplicated = 0, delayed = 0, forged = 0;
             char dir[16];
             if (std::sscanf(line.c_str(),
-                            "%15s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld", dir,
-                            &in_, &out, &dropped, &corrupted, &duplicated, &delayed) == 7)
-                s += CableStats{in_, dropped, corrupted, duplicated, delayed};
+                            "%15s in=%ld out=%ld dropped=%ld corrupted=%ld duplicated=%ld delayed=%ld forged=%ld",
+                            dir, &in_, &out, &dropped, &corrupted, &duplicated, &delayed, &forged) == 8)
+                s += CableStats{in_, dropped, corrupted, duplicated, delayed, forged};
         }
         return s;
     }
