@@ -361,7 +361,7 @@ void Session::AskTermsAgain() {
     doubted_.reset();
     peerMustLearn_ = false;
     terms_ = wanted_;
-    ourTurn_ = colour_ == terms_.firstColour;
+    TurnFromTerms();
     questions_ = TermsQuestions();
     Note("the far end's position check differs; the terms are asked again");
 }
@@ -511,6 +511,8 @@ void Session::Deliver(uint16_t value) {
         Note("a move to point " + std::to_string(number) + " was not delivered");
     } else if (passesInRow_ >= 2) {
         Note("a move after the end of the game was not delivered");
+    } else if (ourTurn_) {
+        Note("a second move of the far end's in a row was not delivered");
     } else {
         received_.push_back(*point);
         ourTurn_ = true;
@@ -627,6 +629,11 @@ bool Session::OfferAgain(Time now) {
     return true;
 }
 
+void Session::TurnFromTerms() {
+    // A move taken across a question (YieldQuestionToMove) already says whose turn it is.
+    if (played_.empty()) ourTurn_ = colour_ == terms_.firstColour;
+}
+
 void Session::CountMove(bool pass) {
     passesInRow_ = pass ? passesInRow_ + 1 : 0;
     played_.push_back(pass);
@@ -700,7 +707,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         } else if (value >= 1 && value != terms_.handicap && AnsweredTwice(query, value)) {
             terms_.handicap = value;
             if (!terms_.check) terms_.firstColour = value >= 2 ? White : Black;
-            ourTurn_ = colour_ == terms_.firstColour;
+            TurnFromTerms();
         }
         break;
     case QueryBoardSize:

@@ -274,6 +274,8 @@ private:
     void Resend(Time now);
     Clock::duration ResendWait() const;
     void Refuse(Refusal why);
+    // Whose turn it is by the terms, while no move has been played on the line.
+    void TurnFromTerms();
     void CountMove(bool pass);
     uint16_t AnswerTo(uint16_t query) const;
     void AskNext(Time now);
