@@ -206,6 +206,10 @@ void Match::StartFailed(const char* text, bool opening) {
 
 void Match::CloseLine() {
     Call(&LinkTable::closecom);
+    LineLetGo();
+}
+
+void Match::LineLetGo() {
     if (lineOpen_) lineLetGo_ = true;
     lineOpen_ = false;
 }
@@ -401,10 +405,7 @@ bool Match::EndIfFarEndGone() {
     SwitchTimer(false);
     // A far end that hung up has let go of the line: whatever comes next at it is a new cable. One
     // that fell silent may still hold it, and Start goes on on the same line.
-    if (lineOpen_ && std::string_view(cause) == FarEndHungUpCause) {
-        lineLetGo_ = true;
-        lineOpen_ = false;
-    }
+    if (std::string_view(cause) == FarEndHungUpCause) LineLetGo();
     game_.GameState = OpponentTurn;
     window_.SetStatus(OpponentGoneStatus);
     window_.RecordChanged(RecordEvent::Ended);

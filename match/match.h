@@ -186,6 +186,9 @@ private:
     void StartFailed(const char* text, bool opening = false);
     // Closes the port; a line that was open is let go of.
     void CloseLine();
+    // The line open since initcom is let go of (closed, or its far end hung up): the next Start
+    // waits for a fresh cable where the launcher lays one.
+    void LineLetGo();
     // Plays the local move; on a failed send takes it back and says so. True when sent.
     bool PlayAndSend(Point p);
     // The steps of a move that reached the board, the person's or the far end's, once it counts:
