@@ -137,6 +137,15 @@ private:
         if (window_->Game().GameState != qxj::OpponentTurn) throw std::runtime_error("no game");
         if (!peer_.Next(10000ms)) throw std::runtime_error("no nudge from the board");
         peer_.Send(peer_.Command(Command::NewGame, 0));
+        // White asks its questions first (handicap, board size, the position check); "unknown"
+        // to each, as a far end that keeps none of them.
+        for (;;) {
+            const auto p = peer_.Next(10000ms);
+            if (!p) throw std::runtime_error("the board fell silent");
+            if (p->command == Command::Ok) break;
+            if (p->command != Command::Query) throw std::runtime_error("the board did not ask its questions");
+            peer_.Send(peer_.Command(Command::Answer, 0));
+        }
         peer_.Send(peer_.Command(Command::Query, qxj::gmp::QueryColour));
         Expect(Command::Answer);
         peer_.Send(peer_.Ok());
