@@ -726,7 +726,7 @@ TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
 // rules), gets a game with White, the side to move, first; GNU Go's board is the board's after
 // more moves. The bridge runs in this process, as the record reader will give it the position.
 TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
-    using qxj::gtp::Stone;
+    using qxj::Stone;
     auto at = [](const char* v) { return *qxj::PointOfGtpVertex(v); };
     qxj::gtp::Position position;
     position.setup = {{at("D4"), qxj::Black}, {at("Q16"), qxj::White}, {at("Q4"), qxj::Black}};

@@ -54,8 +54,8 @@ TEST(PlayoutBoard, KeepsTheRulesOfTheGameMoveByMove) {
             for (int32_t x = 1; x <= BoardSize; ++x)
                 for (int32_t y = 1; y <= BoardSize; ++y)
                     ASSERT_EQ(board.At(B::Index(x, y)), game.Board[x][y]) << "seed " << seed << ", after " << Where(i, {x, y});
-            std::string what;
-            ASSERT_TRUE(board.CheckConsistency(&what)) << "seed " << seed << ", after move " << i << ": " << what;
+            const Status consistent = board.CheckConsistency();
+            ASSERT_TRUE(consistent.ok()) << "seed " << seed << ", after move " << i << ": " << consistent.error();
         }
         EXPECT_GT(captures, 30) << "seed " << seed;
         EXPECT_GT(koRefusals, 0) << "seed " << seed;
