@@ -13,6 +13,7 @@
 
 #include "form_fonts.h"
 #include "gotest.h"
+#include "number.h"
 
 namespace {
 
@@ -65,13 +66,12 @@ TermsArguments TermsFrom(int argc, char** argv) {
     static constexpr const char* badKomi = "qxjboard: --komi takes 0 or a half point from 0.5 to 9.5\n";
     TermsArguments terms;
     if (const auto text = OptionValue(argc, argv, "--handicap", badHandicap)) {
-        int32_t n = 0;
-        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
-        if (error != std::errc() || end != text->data() + text->size() || n < 2 || n > 9) {
+        const std::optional<int32_t> n = qxj::ParseInteger(*text, 2, 9);
+        if (!n) {
             std::fputs(badHandicap, stderr);
             std::exit(2);
         }
-        terms.handicap = n;
+        terms.handicap = *n;
     }
     if (const auto text = OptionValue(argc, argv, "--komi", badKomi)) {
         double k = -1.0;

@@ -9,18 +9,13 @@
 #include "point.h"
 #include "position.h"
 #include "result.h"
+#include "stone.h"
 
 namespace qxj::gtp {
 
-struct Stone {
-    Point point;      // a pass is PassPoint (moves only)
-    int32_t colour = Black;
-    friend bool operator==(const Stone&, const Stone&) = default;
-};
-
 struct Position {
     std::vector<Stone> setup;  // placed as they are, before the moves
-    std::vector<Stone> moves;  // in the order played
+    std::vector<Stone> moves;  // in the order played; a pass is PassPoint
     std::optional<double> komi;
     int32_t toMove = Black;
     int32_t handicap = 1;      // what the game was started with, for the board that asks

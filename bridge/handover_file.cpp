@@ -13,8 +13,8 @@ Result<Position> PositionFromSgf(std::string_view text) {
     if (read->setupAfterMoves) return Fail("setup stones after the moves");
     const GameHistory& history = read->game.History;
     Position position;
-    for (const SetupStone& s : history.setup) position.setup.push_back({s.point, s.colour});
-    for (const PlayedMove& m : history.moves) position.moves.push_back({m.point, m.colour});
+    position.setup = history.setup;
+    position.moves = history.moves;
     position.komi = history.komi;
     position.toMove = SideToMove(history);
     position.handicap = std::max(1, history.handicap);

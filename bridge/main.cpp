@@ -3,10 +3,12 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "bridge.h"
 #include "engine.h"
 #include "handover_file.h"
+#include "number.h"
 #include "serial_line.h"
 
 namespace {
@@ -69,11 +72,12 @@ Exit status: 0 after the game or a stop (INT, TERM, HUP), 1 after a fault, 2 for
     std::exit(2);
 }
 
-bool ParseNumber(const char* text, long low, long high, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0 && out >= low && out <= high;
+// A number in low..high, where blanks and a plus sign may come before the digits, as the C library
+// reads numbers.
+std::optional<int32_t> ParseNumber(std::string_view text, int32_t low, int32_t high) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && std::isdigit(static_cast<unsigned char>(text[1]))) text.remove_prefix(1);
+    return qxj::ParseInteger(text, low, high);
 }
 
 }  // namespace
@@ -104,17 +108,20 @@ int main(int argc, char** argv) {
             haveEngine = true;
         } else if (arg == "--time") {
             const std::string t = value();
-            long m, b, s;
             char extra;
             char mb[32], bb[32], sb[32];
-            if (std::sscanf(t.c_str(), "%31s %31s %31s %c", mb, bb, sb, &extra) != 3 ||
-                !ParseNumber(mb, 0, 1000000, m) || !ParseNumber(bb, 0, 1000000, b) || !ParseNumber(sb, 0, 1000, s))
-                BadCommandLine("--time takes three numbers: \"MAIN BYOYOMI STONES\"");
-            options.time = std::to_string(m) + " " + std::to_string(b) + " " + std::to_string(s);
+            std::optional<int32_t> m, b, s;
+            if (std::sscanf(t.c_str(), "%31s %31s %31s %c", mb, bb, sb, &extra) == 3) {
+                m = ParseNumber(mb, 0, 1000000);
+                b = ParseNumber(bb, 0, 1000000);
+                s = ParseNumber(sb, 0, 1000);
+            }
+            if (!m || !b || !s) BadCommandLine("--time takes three numbers: \"MAIN BYOYOMI STONES\"");
+            options.time = std::to_string(*m) + " " + std::to_string(*b) + " " + std::to_string(*s);
         } else if (arg == "--level") {
-            long level;
-            if (!ParseNumber(value(), 0, 99, level)) BadCommandLine("--level takes a number from 0 to 99");
-            options.level = static_cast<int>(level);
+            const auto level = ParseNumber(value(), 0, 99);
+            if (!level) BadCommandLine("--level takes a number from 0 to 99");
+            options.level = *level;
         } else if (arg == "--komi") {
             const char* text = value();
             char* end = nullptr;
@@ -123,9 +130,9 @@ int main(int argc, char** argv) {
                 BadCommandLine("--komi takes a multiple of 0.5 from -100 to 100");
             options.komi = komi;
         } else if (arg == "--handicap") {
-            long stones;
-            if (!ParseNumber(value(), 1, 9, stones)) BadCommandLine("--handicap takes a number of stones, 1 to 9");
-            options.handicap = static_cast<int32_t>(stones);
+            const auto stones = ParseNumber(value(), 1, 9);
+            if (!stones) BadCommandLine("--handicap takes a number of stones, 1 to 9");
+            options.handicap = *stones;
         } else if (arg == "--position") {
             const std::string path = value();
             auto position = qxj::gtp::LoadPosition(path);
@@ -134,9 +141,9 @@ int main(int argc, char** argv) {
                 BadCommandLine("--position: " + path + ": " + board.error());
             options.position = std::move(*position);
         } else if (arg == "--timeout") {
-            long seconds;
-            if (!ParseNumber(value(), 1, 86400, seconds)) BadCommandLine("--timeout takes seconds, 1 to 86400");
-            options.answerLimit = std::chrono::seconds(seconds);
+            const auto seconds = ParseNumber(value(), 1, 86400);
+            if (!seconds) BadCommandLine("--timeout takes seconds, 1 to 86400");
+            options.answerLimit = std::chrono::seconds(*seconds);
         } else if (arg.starts_with("-") && arg != "-") {
             BadCommandLine("unknown option " + std::string(arg));
         } else if (device.empty()) {

@@ -129,9 +129,7 @@ double DefaultKomiOf(int32_t handicap) { return handicap >= 2 ? HandicapKomi : D
 std::vector<SetupStone> HandicapStones(int32_t handicap) {
     std::vector<SetupStone> stones;
     for (const Point p : FixedHandicap(handicap)) stones.push_back({p, Black});
-    std::sort(stones.begin(), stones.end(), [](const SetupStone& a, const SetupStone& b) {
-        return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
-    });
+    std::sort(stones.begin(), stones.end(), ColumnOrder{});
     return stones;
 }
 
@@ -151,9 +149,7 @@ bool IsContinued(const GameHistory& history) {
     if (!history.moves.empty()) return true;
     if (history.firstToMove != 0 && history.firstToMove != DefaultFirstToMove(history.handicap)) return true;
     std::vector<SetupStone> setup = history.setup;
-    std::sort(setup.begin(), setup.end(), [](const SetupStone& a, const SetupStone& b) {
-        return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
-    });
+    std::sort(setup.begin(), setup.end(), ColumnOrder{});
     return setup != HandicapStones(history.handicap);
 }
 
@@ -290,7 +286,7 @@ void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo) {
     game.History.firstToMove = undo.firstToMove;
     game.MovesPlayed = undo.movesPlayed;
     game.PassCount = undo.passCount;
-    std::sort(changed.begin(), changed.end(), [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::sort(changed.begin(), changed.end(), ColumnOrder{});
     for (const Point q : changed) view.DrawPoint(q.x, q.y);
     // The move took the marker off the stone before it; a pass had none.
     if (undo.previous && !undo.previous->IsPass()) view.DrawLastMove(undo.previous->x, undo.previous->y);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "point.h"
+#include "stone.h"
 
 namespace qxj {
 
@@ -28,18 +29,9 @@ inline std::string KomiText(double komi) {
 }
 
 // A stone on the board before the first move: a handicap stone or a record's AB or AW.
-struct SetupStone {
-    Point point;
-    int32_t colour = 0;
-    friend bool operator==(const SetupStone&, const SetupStone&) = default;
-};
-
-// One move or pass as it was played.
-struct PlayedMove {
-    Point point;  // the pass point for a pass
-    int32_t colour = 0;
-    friend bool operator==(const PlayedMove&, const PlayedMove&) = default;
-};
+using SetupStone = Stone;
+// One move or pass as it was played: the pass point for a pass.
+using PlayedMove = Stone;
 
 struct GameHistory {
     std::vector<SetupStone> setup;   // column by column, each point once

@@ -48,9 +48,7 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
     const bool player = moves.empty() && FirstToMove(history) != DefaultFirstToMove(history.handicap);
     if (!history.setup.empty() || player) {
         std::vector<SetupStone> setup = history.setup;
-        std::sort(setup.begin(), setup.end(), [](const SetupStone& a, const SetupStone& b) {
-            return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
-        });
+        std::sort(setup.begin(), setup.end(), ColumnOrder{});
         for (const int32_t colour : {Black, White}) {
             bool named = false;
             for (const SetupStone& stone : setup) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coords.h"
+#include "number.h"
 #include "sgf.h"
 
 namespace qxj {
@@ -161,11 +162,9 @@ private:
         const char* end = begin + value.size();
         while (begin < end && IsSpace(*begin)) ++begin;
         while (end > begin && IsSpace(end[-1])) --end;
-        int32_t handicap = -1;
-        const auto [stop, error] = std::from_chars(begin, end, handicap);
-        if (error != std::errc() || stop != end || handicap < 0 || handicap > 9)
-            return Fail("handicap " + Quoted(value) + " is not a number from 0 to 9");
-        out_.game.History.handicap = handicap;
+        const std::optional<int32_t> handicap = ParseInteger(std::string_view(begin, end - begin), 0, 9);
+        if (!handicap) return Fail("handicap " + Quoted(value) + " is not a number from 0 to 9");
+        out_.game.History.handicap = *handicap;
         return {};
     }
 

@@ -25,7 +25,7 @@ void BM_ReplayRandomGames(benchmark::State& state) {
         for (const auto& g : games) {
             qxj::ResetGame(game);
             for (const auto& m : g) {
-                const bool ok = qxj::PlayMove(game, view, m.x, m.y, m.colour);
+                const bool ok = qxj::PlayMove(game, view, m.point.x, m.point.y, m.colour);
                 benchmark::DoNotOptimize(ok);
                 ++game.MovesPlayed;
             }

@@ -73,7 +73,7 @@ protected:
     static std::vector<Point> WhiteMoves() {
         std::vector<Point> moves;
         for (const Move& m : SettledGame())
-            if (m.colour == White) moves.push_back(m.point());
+            if (m.colour == White) moves.push_back(m.point);
         return moves;
     }
 
@@ -83,10 +83,10 @@ protected:
         for (const Move& m : SettledGame()) {
             if (m.colour != Black) continue;
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000))
-                << "no reply before Black's " << m.x << "," << m.y;
+                << "no reply before Black's " << m.point.x << "," << m.point.y;
             EXPECT_EQ(w->ShownCount(), nullptr) << "a count during the game";
-            if (m.IsPass()) w.Click(w.Centre(w->PassBtn));
-            else w.ClickPoint(m.x, m.y);
+            if (m.point.IsPass()) w.Click(w.Centre(w->PassBtn));
+            else w.ClickPoint(m.point.x, m.point.y);
         }
         ASSERT_TRUE(w.Over(hand.dialogsAnswered, dialogsBefore));
     }
@@ -294,9 +294,9 @@ TEST(CountOnAPair, BothBoardsShowTheSameCount) {
     for (const Move& m : SettledGame()) {
         const Window& mover = m.colour == Black ? black : white;
         ASSERT_TRUE(QTest::qWaitFor([&] { return mover.game().GameState == MyTurn; }, 10000))
-            << "no turn for " << m.x << "," << m.y;
-        if (m.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
-        else mover.ClickPoint(m.x, m.y);
+            << "no turn for " << m.point.x << "," << m.point.y;
+        if (m.point.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
+        else mover.ClickPoint(m.point.x, m.point.y);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return white->ShownCount() && black->ShownCount(); }, 10000));
     for (const Window* w : {&white, &black}) {

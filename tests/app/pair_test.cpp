@@ -31,9 +31,9 @@ TEST(PairNextGame, StartOnWhiteThenOnBlackAfterTheEndBeginsTheNextGame) {
         for (const Move& m : SettledGame()) {
             const Window& mover = m.colour == Black ? black : white;
             ASSERT_TRUE(QTest::qWaitFor([&] { return mover.game().GameState == MyTurn; }, 10000))
-                << "no turn for " << m.x << "," << m.y << "; " << hand.Texts().join("; ").toStdString();
-            if (m.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
-            else mover.ClickPoint(m.x, m.y);
+                << "no turn for " << m.point.x << "," << m.point.y << "; " << hand.Texts().join("; ").toStdString();
+            if (m.point.IsPass()) mover.Click(mover.Centre(mover->PassBtn));
+            else mover.ClickPoint(m.point.x, m.point.y);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return white->ShownCount() && black->ShownCount(); }, 10000));
         EXPECT_EQ(hand.Texts(), QStringList(2 * game, QStringLiteral("2 Passes!! Game Over!!")));

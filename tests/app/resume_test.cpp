@@ -133,7 +133,7 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
 TEST_F(ResumeWindow, AGameEndedByTwoPassesOpensOnItsCountAndStartBeginsTheNextGame) {
     GameData settled;
     NullObserver none;
-    for (const Move& m : SettledGame()) ASSERT_TRUE(AcceptMove(settled, none, m.point(), m.colour));
+    for (const Move& m : SettledGame()) ASSERT_TRUE(AcceptMove(settled, none, m.point, m.colour));
     const fs::path file = fs::path(files.path) / "settled.sgf";
     Write(file, SgfText(settled, "B", "W"));
 

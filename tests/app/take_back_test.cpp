@@ -264,7 +264,7 @@ TEST(TermsOnWindow, TheChosenKomiCountsAndIsWritten) {
     Ports ports;
     std::vector<Point> whites;
     for (const Move& m : SettledGame())
-        if (m.colour == White) whites.push_back(m.point());
+        if (m.colour == White) whites.push_back(m.point);
     FarEnd end({.script = whites});
     ports.Plug(end);
     Window w;
@@ -276,8 +276,8 @@ TEST(TermsOnWindow, TheChosenKomiCountsAndIsWritten) {
     for (const Move& m : SettledGame()) {
         if (m.colour != Black) continue;
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000));
-        if (m.IsPass()) w.Click(w.Centre(w->PassBtn));
-        else w.ClickPoint(m.x, m.y);
+        if (m.point.IsPass()) w.Click(w.Centre(w->PassBtn));
+        else w.ClickPoint(m.point.x, m.point.y);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->ShownCount() != nullptr; }, 10000));
     EXPECT_EQ(Status(w), "B 169+1  W 152+0+6.5  B+11.5");

@@ -555,6 +555,16 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         {"--engine gnugo /nonexistent/device", 1, "/nonexistent/device"},
         {"--komi 6.3 --engine gnugo " + pty.path, 2, "--komi takes a multiple of 0.5"},
         {"--handicap 10 --engine gnugo " + pty.path, 2, "--handicap takes a number of stones, 1 to 9"},
+        {"--level 100 --engine gnugo " + pty.path, 2, "--level takes a number from 0 to 99"},
+        {"--level 5x --engine gnugo " + pty.path, 2, "--level takes a number from 0 to 99"},
+        {"--level +-0 --engine gnugo " + pty.path, 2, "--level takes a number from 0 to 99"},
+        {"--level '' --engine gnugo " + pty.path, 2, "--level takes a number from 0 to 99"},
+        {"--time '10 5' --engine gnugo " + pty.path, 2, "--time takes three numbers"},
+        {"--time '10 5 1001' --engine gnugo " + pty.path, 2, "--time takes three numbers"},
+        {"--timeout 0 --engine gnugo " + pty.path, 2, "--timeout takes seconds, 1 to 86400"},
+        // Numbers with blanks or a plus sign before them pass: the mistake found is the colour's.
+        {"--level ' +5' --time '0 -0 +7' --timeout 86400 --handicap ' 9' --colour red --engine gnugo " + pty.path, 2,
+         "--colour takes black, white or auto"},
         {"--position /nonexistent/game.sgf --engine gnugo " + pty.path, 2, "--position: cannot read /nonexistent/game.sgf"},
         {"--position " + dir.path + "/bad.sgf --engine gnugo " + pty.path, 2, "--position: " + dir.path + "/bad.sgf"},
     };
@@ -726,7 +736,7 @@ TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
 // rules), gets a game with White, the side to move, first; GNU Go's board is the board's after
 // more moves. The bridge runs in this process, as the record reader will give it the position.
 TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
-    using qxj::gtp::Stone;
+    using qxj::Stone;
     auto at = [](const char* v) { return *qxj::PointOfGtpVertex(v); };
     qxj::gtp::Position position;
     position.setup = {{at("D4"), qxj::Black}, {at("Q16"), qxj::White}, {at("Q4"), qxj::Black}};

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using qxj::Point;
 using qxj::gtp::Options;
 using qxj::gtp::Position;
-using qxj::gtp::Stone;
+using qxj::Stone;
 
 Point At(const char* vertex) { return *qxj::PointOfGtpVertex(vertex); }
 

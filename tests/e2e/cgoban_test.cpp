@@ -127,8 +127,8 @@ public:
         ASSERT_EQ(count % 2, 0) << "after an odd count CGoban waits for our move and sends nothing";
         for (int n = 0; n < count; ++n) {
             const Move last = played.back();
-            ASSERT_FALSE(last.IsPass()) << "a step back over a pass shows nothing to wait for";
-            ASSERT_TRUE(cgoban.StepBack([&] { return cgoban.StoneAt(last.point()) == Empty; }))
+            ASSERT_FALSE(last.point.IsPass()) << "a step back over a pass shows nothing to wait for";
+            ASSERT_TRUE(cgoban.StepBack([&] { return cgoban.StoneAt(last.point) == Empty; }))
                 << Report("back CGoban did not step back");
             played.pop_back();
         }
@@ -154,7 +154,7 @@ public:
         GameData g;
         BeginGame(g, GameHistory{});
         NullObserver none;
-        for (const Move& m : played) AcceptMove(g, none, m.point(), m.colour);
+        for (const Move& m : played) AcceptMove(g, none, m.point, m.colour);
         return g;
     }
 
@@ -320,7 +320,7 @@ TEST(CGobanAgainstTheBridge, FourMovesSteppedBackAreUndoneByTheEngine) {
     EXPECT_EQ(EngineRecord(record, played.size()), played) << bridge.Said();
     ASSERT_TRUE(cgoban.Save()) << report("no-save");
     std::vector<Point> theirs;
-    for (const Move& m : SgfMainLine(cgoban.Record())) theirs.push_back(m.point());
+    for (const Move& m : SgfMainLine(cgoban.Record())) theirs.push_back(m.point);
     EXPECT_EQ(theirs, played) << ReadFile(cgoban.Record());
     EXPECT_EQ(bridge.Said().find("refused"), std::string::npos) << bridge.Said();
 }

@@ -85,7 +85,7 @@ TEST(History, ColoursSideToMoveAndPassesFromTheHistory) {
         GameData game;
         BeginGame(game, c.start);
         NullObserver view;
-        for (const Move& m : c.moves) ASSERT_TRUE(AcceptMove(game, view, m.point(), m.colour)) << m.x << "," << m.y;
+        for (const Move& m : c.moves) ASSERT_TRUE(AcceptMove(game, view, m.point, m.colour)) << m.point.x << "," << m.point.y;
         EXPECT_EQ(Diagram(game, 4, 3), c.corner);
         std::vector<int32_t> colours;
         for (const RecordedMove& m : RecordedMoves(game)) colours.push_back(m.colour);

@@ -36,17 +36,17 @@ TEST(GnuGoOracle, RandomGamesEndInTheSamePositionAndRefusalsAgree) {
             for (; nextRefused < g.refused.size() && g.refused[nextRefused].before == i; ++nextRefused) {
                 const Move& r = g.refused[nextRefused].move;
                 const std::string legal =
-                    gnugo.Ask(std::string("is_legal ") + Name(r.colour) + " " + GtpVertex(r.point()));
+                    gnugo.Ask(std::string("is_legal ") + Name(r.colour) + " " + GtpVertex(r.point));
                 ASSERT_EQ(legal, "0") << "GNU Go would allow " << Name(r.colour) << " "
-                                      << GtpVertex(r.point()) << " before move " << i + 1;
+                                      << GtpVertex(r.point) << " before move " << i + 1;
                 ++totalRefused;
                 koRefusals += g.refused[nextRefused].atLatestCapture;
             }
             if (i == g.played.size()) break;
             const Move& m = g.played[i];
             std::string answer;
-            ASSERT_TRUE(gnugo.Send(std::string("play ") + Name(m.colour) + " " + GtpVertex(m.point()), &answer))
-                << "GNU Go refuses move " << i + 1 << ": " << Name(m.colour) << " " << GtpVertex(m.point())
+            ASSERT_TRUE(gnugo.Send(std::string("play ") + Name(m.colour) + " " + GtpVertex(m.point), &answer))
+                << "GNU Go refuses move " << i + 1 << ": " << Name(m.colour) << " " << GtpVertex(m.point)
                 << " (" << answer << ")";
         }
         totalMoves += static_cast<int>(g.played.size());

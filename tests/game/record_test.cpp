@@ -48,8 +48,8 @@ TEST(MoveRecord, InvariantsHoldThroughLongRandomGames) {
             ASSERT_EQ(k % 2, moveNumber % 2) << "the -1 of move " << moveNumber << " stands at " << k;
             const Move& m = g.played[moveNumber - 1];
             ASSERT_EQ(m.colour, k % 2 == 1 ? Black : White);
-            ASSERT_EQ(game.MoveRecord[k - 2], m.x);
-            ASSERT_EQ(game.MoveRecord[k - 1], m.y);
+            ASSERT_EQ(game.MoveRecord[k - 2], m.point.x);
+            ASSERT_EQ(game.MoveRecord[k - 1], m.point.y);
         }
         // Entries that are neither a move's x, y nor its -1 are capture points, two per group.
         groups = (game.RecordLength - 3 * ends) / 2;

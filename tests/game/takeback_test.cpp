@@ -60,7 +60,7 @@ GameData Prepared(const TakeBackCase& c) {
     GameData game;
     SetPosition(game, c.position);
     NullObserver quiet;
-    for (const Move& m : c.before) EXPECT_TRUE(Play(game, quiet, m.x, m.y, m.colour)) << m.x << "," << m.y;
+    for (const Move& m : c.before) EXPECT_TRUE(Play(game, quiet, m.point.x, m.point.y, m.colour)) << m.point.x << "," << m.point.y;
     if (c.tightRecord) game.MoveRecord.resize(static_cast<size_t>(game.RecordLength) + 2);
     for (size_t i = static_cast<size_t>(game.RecordLength) + 1; i < game.MoveRecord.size() && i < 60; ++i)
         game.MoveRecord[i] = 77;
@@ -82,7 +82,7 @@ TEST_P(TakeBackMove, LeavesTheGameThatNeverHadIt) {
 
     NullObserver quiet;
     MoveUndo undo;
-    ASSERT_TRUE(PlayMove(game, quiet, c.move.point(), c.move.colour, &undo));
+    ASSERT_TRUE(PlayMove(game, quiet, c.move.point, c.move.colour, &undo));
     if (c.tightRecord) {
         ASSERT_GT(game.MoveRecord.size(), never.MoveRecord.size());
     }
@@ -94,8 +94,8 @@ TEST_P(TakeBackMove, LeavesTheGameThatNeverHadIt) {
 
     // The game goes on as the one that never had the move would: the same answer, the same game.
     NullObserver quietToo;
-    EXPECT_EQ(Play(game, quiet, c.then.x, c.then.y, c.then.colour), c.thenAccepted);
-    EXPECT_EQ(Play(never, quietToo, c.then.x, c.then.y, c.then.colour), c.thenAccepted);
+    EXPECT_EQ(Play(game, quiet, c.then.point.x, c.then.point.y, c.then.colour), c.thenAccepted);
+    EXPECT_EQ(Play(never, quietToo, c.then.point.x, c.then.point.y, c.then.colour), c.thenAccepted);
     ExpectSameGame(game, never);
 }
 

@@ -359,7 +359,7 @@ public:
             const std::vector<Move> kept = Kept();
             EXPECT_EQ(kept[played - 2], (Move{x, y, Black}));
             for (size_t i = played - 2; i < played; ++i) {
-                ASSERT_TRUE(PlayMove(game, none, kept[i].x, kept[i].y, kept[i].colour));
+                ASSERT_TRUE(PlayMove(game, none, kept[i].point.x, kept[i].point.y, kept[i].colour));
                 ++game.MovesPlayed;
             }
         }

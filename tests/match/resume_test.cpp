@@ -17,7 +17,7 @@ void Load(Rig& rig, const GameHistory& start, const std::vector<Move>& moves) {
     GameData read;
     BeginGame(read, start);
     NullObserver none;
-    for (const Move& m : moves) ASSERT_TRUE(AcceptMove(read, none, m.point(), m.colour));
+    for (const Move& m : moves) ASSERT_TRUE(AcceptMove(read, none, m.point, m.colour));
     const int32_t colour = rig.game.MyColor;
     rig.game = read;
     rig.game.ComPort = 1;

@@ -47,7 +47,7 @@ std::string SettledRecord(size_t moves = SettledGame().size()) {
     ResetGame(game);
     NullObserver none;
     const auto all = SettledGame();
-    for (size_t i = 0; i < moves && i < all.size(); ++i) EXPECT_TRUE(Play(game, none, all[i].x, all[i].y, all[i].colour));
+    for (size_t i = 0; i < moves && i < all.size(); ++i) EXPECT_TRUE(Play(game, none, all[i].point.x, all[i].point.y, all[i].colour));
     return SgfText(game, "BName", "WName");
 }
 

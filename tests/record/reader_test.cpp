@@ -39,7 +39,7 @@ struct WrittenGame {
     Names names;
 };
 
-std::string Letters(const Move& m) { return SgfLetters(m.point()); }
+std::string Letters(const Move& m) { return SgfLetters(m.point); }
 
 bool IsAscii(const std::string& s) {
     for (unsigned char c : s)
@@ -100,7 +100,7 @@ TEST_F(SgfReaders, GnuGoReplaysTheSameGame) {
         // move_history lists the latest move first, and past about 450 moves only the latest ones.
         std::vector<std::string> expected;
         for (auto it = g->moves.played.rbegin(); it != g->moves.played.rend(); ++it)
-            expected.push_back(std::string(it->colour == Black ? "black " : "white ") + Upper(GtpVertex(it->point())));
+            expected.push_back(std::string(it->colour == Black ? "black " : "white ") + Upper(GtpVertex(it->point)));
         const auto history = Words(gnugo.Ask("move_history"), '\n');
         EXPECT_GE(history.size(), std::min<size_t>(expected.size(), 400));
         if (history.size() < expected.size()) expected.resize(history.size());

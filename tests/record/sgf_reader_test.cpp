@@ -45,7 +45,7 @@ TEST(SgfReader, TheSettledGameReadsBackWithItsCapture) {
     GameData game;
     ResetGame(game);
     NullObserver none;
-    for (const Move& m : SettledGame()) ASSERT_TRUE(Play(game, none, m.x, m.y, m.colour));
+    for (const Move& m : SettledGame()) ASSERT_TRUE(Play(game, none, m.point.x, m.point.y, m.colour));
     const auto read = ReadSgfGame(SgfText(game, "B", "W"));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->game.Board, game.Board);

@@ -38,7 +38,7 @@ GameData Played(const std::vector<Move>& moves) {
     GameData game;
     ResetGame(game);
     NullObserver view;
-    for (const Move& m : moves) EXPECT_TRUE(Play(game, view, m.x, m.y, m.colour)) << m.x << "," << m.y;
+    for (const Move& m : moves) EXPECT_TRUE(Play(game, view, m.point.x, m.point.y, m.colour)) << m.point.x << "," << m.point.y;
     return game;
 }
 
@@ -104,7 +104,7 @@ TEST(SgfText, ColoursFollowTheRecordThroughCapturesAndPasses) {
         for (size_t i = 0; i < g.played.size(); ++i) {
             const Move& m = g.played[i];
             const std::string expected = std::string(";") + (m.colour == Black ? "B" : "W") + "[" +
-                                         SgfLetters(m.point()) + "]";
+                                         SgfLetters(m.point) + "]";
             ASSERT_EQ(lines[i + 3], expected) << "move " << i + 1;
         }
         EXPECT_EQ(lines.back(), ")");
@@ -174,7 +174,7 @@ GameData Begun(const GameHistory& start, const std::vector<Move>& moves) {
     GameData game;
     BeginGame(game, start);
     NullObserver view;
-    for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, view, m.point(), m.colour)) << m.x << "," << m.y;
+    for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, view, m.point, m.colour)) << m.point.x << "," << m.point.y;
     return game;
 }
 
@@ -205,7 +205,7 @@ TEST(SgfText, OurFilesReadBackAndWriteAgainByteForByte) {
         // The same moves after a handicap, White first: colours against the record's parity.
         GameData handicap = Begun(Handicap2, {});
         for (const Move& m : RecordMoves(game))
-            if (!m.IsPass() && handicap.Board[m.x][m.y] == Empty) AcceptMove(handicap, view, m.point(), Opponent(m.colour));
+            if (!m.point.IsPass() && handicap.Board[m.point.x][m.point.y] == Empty) AcceptMove(handicap, view, m.point, Opponent(m.colour));
         games.push_back({handicap, {"", ""}});
     }
     for (size_t i = 0; i < games.size(); ++i) {

@@ -35,7 +35,7 @@ std::string RecordText(const std::vector<Move>& moves) {
     ResetGame(game);
     NullObserver none;
     for (const Move& m : moves)
-        if (PlayMove(game, none, m.x, m.y, m.colour)) ++game.MovesPlayed;
+        if (PlayMove(game, none, m.point.x, m.point.y, m.colour)) ++game.MovesPlayed;
     return SgfText(game, "BName", "WName");
 }
 

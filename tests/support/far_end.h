@@ -209,9 +209,9 @@ private:
         NullObserver none;
         passesInRow_ = 0;
         for (const Move& m : moves_) {
-            PlayMove(board_, none, m.x, m.y, m.colour);
+            PlayMove(board_, none, m.point.x, m.point.y, m.colour);
             ++board_.MovesPlayed;
-            passesInRow_ = (m.x == 0 && m.y == 0) ? passesInRow_ + 1 : 0;
+            passesInRow_ = (m.point.x == 0 && m.point.y == 0) ? passesInRow_ + 1 : 0;
         }
         if (count % 2) myTurn_ = !myTurn_;
     }

@@ -9,41 +9,42 @@
 #include "coords.h"
 #include "game.h"
 
+namespace qxj {
+
+// How a failed assertion shows a stone or a move: "B3,4".
+inline void PrintTo(const Stone& m, std::ostream* out) {
+    *out << (m.colour == Black ? "B" : m.colour == White ? "W" : "?") << m.point.x << "," << m.point.y;
+}
+
+}  // namespace qxj
+
 namespace qxj::test {
 
 // The board's own point: (x, y), (0, 0) a pass.
 using qxj::Point;
 
-struct Move {
-    int32_t x = 0, y = 0, colour = 0;
-    Point point() const { return {x, y}; }
-    bool IsPass() const { return point().IsPass(); }
-    friend bool operator==(const Move&, const Move&) = default;
-};
-
-inline void PrintTo(const Move& m, std::ostream* out) {
-    *out << (m.colour == Black ? "B" : m.colour == White ? "W" : "?") << m.x << "," << m.y;
-}
+// A move: the board's own Stone, its point the pass point for a pass.
+using Move = qxj::Stone;
 
 // Up to eight moves from `from`, for failure messages.
 inline std::string Describe(const std::vector<Move>& moves, size_t from = 0) {
     std::string text;
     for (size_t i = from; i < moves.size() && i < from + 8; ++i)
-        text += (moves[i].colour == Black ? " B" : " W") + std::to_string(moves[i].x) + "," + std::to_string(moves[i].y);
+        text += (moves[i].colour == Black ? " B" : " W") + std::to_string(moves[i].point.x) + "," + std::to_string(moves[i].point.y);
     return text;
 }
 
 // The points of `moves`, colours left out.
 inline std::vector<Point> Points(const std::vector<Move>& moves) {
     std::vector<Point> points;
-    for (const Move& m : moves) points.push_back(m.point());
+    for (const Move& m : moves) points.push_back(m.point);
     return points;
 }
 
 // The moves and passes of the record in order, each with its colour.
 inline std::vector<Move> RecordMoves(const GameData& game) {
     std::vector<Move> moves;
-    for (const RecordedMove& m : RecordedMoves(game)) moves.push_back({m.x, m.y, m.colour});
+    for (const RecordedMove& m : RecordedMoves(game)) moves.push_back({m.point(), m.colour});
     return moves;
 }
 

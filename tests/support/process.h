@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "number.h"
 #include "private_folders.h"
 
 namespace qxj::test {
@@ -192,7 +193,8 @@ inline std::vector<Process> Processes() {
     std::vector<Process> all;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::optional<int32_t> id = ParseInteger(pid);
+        if (!id || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         if (!std::getline(stat, line)) continue;
@@ -203,7 +205,7 @@ inline std::vector<Process> Processes() {
         char state;
         pid_t parent;
         rest >> state >> parent;
-        all.push_back({std::stoi(pid), parent, line.substr(open + 1, close - open - 1), state});
+        all.push_back({*id, parent, line.substr(open + 1, close - open - 1), state});
     }
     return all;
 }

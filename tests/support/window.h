@@ -206,7 +206,7 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
     NullObserver none;
     const std::vector<Move> moves = RecordMoves(game);
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (!PlayMove(replay, none, moves[i].x, moves[i].y, moves[i].colour))
+        if (!PlayMove(replay, none, moves[i].point.x, moves[i].point.y, moves[i].colour))
             return ::testing::AssertionFailure() << "move " << i + 1 << " of the record is refused on replay:"
                                                  << Describe(moves, i);
         ++replay.MovesPlayed;

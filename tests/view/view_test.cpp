@@ -166,7 +166,7 @@ TEST_F(BoardViewTest, PictureFollowsEveryMoveAndRepaintAgrees) {
         view_.DrawBoard();
         for (size_t n = 0; n < random.played.size(); ++n) {
             const test::Move& m = random.played[n];
-            ASSERT_TRUE(test::Play(game_, view_, m.x, m.y, m.colour));
+            ASSERT_TRUE(test::Play(game_, view_, m.point.x, m.point.y, m.colour));
             ASSERT_EQ(FirstDifference(view_.Picture(), StatePicture(game_)), "") << "after move " << n;
         }
         EXPECT_EQ(FirstDifference(Repainted(), StatePicture(game_)), "");

@@ -166,7 +166,7 @@ void PlayOutFrom(PlayoutBoard& board, int32_t colour, int32_t last, bool after, 
     }
     // Once a playout, not once a move, so that debug builds still count in reasonable time; the
     // tests check every move.
-    assert(board.CheckConsistency());
+    assert(board.CheckConsistency().ok());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "result.h"
 #include "score.h"
 
 namespace qxj {
@@ -57,7 +58,7 @@ public:
     // Whether every record the board keeps (chains, their pseudo-liberties, the shapes around each
     // point, the list of empty points) is what the stones on it make; what is wrong, if not.
     // Debug builds ask it after each playout; the tests after every move.
-    bool CheckConsistency(std::string* what = nullptr) const;
+    Status CheckConsistency() const;
 
     static constexpr int32_t Neighbour[4] = {Stride, -Stride, 1, -1};
     // The eight points around a point, row by row, as the shape codes hold them.

@@ -123,7 +123,7 @@ TEST(Estimate, ASettledPositionIsEstimatedAsItIsCountedAndAnInvaderInsideIsDead)
     NullObserver none;
     auto moves = SettledGame();
     moves.resize(moves.size() - 2);  // without the two passes
-    for (const Move& m : moves) ASSERT_TRUE(Play(game, none, m.x, m.y, m.colour));
+    for (const Move& m : moves) ASSERT_TRUE(Play(game, none, m.point.x, m.point.y, m.colour));
     const Estimate settled = EstimateGame(game);
     EXPECT_EQ(settled.count.territory[Black], SettledCount::blackTerritory);
     EXPECT_EQ(settled.count.territory[White], SettledCount::whiteTerritory);
@@ -135,7 +135,7 @@ TEST(Estimate, ASettledPositionIsEstimatedAsItIsCountedAndAnInvaderInsideIsDead)
                                            {1, 5, Black}, {0, 0, White}, {2, 5, Black}, {0, 0, White},
                                            {3, 5, Black}, {0, 0, White}, {4, 5, Black}, {0, 0, White},
                                            {5, 5, Black}, {2, 2, White}})
-        ASSERT_TRUE(Play(game, none, m.x, m.y, m.colour));
+        ASSERT_TRUE(Play(game, none, m.point.x, m.point.y, m.colour));
     const Estimate invaded = EstimateGame(game);
     const auto diagram = EstimateDiagram(game, invaded);
     EXPECT_TRUE(invaded.dead[2][2]) << ::testing::PrintToString(diagram);

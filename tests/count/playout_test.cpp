@@ -46,16 +46,16 @@ TEST(PlayoutBoard, KeepsTheRulesOfTheGameMoveByMove) {
                     koRefusals += !rules && game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};
                 }
             const int32_t before = game.Hama[Black] + game.Hama[White];
-            ASSERT_TRUE(PlayMove(game, none, move.x, move.y, move.colour));
+            ASSERT_TRUE(PlayMove(game, none, move.point.x, move.point.y, move.colour));
             ++game.MovesPlayed;
             captures += game.Hama[Black] + game.Hama[White] - before;
-            if (move.x == 0) board.Pass();
-            else board.Play(B::Index(move.x, move.y), move.colour);
+            if (move.point.x == 0) board.Pass();
+            else board.Play(B::Index(move.point.x, move.point.y), move.colour);
             for (int32_t x = 1; x <= BoardSize; ++x)
                 for (int32_t y = 1; y <= BoardSize; ++y)
                     ASSERT_EQ(board.At(B::Index(x, y)), game.Board[x][y]) << "seed " << seed << ", after " << Where(i, {x, y});
-            std::string what;
-            ASSERT_TRUE(board.CheckConsistency(&what)) << "seed " << seed << ", after move " << i << ": " << what;
+            const Status consistent = board.CheckConsistency();
+            ASSERT_TRUE(consistent.ok()) << "seed " << seed << ", after move " << i << ": " << consistent.error();
         }
         EXPECT_GT(captures, 30) << "seed " << seed;
         EXPECT_GT(koRefusals, 0) << "seed " << seed;

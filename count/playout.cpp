@@ -22,7 +22,7 @@ PlayoutBoard::PlayoutBoard(const Cells& cells) {
         for (int32_t x = 1; x <= BoardSize; ++x)
             if (cells[x][y] == Black || cells[x][y] == White) Play(Index(x, y), cells[x][y]);
     ko_ = NoPoint;
-    assert(CheckConsistency());
+    assert(CheckConsistency().ok());
 }
 
 void PlayoutBoard::AddLiberty(int32_t h, int32_t p) {
@@ -171,10 +171,9 @@ void PlayoutBoard::Play(int32_t p, int32_t colour) {
     if (captured == 1 && size_[h] == 1 && InAtari(h)) ko_ = capturedAt;
 }
 
-bool PlayoutBoard::CheckConsistency(std::string* what) const {
+Status PlayoutBoard::CheckConsistency() const {
     const auto fail = [&](const char* problem, int32_t p) {
-        if (what) *what = std::string(problem) + " at " + std::to_string(p % Stride) + "," + std::to_string(p / Stride);
-        return false;
+        return Fail(std::string(problem) + " at " + std::to_string(p % Stride) + "," + std::to_string(p / Stride));
     };
     // Chains found afresh by walking the stones, against head_, next_ and size_.
     std::array<int32_t, Points> chainOf{};
@@ -216,7 +215,7 @@ bool PlayoutBoard::CheckConsistency(std::string* what) const {
     }
     if (empties != emptyCount_) return fail("empty count", NoPoint);
     if (ko_ != NoPoint && colour_[ko_] != Empty) return fail("ko on a stone", ko_);
-    return true;
+    return {};
 }
 
 
