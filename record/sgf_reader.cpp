@@ -18,12 +18,32 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 
 std::string Quoted(std::string_view value) { return SgfQuoted(value); }
 
+const char* const CutShort = "truncated: the file ends in the middle of the game";
+
+// Whether the game whose "(" is at byte `open` has its ")", values passed over whole.
+bool Closed(std::string_view text, size_t open) {
+    int64_t depth = 0;
+    for (size_t at = open; at < text.size(); ++at) {
+        if (text[at] == '(') {
+            ++depth;
+        } else if (text[at] == ')') {
+            if (--depth == 0) return true;
+        } else if (text[at] == '[') {
+            for (++at; at < text.size() && text[at] != ']'; ++at)
+                if (text[at] == '\\') ++at;
+            if (at >= text.size()) return false;
+        }
+    }
+    return false;
+}
+
 class Reader {
 public:
     Result<RecordedGame> Read(std::string_view text, size_t index) {
         ResetGame(out_.game);
         SgfCollection read;
-        const Status parsed = ParseSgfInto(text, index + 1, read);
+        SgfStop stop;
+        Status parsed = ParseSgfInto(text, index + 1, read, &stop);
         if (read.games.size() <= index) {
             if (!parsed) return Error{parsed.error()};
             return Fail("no game " + std::to_string(index + 1) + " in the file: it holds " +
@@ -39,6 +59,10 @@ public:
                 if (Status applied = Apply(property.id, values_); !applied) return Error{applied.error()};
             }
         }
+        // Past the main line only the brackets and parentheses count, as they always did: text out of
+        // place there ends the tree where it stands, and the game needs only its closing ")".
+        if (!parsed && stop.outOfPlace && stop.mainLineEnd != SIZE_MAX)
+            parsed = Closed(text, stop.game) ? Status() : Status(Fail(CutShort));
         if (!parsed) return Error{parsed.error()};
         TakeSetup();
         // Who moved first: the first move's colour, else PL; kept only where it is not the default.

@@ -19,7 +19,8 @@ std::string AtByte(size_t at) { return " at byte " + std::to_string(at + 1); }
 
 class Parser {
 public:
-    Parser(std::string_view text, size_t games, SgfCollection& out) : text_(text), games_(games), out_(out) {}
+    Parser(std::string_view text, size_t games, SgfCollection& out, SgfStop& stop)
+        : text_(text), games_(games), out_(out), stop_(stop) {}
 
     Status Parse() {
         if (text_.size() > SgfMaxBytes)
@@ -40,6 +41,12 @@ private:
         int32_t count;
     };
 
+    // Text that is no SGF where it stands, as against a limit crossed.
+    Error OutOfPlace(std::string message) {
+        stop_.outOfPlace = true;
+        return Error{std::move(message)};
+    }
+
     bool AtEnd() const { return at_ >= text_.size(); }
     void SkipSpace() {
         while (!AtEnd() && IsSpace(text_[at_])) ++at_;
@@ -49,6 +56,7 @@ private:
     bool FindGame() {
         for (size_t open = text_.find('(', at_); open != std::string_view::npos; open = text_.find('(', open + 1)) {
             at_ = open + 1;
+            stop_ = {open, SIZE_MAX, false};
             SkipSpace();
             if (!AtEnd() && text_[at_] == ';') return true;
         }
@@ -61,7 +69,7 @@ private:
         const size_t start = at_;
         for (; !AtEnd() && text_[at_] != ']'; ++at_)
             if (text_[at_] == '\\' && ++at_ == text_.size()) break;
-        if (AtEnd()) return Fail(CutShort);
+        if (AtEnd()) return OutOfPlace(CutShort);
         if (at_ - start > SgfMaxValueBytes)
             return Fail("a property value longer than " + std::to_string(SgfMaxValueBytes) + " bytes" + AtByte(start));
         if (value) value->assign(text_.substr(start, at_ - start));
@@ -77,7 +85,7 @@ private:
         bool after = false;            // past a variation's end: only more variations may come
         while (!open.empty()) {
             SkipSpace();
-            if (AtEnd()) return Fail(CutShort);
+            if (AtEnd()) return OutOfPlace(CutShort);
             const size_t here = at_;
             const char c = text_[at_++];
             if (c == '(') {
@@ -91,6 +99,7 @@ private:
                 }
                 after = false;
             } else if (c == ')') {
+                if (stop_.mainLineEnd == SIZE_MAX) stop_.mainLineEnd = here;
                 cursor = open.back().node;
                 if (--open.back().count == 0) open.pop_back();
                 after = true;
@@ -112,7 +121,7 @@ private:
                 --at_;
                 if (Status property = Property(game.nodes[static_cast<size_t>(cursor)]); !property) return property;
             } else {
-                return Fail("not an SGF game record: " + Quoted(std::string_view(&c, 1)) + AtByte(here));
+                return OutOfPlace("not an SGF game record: " + Quoted(std::string_view(&c, 1)) + AtByte(here));
             }
         }
         return {};
@@ -125,15 +134,15 @@ private:
         for (; !AtEnd() && IsLetter(text_[at_]); ++at_)
             if (std::isupper(static_cast<unsigned char>(text_[at_]))) property.id += text_[at_];
         if (property.id.empty())
-            return Fail("not an SGF game record: " + Quoted(text_.substr(start, at_ - start)) + AtByte(start));
+            return OutOfPlace("not an SGF game record: " + Quoted(text_.substr(start, at_ - start)) + AtByte(start));
         for (SkipSpace(); !AtEnd() && text_[at_] == '['; SkipSpace()) {
             if (++values_ > SgfMaxValues)
                 return Fail("more than " + std::to_string(SgfMaxValues) + " property values" + AtByte(at_));
             ++at_;
             if (Status value = Value(&property.values.emplace_back()); !value) return value;
         }
-        if (AtEnd()) return Fail(CutShort);
-        if (property.values.empty()) return Fail("property " + Quoted(property.id) + " without a value" + AtByte(at_));
+        if (AtEnd()) return OutOfPlace(CutShort);
+        if (property.values.empty()) return OutOfPlace("property " + Quoted(property.id) + " without a value" + AtByte(at_));
         node.properties.push_back(std::move(property));
         return {};
     }
@@ -141,6 +150,7 @@ private:
     std::string_view text_;
     size_t games_;
     SgfCollection& out_;
+    SgfStop& stop_;
     size_t at_ = 0;
     int32_t nodes_ = 0, values_ = 0;
 };
@@ -193,9 +203,10 @@ std::vector<SgfNodeId> SgfGame::MainLine() const {
     return line;
 }
 
-Status ParseSgfInto(std::string_view text, size_t games, SgfCollection& read) {
+Status ParseSgfInto(std::string_view text, size_t games, SgfCollection& read, SgfStop* stop) {
     read.games.clear();
-    return Parser(text, games, read).Parse();
+    SgfStop ignored;
+    return Parser(text, games, read, stop ? *stop : ignored).Parse();
 }
 
 Result<SgfCollection> ParseSgf(std::string_view text, size_t games) {

@@ -69,9 +69,18 @@ struct SgfCollection {
 // an identifier without capitals, text that ends inside a game, and past the limits above.
 Result<SgfCollection> ParseSgf(std::string_view text, size_t games = SIZE_MAX);
 
+// Where a parse stopped: the "(" of the last game it began (byte offset), its first ")" (SIZE_MAX
+// when the parse did not get there), and whether it failed at text out of place or cut short (not
+// at a limit).
+struct SgfStop {
+    size_t game = 0;
+    size_t mainLineEnd = SIZE_MAX;
+    bool outOfPlace = false;
+};
+
 // As ParseSgf, with what was read before a failure left in `read`: every complete property of
-// every node before the byte at fault.
-Status ParseSgfInto(std::string_view text, size_t games, SgfCollection& read);
+// every node before the byte at fault; and, in `stop`, where it stopped.
+Status ParseSgfInto(std::string_view text, size_t games, SgfCollection& read, SgfStop* stop = nullptr);
 
 // The text of a game: "(", then each node on its own line (";" and its properties; a line break
 // before a property of another kind than the one before it: the players' names, the setup, and
