@@ -155,20 +155,11 @@ private:
     int32_t nodes_ = 0, values_ = 0;
 };
 
-// The kinds of property that begin a line of their own in a node.
-int Kind(std::string_view id) {
-    static constexpr std::string_view Players[] = {"PB", "PW", "BR", "WR", "BT", "WT"};
-    static constexpr std::string_view Setup[] = {"AB", "AW", "AE", "PL"};
-    if (std::find(std::begin(Players), std::end(Players), id) != std::end(Players)) return 1;
-    if (std::find(std::begin(Setup), std::end(Setup), id) != std::end(Setup)) return 2;
-    return 0;
-}
-
 void WriteNode(const SgfNode& node, std::string& text) {
     text += ';';
     for (size_t i = 0; i < node.properties.size(); ++i) {
         const SgfProperty& property = node.properties[i];
-        if (i > 0 && Kind(property.id) != Kind(node.properties[i - 1].id)) text += Eol;
+        if (i > 0 && SgfPropertyKind(property.id) != SgfPropertyKind(node.properties[i - 1].id)) text += Eol;
         text += property.id;
         for (const std::string& value : property.values) text.append("[").append(value).append("]");
     }
@@ -176,6 +167,14 @@ void WriteNode(const SgfNode& node, std::string& text) {
 }
 
 }  // namespace
+
+int SgfPropertyKind(std::string_view id) {
+    static constexpr std::string_view Players[] = {"PB", "PW", "BR", "WR", "BT", "WT"};
+    static constexpr std::string_view Setup[] = {"AB", "AW", "AE", "PL"};
+    if (std::find(std::begin(Players), std::end(Players), id) != std::end(Players)) return 1;
+    if (std::find(std::begin(Setup), std::end(Setup), id) != std::end(Setup)) return 2;
+    return 0;
+}
 
 const SgfProperty* SgfNode::Find(std::string_view id) const {
     const auto found = std::find_if(properties.begin(), properties.end(), [&](const SgfProperty& p) { return p.id == id; });

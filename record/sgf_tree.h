@@ -93,6 +93,10 @@ std::string WriteSgf(const SgfCollection& collection);
 // A value as text: escapes taken out, a "\" before a line break removes both.
 std::string SgfUnescape(std::string_view raw);
 
+// The line of a node a property is written on: 1 for the players (PB, PW, BR, WR, BT, WT), 2 for
+// the setup (AB, AW, AE, PL), 0 for the rest; a node breaks its line where the kind changes.
+int SgfPropertyKind(std::string_view id);
+
 // Text of a file for a message: in quotes, at most 20 bytes, what cannot be printed as "?".
 std::string SgfQuoted(std::string_view text);
 
