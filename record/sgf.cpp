@@ -139,16 +139,17 @@ Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_vie
         played += n;
     }
     while (played < line.size()) {
+        // The main line first, through its nodes without a move; else a variation with the move.
         std::vector<SgfNodeId>& children = node(at).children;
+        if (!children.empty() && !HasMove(node(children.front()))) {
+            at = children.front();
+            continue;
+        }
         const auto next = std::find_if(children.begin(), children.end(), [&](SgfNodeId child) { return follows(child) > 0; });
         if (next != children.end()) {
             std::rotate(children.begin(), next, next + 1);
             at = children.front();
             played += follows(at);
-            continue;
-        }
-        if (!children.empty() && !HasMove(node(children.front()))) {
-            at = children.front();
             continue;
         }
         const PlayedMove& move = line[played++];
