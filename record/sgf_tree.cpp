@@ -10,8 +10,10 @@ namespace {
 const char* const CutShort = "truncated: the file ends in the middle of the game";
 constexpr std::string_view Eol = "\r\n";
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// The blanks and letters of the C locale, whatever locale the program runs in.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLetter(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
 
 std::string Quoted(std::string_view value) { return SgfQuoted(value); }
 
@@ -132,7 +134,7 @@ private:
         const size_t start = at_;
         SgfProperty property;
         for (; !AtEnd() && IsLetter(text_[at_]); ++at_)
-            if (std::isupper(static_cast<unsigned char>(text_[at_]))) property.id += text_[at_];
+            if (IsUpper(text_[at_])) property.id += text_[at_];
         if (property.id.empty())
             return OutOfPlace("not an SGF game record: " + Quoted(text_.substr(start, at_ - start)) + AtByte(start));
         for (SkipSpace(); !AtEnd() && text_[at_] == '['; SkipSpace()) {
