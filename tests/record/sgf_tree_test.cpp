@@ -196,6 +196,41 @@ TEST(SgfTree, TheReaderTakesTheGameItIsToldOf) {
     EXPECT_EQ(ReadSgfGame("(;B[aa])(;W[b", 1).error(), "truncated: the file ends in the middle of the game");
 }
 
+// Past the main line only brackets and parentheses count, as they always did; the limits hold
+// everywhere.
+TEST(SgfTree, TheReaderPassesOverTextOutOfPlaceAfterTheMainLine) {
+    std::string deep = "(;B[aa](;W[bb])";
+    for (int i = 0; i < 10'001; ++i) deep += "(;";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* tree;  // "" for a refusal
+        const char* why = "";
+    } cases[] = {
+        {"garbage in a later variation: the tree ends there", "(;B[aa](;W[bb])(;W[cc]#;B[dd])(;W[ee]))",
+         "(;B[aa](;W[bb])(;W[cc]))"},
+        {"a property without a value in a later variation", "(;B[aa](;W[bb])(;C))", "(;B[aa](;W[bb])(;))"},
+        {"nodes after a variation", "(;B[aa](;W[bb]);W[cc])", "(;B[aa];W[bb])"},
+        {"the same, cut short", "(;B[aa](;W[bb])(;W[cc]#", "", "truncated: the file ends in the middle of the game"},
+        {"garbage in the main line", "(;B[aa](;W[bb]#)(;W[cc]))", "", "not an SGF game record: \"#\" at byte 15"},
+        {"a move against the rules before the garbage says so first", "(;B[aa];W[aa]#)", "",
+         "move 2: W \"aa\" is against the rules"},
+        {"a limit crossed after the main line", deep, "", "variations inside each other more than 10000 deep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = ReadSgfGame(c.text);
+        if (*c.tree == '\0') {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().rfind(c.why, 0), 0u) << read.error();
+            continue;
+        }
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->game.MovesPlayed, 2);
+        EXPECT_EQ(Compact(WriteSgfGame(read->tree)), c.tree);
+    }
+}
+
 GameData Continued(GameData game, const std::vector<Move>& moves) {
     NullObserver none;
     for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, none, m.point(), m.colour)) << m.x << "," << m.y;
