@@ -94,7 +94,7 @@ private:
                 if (open.back().node == cursor) {
                     ++open.back().count;
                 } else {
-                    if (static_cast<int32_t>(open.size()) >= SgfMaxDepth)
+                    if (static_cast<int32_t>(open.size()) > SgfMaxDepth)
                         return Fail("variations inside each other more than " + std::to_string(SgfMaxDepth) +
                                     " deep" + AtByte(here));
                     open.push_back({cursor, 1});

@@ -115,7 +115,7 @@ TEST(SgfTree, RefusesBadInputSayingWhatAndWhere) {
         {"cut after an escape", "(;C[\\", "truncated"},
         {"cut in a later game", "(;B[aa])(;W[", "truncated"},
         {"100,000 empty parentheses, cut", "(;" + std::string(100'000, '('), "truncated"},
-        {"variations 100,000 deep", deep, "variations inside each other more than 10000 deep at byte 20006"},
+        {"variations 100,000 deep", deep, "variations inside each other more than 10000 deep at byte 20008"},
         {"a huge property value", "(;C[" + many + "])", "a property value longer than 1048576 bytes at byte 5"},
         {"a million variations", variations, "more than 500000 nodes at byte 1500006"},
         {"more than a million values", values, "more than 1000000 property values at byte 4000005"},
@@ -127,6 +127,19 @@ TEST(SgfTree, RefusesBadInputSayingWhatAndWhere) {
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().rfind(c.why, 0), 0u) << read.error();
     }
+
+    // Right at the limits, a file reads.
+    std::string deepest = "(;B[aa]", widest = "(;B[aa]";
+    for (int32_t i = 0; i < SgfMaxDepth; ++i) deepest += "(;";
+    deepest += std::string(static_cast<size_t>(SgfMaxDepth) + 1, ')');
+    for (int32_t i = 1; i < SgfMaxNodes; ++i) widest += "(;)";
+    widest += ")";
+    const std::string longest = "(;C[" + std::string(SgfMaxValueBytes, 'x') + "])";
+    for (const std::string* text : std::vector<const std::string*>{&deepest, &widest, &longest}) {
+        const auto read = ParseSgf(*text);
+        EXPECT_TRUE(read) << read.error();
+    }
+    EXPECT_EQ(ParseSgf(widest)->games[0].nodes[0].children.size(), static_cast<size_t>(SgfMaxNodes) - 1);
 }
 
 std::vector<fs::path> GoldenFiles() {
