@@ -12,6 +12,7 @@
 #include "estimate.h"
 #include "score.h"
 #include "sgf_reader.h"
+#include "sgf_tree.h"
 
 namespace {
 
@@ -27,17 +28,21 @@ std::string Number(double v) {
     return text;
 }
 
-// The whole file, or the reason it cannot be read.
+// The whole file, or the reason it cannot be read; a file larger than any record is read no
+// further than that.
 qxj::Result<std::string> ReadWholeFile(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return qxj::Fail(std::string("cannot read: ") + std::strerror(errno));
     std::string text;
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    while (text.size() <= qxj::SgfMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
     const int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (error) return qxj::Fail(std::string("cannot read: ") + std::strerror(error));
+    if (text.size() > qxj::SgfMaxBytes)
+        return qxj::Fail("too large: more than the " + std::to_string(qxj::SgfMaxBytes) + " bytes of any record");
     return text;
 }
 

@@ -1,10 +1,14 @@
 #include "sgf.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "coords.h"
+#include "sgf_reader.h"
 
 namespace qxj {
 
@@ -14,6 +18,49 @@ constexpr std::string_view Eol = "\r\n";
 
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsMove(const SgfProperty& property) { return property.id == "B" || property.id == "W"; }
+
+bool HasMove(const SgfNode& node) { return std::any_of(node.properties.begin(), node.properties.end(), IsMove); }
+
+// The moves of a node as the reader plays them; nothing when one of them is no move.
+std::vector<PlayedMove> MovesOf(const SgfNode& node) {
+    std::vector<PlayedMove> moves;
+    for (const SgfProperty& property : node.properties) {
+        if (!IsMove(property)) continue;
+        const auto point = property.values.size() == 1 ? PointOfSgfLetters(SgfUnescape(property.values.front()))
+                                                        : std::nullopt;
+        if (!point) return {};
+        moves.push_back({*point, property.id == "B" ? Black : White});
+    }
+    return moves;
+}
+
+// A number as the reader takes KM or HA: blanks around it allowed.
+template <typename T>
+std::optional<T> NumberIn(std::string_view raw) {
+    const std::string text = SgfUnescape(raw);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+    T value{};
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+// Sets the root's `id` to `value`, as a new property at the end of the root's first line when it
+// has none (the names then begin the next line).
+void SetRootProperty(SgfNode& root, std::string_view id, std::string value) {
+    if (SgfProperty* property = root.Find(id)) {
+        property->values = {std::move(value)};
+        return;
+    }
+    const auto lineEnd = std::find_if(root.properties.begin(), root.properties.end(),
+                                      [](const SgfProperty& p) { return SgfPropertyKind(p.id) != 0; });
+    root.properties.insert(lineEnd, SgfProperty{std::string(id), {std::move(value)}});
 }
 
 }  // namespace
@@ -68,6 +115,84 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
     }
     text.append(")").append(Eol);
     return text;
+}
+
+Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
+                             std::string_view whiteName) {
+    if (tree.nodes.empty()) return Fail("the game has no tree");
+    const std::vector<PlayedMove>& line = game.History.moves;
+    size_t played = 0;
+    auto& nodes = tree.nodes;
+    const auto node = [&](SgfNodeId id) -> SgfNode& { return nodes[static_cast<size_t>(id)]; };
+    // The number of moves of the line that node `id` plays next; 0 when it plays anything else.
+    const auto follows = [&](SgfNodeId id) -> size_t {
+        const std::vector<PlayedMove> moves = MovesOf(node(id));
+        if (moves.empty() || moves.size() > line.size() - played) return 0;
+        return std::equal(moves.begin(), moves.end(), line.begin() + static_cast<std::ptrdiff_t>(played)) ? moves.size() : 0;
+    };
+    SgfNodeId at = 0;
+    if (HasMove(node(0))) {
+        const size_t n = follows(0);
+        if (n == 0) return Fail("the line played leaves the tree at its root's move");
+        played += n;
+    }
+    while (played < line.size()) {
+        // The main line first, through its nodes without a move; else a variation with the move.
+        std::vector<SgfNodeId>& children = node(at).children;
+        if (!children.empty() && !HasMove(node(children.front()))) {
+            at = children.front();
+            continue;
+        }
+        const auto next = std::find_if(children.begin(), children.end(), [&](SgfNodeId child) { return follows(child) > 0; });
+        if (next != children.end()) {
+            std::rotate(children.begin(), next, next + 1);
+            at = children.front();
+            played += follows(at);
+            continue;
+        }
+        const PlayedMove& move = line[played++];
+        const SgfNodeId added = tree.Add(at);
+        node(added).properties.push_back({move.colour == Black ? "B" : "W", {SgfLetters(move.point)}});
+        std::vector<SgfNodeId>& siblings = node(at).children;
+        std::rotate(siblings.begin(), siblings.end() - 1, siblings.end());
+        at = added;
+    }
+    // The nodes without a move after the line's last move are part of it; moves after them are not.
+    while (!node(at).children.empty() && !HasMove(node(node(at).children.front()))) at = node(at).children.front();
+    if (!node(at).children.empty() && at != 0) {
+        const SgfNodeId parent = node(at).parent;
+        const SgfNodeId copy = tree.Add(parent);
+        node(copy).properties = node(at).properties;
+        std::vector<SgfNodeId>& siblings = node(parent).children;
+        std::rotate(siblings.begin(), siblings.end() - 1, siblings.end());
+    }
+
+    for (SgfNode& each : nodes)
+        std::erase_if(each.properties, [](const SgfProperty& p) { return p.id == ContinuesProperty; });
+    SgfNode& root = node(0);
+    const GameHistory& history = game.History;
+    const SgfProperty* komi = root.Find("KM");
+    if (komi ? NumberIn<double>(komi->values.front()) != history.komi : history.komi != DefaultKomi)
+        SetRootProperty(root, "KM", KomiText(history.komi));
+    const SgfProperty* handicap = root.Find("HA");
+    if (handicap ? NumberIn<int32_t>(handicap->values.front()) != history.handicap : history.handicap != 0)
+        SetRootProperty(root, "HA", std::to_string(history.handicap));
+    if ((!IsAscii(blackName) || !IsAscii(whiteName)) && !root.Find("CA")) SetRootProperty(root, "CA", "UTF-8");
+    SetRootProperty(root, "PB", SgfEscape(blackName));
+    SetRootProperty(root, "PW", SgfEscape(whiteName));
+
+    const auto again = ReadSgfGame(WriteSgfGame(tree));
+    if (!again || again->game.History != history || again->blackName != blackName || again->whiteName != whiteName)
+        return Fail("the tree with the line played does not read back as the game" +
+                    (again ? std::string() : ": " + again.error()));
+    return tree;
+}
+
+std::string SgfTreeText(const SgfGame& tree, const GameData& game, std::string_view blackName,
+                        std::string_view whiteName) {
+    if (!tree.nodes.empty())
+        if (Result<SgfGame> kept = TreeWithLine(tree, game, blackName, whiteName)) return WriteSgfGame(*kept);
+    return SgfText(game, blackName, whiteName);
 }
 
 }  // namespace qxj

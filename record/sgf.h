@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "game.h"
+#include "result.h"
+#include "sgf_tree.h"
 
 namespace qxj {
 
@@ -22,6 +24,24 @@ std::string SgfEscape(std::string_view text);
 // QXJCONTINUES[name]; "" writes none.
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
                     std::string_view continues = {});
+
+// A game read from a file (its tree, RecordedGame::tree) with the line played in `game` as its
+// main line: the moves the file has are followed as far as the line goes (a variation that holds
+// the next move becomes the main line, nodes without a move on the way are kept), the rest is added
+// as new nodes, and a main line that went on past the end of the line played stays as a variation
+// beside a copy of the line's last node. The root gets the names and, where they differ, the komi
+// and handicap; CA[UTF-8] when a name needs it and the file declares no character set; our kept
+// copy's mark (ContinuesProperty) goes. Every other node, variation, comment and property stays as
+// written. Fails when the line cannot be placed in the tree: it leaves the tree at its root's
+// own move, or the tree with it does not read back (ReadSgfGame) as the game and the names.
+Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
+                             std::string_view whiteName);
+
+// The file of a game read from a file: TreeWithLine written (WriteSgfGame); SgfText where the game
+// has no tree or the line cannot be placed in it. A record we wrote, read and played on, gives
+// the bytes SgfText gives.
+std::string SgfTreeText(const SgfGame& tree, const GameData& game, std::string_view blackName,
+                        std::string_view whiteName);
 
 // The root property by which a kept copy names the kept copy whose game it took up.
 inline constexpr std::string_view ContinuesProperty = "QXJCONTINUES";

@@ -10,124 +10,71 @@
 #include "coords.h"
 #include "number.h"
 #include "sgf.h"
+#include "sgf_tree.h"
 
 namespace qxj {
 namespace {
 
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string Quoted(std::string_view value) { return SgfQuoted(value); }
+
 const char* const CutShort = "truncated: the file ends in the middle of the game";
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-// A value as the file wrote it, shortened for a message.
-std::string Quoted(std::string_view value) {
-    constexpr size_t Longest = 20;
-    std::string text = "\"";
-    for (const char c : value.substr(0, Longest)) text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-    return text + (value.size() > Longest ? "...\"" : "\"");
+// Whether the game whose "(" is at byte `open` has its ")", values passed over whole.
+bool Closed(std::string_view text, size_t open) {
+    int64_t depth = 0;
+    for (size_t at = open; at < text.size(); ++at) {
+        if (text[at] == '(') {
+            ++depth;
+        } else if (text[at] == ')') {
+            if (--depth == 0) return true;
+        } else if (text[at] == '[') {
+            for (++at; at < text.size() && text[at] != ']'; ++at)
+                if (text[at] == '\\') ++at;
+            if (at >= text.size()) return false;
+        }
+    }
+    return false;
 }
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
-
-    Result<RecordedGame> Read() {
+    Result<RecordedGame> Read(std::string_view text, size_t index) {
         ResetGame(out_.game);
-        if (!FindGame()) return Fail("not an SGF game record");
-        // Down the main line: every node in turn, into the first variation wherever one begins.
-        int32_t depth = 1;
-        for (;;) {
-            SkipSpace();
-            if (AtEnd()) return Fail(CutShort);
-            const char c = text_[at_++];
-            if (c == ';') {
-                if (Status node = Node(); !node) return Error{node.error()};
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                --depth;
-                break;
-            } else {
-                return Fail("not an SGF game record: " + Quoted(std::string_view(&c, 1)) + " at byte " +
-                            std::to_string(at_));
+        SgfCollection read;
+        SgfStop stop;
+        Status parsed = ParseSgfInto(text, index + 1, read, &stop);
+        if (read.games.size() <= index) {
+            if (!parsed) return Error{parsed.error()};
+            return Fail("no game " + std::to_string(index + 1) + " in the file: it holds " +
+                        std::to_string(read.games.size()));
+        }
+        // Down the main line, each property applied in the order of the file; a file that breaks
+        // off or goes wrong later says first what was wrong before that point.
+        SgfGame& game = read.games[index];
+        for (const SgfNodeId id : game.MainLine()) {
+            for (const SgfProperty& property : game.nodes[static_cast<size_t>(id)].properties) {
+                values_.clear();
+                for (const std::string& raw : property.values) values_.push_back(SgfUnescape(raw));
+                if (Status applied = Apply(property.id, values_); !applied) return Error{applied.error()};
             }
         }
+        // Past the main line only the brackets and parentheses count, as they always did: text out of
+        // place there ends the tree where it stands, and the game needs only its closing ")".
+        if (!parsed && stop.outOfPlace && stop.mainLineEnd != SIZE_MAX)
+            parsed = Closed(text, stop.game) ? Status() : Status(Fail(CutShort));
+        if (!parsed) return Error{parsed.error()};
         TakeSetup();
         // Who moved first: the first move's colour, else PL; kept only where it is not the default.
         GameHistory& history = out_.game.History;
         const int32_t first = !history.moves.empty() ? history.moves.front().colour : player_;
         history.firstToMove = first != 0 && first != DefaultFirstToMove(history.handicap) ? first : 0;
-        // The other variations, up to the end of the game, for a file cut short.
-        while (depth > 0) {
-            SkipSpace();
-            if (AtEnd()) return Fail(CutShort);
-            const char c = text_[at_++];
-            if (c == '(') ++depth;
-            else if (c == ')') --depth;
-            else if (c == '[' && !SkipValue()) return Fail(CutShort);
-        }
+        out_.tree = std::move(game);
         return std::move(out_);
     }
 
 private:
-    bool AtEnd() const { return at_ >= text_.size(); }
-    void SkipSpace() {
-        while (!AtEnd() && IsSpace(text_[at_])) ++at_;
-    }
-
-    // Moves past the first "(" followed by ";", blanks between them allowed.
-    bool FindGame() {
-        for (size_t open = text_.find('('); open != std::string_view::npos; open = text_.find('(', open + 1)) {
-            at_ = open + 1;
-            SkipSpace();
-            if (!AtEnd() && text_[at_] == ';') return true;
-        }
-        return false;
-    }
-
-    // After a "[": past its "]", escapes honoured. False when the text ends first.
-    bool SkipValue() {
-        for (; !AtEnd(); ++at_) {
-            if (text_[at_] == '\\') ++at_;
-            else if (text_[at_] == ']') {
-                ++at_;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The properties of one node, each applied as it is read.
-    Status Node() {
-        for (;;) {
-            SkipSpace();
-            if (AtEnd()) return Fail(CutShort);
-            if (!IsLetter(text_[at_])) return {};
-            // Old files write identifiers with lower-case letters between the capitals.
-            const size_t start = at_;
-            std::string id;
-            for (; !AtEnd() && IsLetter(text_[at_]); ++at_)
-                if (std::isupper(static_cast<unsigned char>(text_[at_]))) id += text_[at_];
-            if (id.empty())
-                return Fail("not an SGF game record: " + Quoted(text_.substr(start, at_ - start)) + " at byte " +
-                            std::to_string(start + 1));
-            std::vector<std::string> values;
-            for (SkipSpace(); !AtEnd() && text_[at_] == '['; SkipSpace()) {
-                std::string value;
-                for (++at_; !AtEnd() && text_[at_] != ']'; ++at_) {
-                    if (text_[at_] == '\\' && ++at_ == text_.size()) break;
-                    value += text_[at_];
-                }
-                if (AtEnd()) return Fail(CutShort);
-                ++at_;
-                values.push_back(std::move(value));
-            }
-            if (AtEnd()) return Fail(CutShort);
-            if (values.empty()) return Fail("property " + Quoted(id) + " without a value at byte " + std::to_string(at_ + 1));
-            if (Status applied = Apply(id, values); !applied) return applied;
-        }
-    }
-
     Status Apply(const std::string& id, const std::vector<std::string>& values) {
         const std::string& value = values.front();
         if (id == "GM" && value != "1") return Fail("not a game of Go (GM[" + value + "])");
@@ -206,8 +153,7 @@ private:
         return {};
     }
 
-    std::string_view text_;
-    size_t at_ = 0;
+    std::vector<std::string> values_;
     int32_t moveNumber_ = 0;
     int32_t player_ = 0;  // PL's colour, 0 without one
     bool setupTaken_ = false, blackNamed_ = false, whiteNamed_ = false;
@@ -216,6 +162,6 @@ private:
 
 }  // namespace
 
-Result<RecordedGame> ReadSgfGame(std::string_view text) { return Reader(text).Read(); }
+Result<RecordedGame> ReadSgfGame(std::string_view text, size_t game) { return Reader().Read(text, game); }
 
 }  // namespace qxj

@@ -8,6 +8,7 @@
 
 #include "game.h"
 #include "result.h"
+#include "sgf_tree.h"
 
 namespace qxj {
 
@@ -22,14 +23,18 @@ struct RecordedGame {
     bool setupAfterMoves = false;
     // The kept copy whose game this one took up (ContinuesProperty), "" when none is named.
     std::string continues;
+    // The game as the file has it: every node, variation and property (SgfTreeText writes it back).
+    SgfGame tree;
 };
 
-// The first game of `text`, 19x19: the setup stones (AB, AW, also as "aa:cc" rectangles) and moves
-// (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB, PW and QXJCONTINUES; other properties
-// and variations are passed over. Text before the game's "(;" is ignored, as SGF allows. Fails,
-// saying in a few words what is wrong, for text that holds no game, a game other than Go, another
-// board size, a point off the board, a move the rules refuse, a komi that is no number, a handicap
-// that is no number from 0 to 9, or a file cut short.
-Result<RecordedGame> ReadSgfGame(std::string_view text);
+// Game `game` (counted from 0) of `text`, 19x19: the setup stones (AB, AW, also as "aa:cc"
+// rectangles) and moves (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB,
+// PW and QXJCONTINUES; other properties and variations are kept in the tree only. Text before the
+// game's "(;" is ignored, as SGF allows, and so is everything after it. Fails, saying in a few
+// words what is wrong, for text that holds no such game, a game other than Go, another board size,
+// a point off the board, a move the rules refuse, a komi that is no number, a handicap that is no
+// number from 0 to 9, or what ParseSgf refuses (sgf_tree.h; what the main line says wrong before
+// the byte at fault is told first).
+Result<RecordedGame> ReadSgfGame(std::string_view text, size_t game = 0);
 
 }  // namespace qxj

@@ -5,7 +5,9 @@
 // What must hold: no crash, no undefined behaviour, no leak, no hang; a game read holds only empty
 // points and stones; the counts add up (territory and living stones within the board, totals as
 // their parts, no living stone counted as anyone's point); our text of the game reads back as the
-// same history and position and writes again byte for byte.
+// same history and position and writes again byte for byte; the generic tree of any text read,
+// written, reads back as the same tree and writes again byte for byte; a game read, written back
+// as its tree with its own line, reads back as the same game and writes again the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "score.h"
 #include "sgf.h"
 #include "sgf_reader.h"
+#include "sgf_tree.h"
 
 namespace {
 
@@ -49,6 +52,15 @@ void CheckCount(const Cells& board, const DeadMarks& dead, const Count& count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (const auto tree = ParseSgf(text)) {
+        const std::string written = WriteSgf(*tree);
+        const auto again = ParseSgf(written);
+        Check(again.ok(), "the tree written is refused");
+        Check(*again == *tree, "the tree written reads back as another tree");
+        Check(WriteSgf(*again) == written, "the tree written again differs");
+    } else {
+        Check(!tree.error().empty(), "a refusal without words");
+    }
     const auto read = ReadSgfGame(text);
     if (!read) {
         Check(!read.error().empty(), "a refusal without words");
@@ -69,6 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again->game.PassCount == read->game.PassCount && again->game.MovesPlayed == read->game.MovesPlayed,
               "our text reads back with other counters");
         Check(SgfText(again->game, again->blackName, again->whiteName) == ours, "our text written again differs");
+
+        const auto kept = TreeWithLine(read->tree, read->game, read->blackName, read->whiteName);
+        Check(kept.ok(), "the game read has no place in its own tree");
+        const std::string tree = WriteSgfGame(*kept);
+        const auto back = ReadSgfGame(tree);
+        Check(back.ok() && back->game.History == read->game.History && back->game.Board == board,
+              "the tree with its line reads back as another game");
+        Check(SgfTreeText(back->tree, back->game, back->blackName, back->whiteName) == tree,
+              "the tree with its line written again differs");
     }
     DeadMarks dead = FindDeadStones(board, SideToMove(read->game));
     CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, read->game.History.komi));

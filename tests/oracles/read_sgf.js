@@ -2,7 +2,35 @@
 //   FILE <path>, TREES <count>, ROOT <props of the root node other than the names>,
 //   PB <name>, PW <name>, then M <B|W> <point> for each node down the main line, EXTRA <what>
 //   for anything else (a branch, a node without a move, another property), END.
+// With --tree first: FILE <path>, TREES <count>, then every node of every game, depth first, as
+//   N <its path: the child indices from the game's root, "2" for the root of the third game>
+//   <its properties as JSON, identifiers sorted>, then END.
+// With --stringify first: the one file given, written again by @sabaki/sgf.
 const sgf = require('@sabaki/sgf')
+
+if (process.argv[2] === '--stringify') {
+  process.stdout.write(sgf.stringify(sgf.parseFile(process.argv[3])))
+  process.exit(0)
+}
+
+if (process.argv[2] === '--tree') {
+  for (const path of process.argv.slice(3)) {
+    const out = [`FILE ${path}`]
+    const trees = sgf.parseFile(path)
+    out.push(`TREES ${trees.length}`)
+    const pending = trees.map((node, i) => [node, `${i}`]).reverse()
+    while (pending.length > 0) {
+      const [node, at] = pending.pop()
+      const data = {}
+      for (const id of Object.keys(node.data).sort()) data[id] = node.data[id]
+      out.push(`N ${at} ${JSON.stringify(data)}`)
+      for (let i = node.children.length - 1; i >= 0; i--) pending.push([node.children[i], `${at}.${i}`])
+    }
+    out.push('END')
+    process.stdout.write(out.join('\n') + '\n')
+  }
+  process.exit(0)
+}
 
 for (const path of process.argv.slice(2)) {
   const out = [`FILE ${path}`]

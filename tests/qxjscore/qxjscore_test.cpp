@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -185,6 +186,10 @@ TEST(Qxjscore, ReportsEachBadFileOnOneLineAndCountsTheOthers) {
     }
     args.push_back(dir.path + "/missing.sgf");
     expectedErr += "qxjscore: " + args.back() + ": cannot read: No such file or directory\n";
+    // Hundreds of MB (a sparse file): read no further than the largest record.
+    args.push_back(Write(dir, "huge.sgf", record));
+    std::filesystem::resize_file(args.back(), 300u << 20);
+    expectedErr += "qxjscore: " + args.back() + ": too large: more than the 16777216 bytes of any record\n";
     args.push_back(good);
     const Outcome run = Qxjscore(dir, args);
     EXPECT_EQ(run.status, 1);

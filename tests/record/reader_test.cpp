@@ -1,5 +1,7 @@
 // Files we write, read back by two independent SGF readers: GNU Go replays them under its own
-// rules, @sabaki/sgf parses them. Both must get our moves, colours, names and final position.
+// rules, @sabaki/sgf parses them. Both must get our moves, colours, names and final position; and
+// @sabaki/sgf the same trees (variations, comments, every property) as we wrote, which we read
+// back from its own writing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <random>
 #include <sstream>
 
 #include "game.h"
@@ -18,6 +21,8 @@
 #include "sabaki_sgf.h"
 #include "random_game.h"
 #include "sgf.h"
+#include "sgf_reader.h"
+#include "sgf_tree.h"
 
 using namespace qxj;
 using namespace qxj::test;
@@ -148,5 +153,142 @@ TEST_F(SgfReaders, SabakiParsesTheSameMovesAndNames) {
             expected.push_back(std::string("M ") + (m.colour == Black ? "B " : "W ") + Letters(m));
         expected.push_back("END");
         EXPECT_EQ(facts[g->file.string()], expected);
+    }
+}
+
+namespace {
+
+// A JSON string as JSON.stringify writes it.
+std::string Json(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\b') out += "\\b";
+        else if (c == '\f') out += "\\f";
+        else if (u < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", u);
+            out += code;
+        } else out += c;
+    }
+    return out + "\"";
+}
+
+// Our tree in the facts read_sgf.js --tree prints: the values as text (@sabaki/sgf also drops
+// every CR), a property named twice in a node as one.
+std::string TreeFacts(const std::string& file, const SgfCollection& collection) {
+    std::string out = "FILE " + file + "\nTREES " + std::to_string(collection.games.size()) + "\n";
+    for (size_t g = 0; g < collection.games.size(); ++g) {
+        const SgfGame& game = collection.games[g];
+        std::vector<std::pair<SgfNodeId, std::string>> pending{{0, std::to_string(g)}};
+        while (!pending.empty()) {
+            const auto [id, at] = pending.back();
+            pending.pop_back();
+            const SgfNode& node = game.nodes[static_cast<size_t>(id)];
+            std::map<std::string, std::vector<std::string>> data;
+            for (const SgfProperty& p : node.properties)
+                for (const std::string& raw : p.values) {
+                    std::string text = SgfUnescape(raw);
+                    std::erase(text, '\r');
+                    data[p.id].push_back(text);
+                }
+            out += "N " + at + " {";
+            for (auto it = data.begin(); it != data.end(); ++it) {
+                out += (it == data.begin() ? "" : ",") + Json(it->first) + ":[";
+                for (size_t v = 0; v < it->second.size(); ++v) out += (v ? "," : "") + Json(it->second[v]);
+                out += "]";
+            }
+            out += "}\n";
+            for (size_t c = node.children.size(); c-- > 0;) pending.push_back({node.children[c], at + "." + std::to_string(c)});
+        }
+    }
+    return out + "END\n";
+}
+
+// A tree of `nodes` nodes hung at random, with moves, comments full of brackets, escapes, soft line
+// breaks and line ends, and properties nobody knows.
+SgfGame RandomTree(std::mt19937& rng, int nodes) {
+    const std::string letters = "abcdefghijklmnopqrs";
+    const std::string text = "ab ]\\[();\n:xyz";
+    const auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+    SgfGame game;
+    game.nodes.emplace_back().properties = {{"GM", {"1"}}, {"SZ", {"19"}}, {"XY", {"1", "2"}}};
+    for (int i = 1; i < nodes; ++i) {
+        // Mostly down the newest line, now and then a variation of an older node.
+        const auto parent = static_cast<SgfNodeId>(rng() % 4 ? game.nodes.size() - 1 : rng() % game.nodes.size());
+        SgfNode& node = game.nodes[static_cast<size_t>(game.Add(parent))];
+        node.properties.push_back({rng() % 2 ? "B" : "W", {std::string{pick(letters), pick(letters)}}});
+        if (rng() % 3 == 0) {
+            std::string comment;
+            for (int n = static_cast<int>(rng() % 40); n > 0; --n) comment += pick(text);
+            const size_t soft = rng() % 4 == 0 ? rng() % (comment.size() + 1) : comment.size();
+            std::string raw = SgfEscape(comment.substr(0, soft));
+            if (soft < comment.size()) raw += "\\\n" + SgfEscape(comment.substr(soft));
+            node.properties.push_back({"C", {raw}});
+        }
+        if (rng() % 5 == 0) node.properties.push_back({"ZQ", {std::string(1, pick(letters)), "x:y"}});
+    }
+    return game;
+}
+
+}  // namespace
+
+TEST(SabakiTrees, ReadsTheTreesWeWriteAndWeReadTheTreesItWrites) {
+    TempDir dir;
+    std::vector<std::pair<std::string, SgfCollection>> written;
+    const auto write = [&](const std::string& name, const SgfCollection& collection) {
+        const std::string file = (fs::path(dir.path) / name).string();
+        std::ofstream(file, std::ios::binary) << WriteSgf(collection);
+        written.push_back({file, collection});
+    };
+    std::mt19937 rng(5);
+    for (int i = 1; i <= 20; ++i) {
+        SgfCollection collection;
+        for (int g = 0; g <= i % 3; ++g) collection.games.push_back(RandomTree(rng, 1 + static_cast<int>(rng() % 300)));
+        write("random" + std::to_string(i) + ".sgf", collection);
+    }
+    const auto foreign = ParseSgf(
+        "(;GM[1]FF[4]SZ[19]KM[6.5]PB[Black]PW[White]C[a \\] comment\\\nsoft]XX[kept];B[aa]C[first]"
+        "(;W[bb]TR[cc];B[cc];W[dd])(;W[ee]C[a variation]))");
+    ASSERT_TRUE(foreign) << foreign.error();
+    write("foreign.sgf", *foreign);
+    // A game read from a tree, taken back two moves and played on: written back with its tree.
+    auto read = ReadSgfGame(WriteSgf(*foreign));
+    ASSERT_TRUE(read) << read.error();
+    GameHistory start = read->game.History;
+    start.moves.resize(2);
+    GameData game;
+    BeginGame(game, start);
+    NullObserver none;
+    for (const PlayedMove& m : start.moves) ASSERT_TRUE(AcceptMove(game, none, m.point, m.colour));
+    ASSERT_TRUE(AcceptMove(game, none, {6, 6}, Black));
+    const auto kept = TreeWithLine(read->tree, game, "Black", "White");
+    ASSERT_TRUE(kept) << kept.error();
+    write("played.sgf", SgfCollection{{*kept}});
+
+    std::vector<std::string> files;
+    std::string ours;
+    for (const auto& [file, collection] : written) {
+        files.push_back(file);
+        ours += TreeFacts(file, collection);
+    }
+    bool ok = false;
+    const std::string theirs = ReadBySabaki(files, &ok, "--tree");
+    ASSERT_TRUE(ok) << "the reader failed (is tests/oracles/node_modules installed? scripts/deps.sh does it)";
+    EXPECT_EQ(theirs, ours);
+    // The main line of the game played is the line played, as @sabaki/sgf sees it.
+    EXPECT_NE(theirs.find("N 0.0.0.0 {\"B\":[\"ff\"]}"), std::string::npos);
+
+    // What @sabaki/sgf writes of the same files, read by us: the same trees.
+    for (const auto& [file, collection] : written) {
+        SCOPED_TRACE(file);
+        const std::string again = ReadBySabaki({file}, &ok, "--stringify");
+        ASSERT_TRUE(ok);
+        const auto back = ParseSgf(again);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(TreeFacts(file, *back), TreeFacts(file, collection));
     }
 }

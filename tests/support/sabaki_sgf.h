@@ -14,9 +14,12 @@
 namespace qxj::test {
 
 // What @sabaki/sgf gets out of each file, one fact a line (FILE, TREES, ROOT, PB, PW, M, EXTRA,
-// END); `ok` tells whether the reader ran and ended well.
-inline std::string ReadBySabaki(const std::vector<std::string>& files, bool* ok = nullptr) {
+// END); `ok` tells whether the reader ran and ended well. With `mode` "--tree", every node of every
+// game (FILE, TREES, N, END); with "--stringify" and one file, the file as @sabaki/sgf writes it.
+inline std::string ReadBySabaki(const std::vector<std::string>& files, bool* ok = nullptr,
+                                const std::string& mode = {}) {
     std::string command = "node '" QXJ_ORACLES_DIR "/read_sgf.js'";
+    if (!mode.empty()) command += " " + mode;
     for (const auto& file : files) command += " '" + file + "'";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
