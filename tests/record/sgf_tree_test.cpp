@@ -246,7 +246,7 @@ TEST(SgfTree, TheReaderPassesOverTextOutOfPlaceAfterTheMainLine) {
 
 GameData Continued(GameData game, const std::vector<Move>& moves) {
     NullObserver none;
-    for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, none, m.point(), m.colour)) << m.x << "," << m.y;
+    for (const Move& m : moves) EXPECT_TRUE(AcceptMove(game, none, m.point, m.colour)) << m.point.x << "," << m.point.y;
     return game;
 }
 
