@@ -513,9 +513,10 @@ bool TForm1::ResumeGame(const std::string& what) {
         return false;
     }
     qxj::TakeGameFrom(game_, found.game->game);
-    keeper_.Continued(found.file, found.game->blackName, found.game->whiteName);
-    BName->setText(QString::fromStdString(keeper_.BlackName()));
-    WName->setText(QString::fromStdString(keeper_.WhiteName()));
+    keeper_.Continued(found.file);
+    // The keeper takes the record's names from the boxes, as they hold them.
+    BName->setText(QString::fromStdString(found.game->blackName));
+    WName->setText(QString::fromStdString(found.game->whiteName));
     view_->DrawBoard();
     if (const auto last = qxj::LastMove(game_)) view_->DrawLastMove(last->x, last->y);
     match_->Resumed();

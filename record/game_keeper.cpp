@@ -44,10 +44,7 @@ void GameKeeper::Cleared() {
     continues_.clear();
 }
 
-void GameKeeper::Continued(const std::filesystem::path& file, std::string black, std::string white) {
-    continues_ = ContinuedKeptCopy(file, copy_.Folder());
-    SetNames(std::move(black), std::move(white));
-}
+void GameKeeper::Continued(const std::filesystem::path& file) { continues_ = ContinuedKeptCopy(file, copy_.Folder()); }
 
 void GameKeeper::Keep() { copy_.Write(SgfText(game_, black_, white_, continues_)); }
 

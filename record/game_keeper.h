@@ -43,10 +43,9 @@ public:
     void Ended();
     // Reset: the next game is a new one.
     void Cleared();
-    // The game on the board was taken up from the record `file` (its names `black`, `white`): a
-    // kept copy of `KeptFolder()` is then named in the game's own copy, so that it is not offered
-    // again. Writes nothing.
-    void Continued(const std::filesystem::path& file, std::string black, std::string white);
+    // The game on the board was taken up from the record `file`: a kept copy of KeptFolder() is
+    // then named in the game's own copy, so that it is not offered again. Writes nothing.
+    void Continued(const std::filesystem::path& file);
 
     // Writes the game for a fresh opponent to `file` (written aside and renamed over it): the SGF
     // text when the game goes on from somewhere a new game does not start or has other terms than

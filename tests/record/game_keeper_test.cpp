@@ -106,9 +106,8 @@ TEST_F(Keeper, AContinuedGameNamesTheKeptCopyItCameFromInItsOwnCopyOnly) {
         keeper.Cleared();
         ResetGame(game);
         ASSERT_TRUE(AcceptMove(game, view, Point{4, 4}, Black));
-        keeper.Continued(c.file, "黒", "W]");
-        EXPECT_EQ(keeper.BlackName(), "黒");
-        EXPECT_EQ(keeper.WhiteName(), "W]");
+        keeper.SetNames("黒", "W]");
+        keeper.Continued(c.file);
         keeper.Started();
         Move(16, 4, White);
         EXPECT_EQ(Kept(), SgfText(game, "黒", "W]", c.mark.empty() ? "" : c.file.filename().string()));
