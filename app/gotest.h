@@ -151,7 +151,6 @@ public:
     // The count shown after a game ended by two passes; null when there is none.
     const qxj::FinalCount* ShownCount() const { return match_->CurrentCount(); }
     const qxj::KeptCopy& KeptRecord() const { return keeper_.Kept(); }
-    const qxj::GameKeeper& Keeper() const { return keeper_; }
     // Who the opponent is, as the launcher named it, below the board; hidden when it named none.
     QLabel* OpponentLabel() const { return opponent_; }
     // While a count is shown: who won, in words, with the count explained in its tip; and beside
