@@ -38,9 +38,7 @@
 #include "form_fonts.h"
 #include "launch_note.h"
 #include "resume.h"
-#include "safe_file.h"
-#include "save_record.h"
-#include "sgf.h"
+#include "save_dialog.h"
 #include "stone_pictures.h"
 #include "time_text.h"
 
@@ -178,6 +176,11 @@ TForm1::TForm1(const std::string& programDir) : programDir_(programDir) {
     BuildForm();
     view_ = std::make_unique<qxj::BoardView>(*surface_, game_);
     match_ = std::make_unique<qxj::Match>(game_, link_.table, *this, *view_);
+    // The names are the game's information: the keeper holds them as they are typed.
+    const auto names = [this] { keeper_.SetNames(BName->text().toStdString(), WName->text().toStdString()); };
+    names();
+    connect(BName, &QLineEdit::textChanged, this, names);
+    connect(WName, &QLineEdit::textChanged, this, names);
     if (const char* forgets = std::getenv("QXJBOARD_FAR_END_FORGETS"))
         match_->SetFarEndForgets(*forgets != '\0' && std::string_view(forgets) != "0");
     FormCreate();
@@ -499,7 +502,7 @@ void TForm1::BuildCountNotes() {
 
 bool TForm1::ResumeGame(const std::string& what) {
     if (endRequested_ || game_.GameState != qxj::Idle) return false;
-    const qxj::GameToContinue found = qxj::FindGameToContinue(what, autosave_.Folder());
+    const qxj::GameToContinue found = qxj::FindGameToContinue(what, keeper_.KeptFolder());
     if (!found.game) {
         QMessageBox box(QMessageBox::Warning, Title,
                         QStringLiteral("The game cannot be continued from\n%1\n\n%2")
@@ -510,7 +513,8 @@ bool TForm1::ResumeGame(const std::string& what) {
         return false;
     }
     qxj::TakeGameFrom(game_, found.game->game);
-    continues_ = qxj::ContinuedKeptCopy(found.file, autosave_.Folder());
+    keeper_.Continued(found.file);
+    // The keeper takes the record's names from the boxes, as they hold them.
     BName->setText(QString::fromStdString(found.game->blackName));
     WName->setText(QString::fromStdString(found.game->whiteName));
     view_->DrawBoard();
@@ -658,25 +662,15 @@ QFileDialog& TForm1::SaveDialog() {
     return *SaveDialog1;
 }
 
-void TForm1::SaveGameRecord() {
-    qxj::SaveGameRecord(
-        SaveDialog(), this, game_, [this] { return BName->text(); }, [this] { return WName->text(); });
-}
+void TForm1::SaveGameRecord() { qxj::SaveGameRecord(SaveDialog(), this, keeper_); }
 
 void TForm1::RecordChanged(qxj::RecordEvent event) {
     switch (event) {
-    case qxj::RecordEvent::Started:
-        if (!autosave_.Begun()) autosave_.Begin(std::time(nullptr));
-        return;
-    case qxj::RecordEvent::Cleared:
-        autosave_.Forget();
-        continues_.clear();
-        return;
-    case qxj::RecordEvent::Changed:
-    case qxj::RecordEvent::Ended:
-        break;
+    case qxj::RecordEvent::Started: keeper_.Started(); return;
+    case qxj::RecordEvent::Changed: keeper_.Changed(); return;
+    case qxj::RecordEvent::Ended: keeper_.Ended(); return;
+    case qxj::RecordEvent::Cleared: keeper_.Cleared(); return;
     }
-    autosave_.Write(qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString(), continues_));
 }
 
 std::string TForm1::AwaitFreshLine() {
@@ -717,19 +711,9 @@ void TForm1::HandOver() {
     // The launcher names the file when a fresh opponent can be given the game; nothing else reads it.
     const char* path = std::getenv("QXJBOARD_HANDOVER");
     if (!path || !*path) return;
-    // A new game goes too when its terms are not the even default: the opponent offers or takes
-    // the same handicap and komi.
-    const qxj::GameHistory& history = game_.History;
-    const bool terms = history.handicap >= 2 || history.komi != qxj::DefaultKomi;
-    const std::string text = qxj::IsContinued(history) || terms
-                                 ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())
-                                 : std::string();
-    auto draft = qxj::DraftFile::Make(path, 0600);
-    qxj::Status written = draft ? draft->Write(text) : qxj::Status(qxj::Fail(draft.error()));
-    if (written) written = draft->Replace(path);
     // The far end then starts from an empty board, and the position check tells the two apart.
-    if (!written) std::fprintf(stderr, "qxjboard: the game could not be handed over in %s: %s\n", path,
-                               written.error().c_str());
+    if (const qxj::Status written = keeper_.HandOver(path); !written)
+        std::fprintf(stderr, "qxjboard: the game could not be handed over in %s\n", written.error().c_str());
 }
 
 bool TForm1::Ask(const std::string& text) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "kept_copy.h"
+#include "game_keeper.h"
 #include "launch_note.h"
 #include "board_view.h"
 #include "form_widgets.h"
@@ -150,7 +150,7 @@ public:
     qxj::LoadedLink& Link() { return link_; }
     // The count shown after a game ended by two passes; null when there is none.
     const qxj::FinalCount* ShownCount() const { return match_->CurrentCount(); }
-    const qxj::KeptCopy& KeptRecord() const { return autosave_; }
+    const qxj::KeptCopy& KeptRecord() const { return keeper_.Kept(); }
     // Who the opponent is, as the launcher named it, below the board; hidden when it named none.
     QLabel* OpponentLabel() const { return opponent_; }
     // While a count is shown: who won, in words, with the count explained in its tip; and beside
@@ -189,12 +189,10 @@ private:
     QWidget* surface_ = nullptr;
     std::unique_ptr<qxj::BoardView> view_;
     std::unique_ptr<qxj::Match> match_;
-    // Written on its own thread; its first failure in a game is shown on the window's thread, and
-    // the window's end waits for what was handed in (KeptCopy::EndWait at most).
-    qxj::KeptCopy autosave_{qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
-    // The kept copy this game was taken up from, named in the game's own kept copy so that
-    // "--resume last" never offers the old one again; "" for a game begun here.
-    std::string continues_;
+    // Hears the game's events and writes its files; the kept copy is written on its own thread,
+    // its first failure in a game is shown on the window's thread, and the window's end waits for
+    // what was handed in (KeptCopy::EndWait at most).
+    qxj::GameKeeper keeper_{game_, qxj::AutosaveFolder(), [this](const std::string& why) { KeptCopyFailed(why); }};
     bool endRequested_ = false;
     QLabel* opponent_ = nullptr;
     QLabel* result_ = nullptr;

@@ -91,6 +91,13 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Writes `text` as the whole of the file at `path`; false when it cannot.
+inline bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
 // A private folder in the run's own temporary folder, removed with everything in it, locked
 // folders included.
 class TempDir {

@@ -1,4 +1,4 @@
-#include "save_record.h"
+#include "save_dialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +7,7 @@
 #include <QMessageBox>
 #include <QVariant>
 
-#include <algorithm>
 #include <optional>
-#include <string>
-#include <vector>
-
-#include "safe_file.h"
-#include "sgf.h"
 
 namespace qxj {
 
@@ -24,15 +18,6 @@ constexpr const char* LastSavedName = "qxjLastSavedName";
 // Set while the dialog's exec() runs. An answered dialog is hidden at once, but its answer and
 // the chosen name are read only when exec() returns, after the events already waiting.
 constexpr const char* InUse = "qxjSaveInUse";
-
-// True while `game` is the game of `before`, with or without moves since.
-bool GoesOn(const GameData& game, const std::vector<RecordedMove>& before) {
-    const std::vector<RecordedMove> now = RecordedMoves(game);
-    return now.size() >= before.size() &&
-           std::equal(before.begin(), before.end(), now.begin(), [](const RecordedMove& a, const RecordedMove& b) {
-               return a.x == b.x && a.y == b.y && a.colour == b.colour;
-           });
-}
 
 }  // namespace
 
@@ -45,8 +30,7 @@ void ConfigureSaveDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
 }
 
-void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
-                    const std::function<QString()>& blackName, const std::function<QString()>& whiteName) {
+void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameKeeper& keeper) {
     // A game that ends under the open dialog is in the file that dialog writes.
     if (dialog.isVisible() || dialog.property(InUse).toBool()) return;
 
@@ -56,28 +40,20 @@ void SaveGameRecord(QFileDialog& dialog, QWidget* parent, const GameData& game,
     } else if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         edit->clear();
     }
-    const auto text = [&] { return SgfText(game, blackName().toStdString(), whiteName().toStdString()); };
     // The game as the user answered. Events already waiting then run before exec() returns: a
     // Reset, or a new game after it, must not take the place of the game being saved.
-    std::vector<RecordedMove> answeredMoves;
-    std::optional<std::string> answeredText;
-    const auto answered = QObject::connect(&dialog, &QDialog::accepted, &dialog, [&] {
-        answeredMoves = RecordedMoves(game);
-        answeredText = text();
-    });
+    std::optional<GameKeeper::Answer> answer;
+    const auto answered = QObject::connect(&dialog, &QDialog::accepted, &dialog, [&] { answer = keeper.Answered(); });
     dialog.setProperty(InUse, true);
-    const int answer = dialog.exec();
+    const int result = dialog.exec();
     dialog.setProperty(InUse, false);
     QObject::disconnect(answered);
-    if (answer != QDialog::Accepted) return;
+    if (result != QDialog::Accepted) return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     const QString path = chosen.first();
 
-    // Moves applied while the dialog was open belong in the file, and so do those of the same game
-    // applied after the answer: a game ending then is saved by no other dialog.
-    const std::string bytes = !answeredText || GoesOn(game, answeredMoves) ? text() : *answeredText;
-    const Status written = ReplaceFile(QFile::encodeName(path).toStdString(), bytes);
+    const Status written = keeper.Save(QFile::encodeName(path).toStdString(), answer);
     if (written) {
         dialog.setProperty(LastSavedName, path);
         return;

@@ -20,8 +20,9 @@
 #include "board_diagram.h"
 #include "files.h"
 #include "game.h"
+#include "game_keeper.h"
 #include "random_game.h"
-#include "save_record.h"
+#include "save_dialog.h"
 #include "sgf.h"
 
 using namespace qxj;
@@ -39,7 +40,12 @@ protected:
         ConfigureSaveDialog(dialog);
         ResetGame(game);
     }
-    void Save() { SaveGameRecord(dialog, &window, game, [this] { return black; }, [this] { return white; }); }
+    // The names as they stand when the dialog is asked for; Rename changes them under it.
+    void Save() {
+        Rename();
+        SaveGameRecord(dialog, &window, keeper);
+    }
+    void Rename() { keeper.SetNames(black.toStdString(), white.toStdString()); }
     QByteArray Expected() const {
         return QByteArray::fromStdString(SgfText(game, black.toStdString(), white.toStdString()));
     }
@@ -53,6 +59,9 @@ protected:
     GameData game;
     QString black = QStringLiteral("BName"), white = QStringLiteral("WName");
     QTemporaryDir dir;
+    // Its kept copy hears of no game here, so it writes nothing.
+    QTemporaryDir keptFolder;
+    GameKeeper keeper{game, keptFolder.path().toStdString()};
     Answerer person;
 };
 
@@ -185,6 +194,7 @@ TEST_F(SaveCommand, ASaveAskedForUnderTheOpenDialogWritesTheGameAsItEnds) {
         Save();
         nestedReturned = true;
         white = QStringLiteral("renamed");
+        Rename();
     };
     Save();
     EXPECT_TRUE(nestedReturned);
