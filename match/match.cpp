@@ -107,7 +107,7 @@ void Match::Start1Click() {
     }
     // Before the line opens: a fresh opponent starts when it does.
     window_.HandOver();
-    if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!", true);
+    if (Call(&LinkTable::initcom, game_.ComPort) == QXJCOM_FAILED) return StartFailed("initcom error!!", true);
     LineTo(LinePhase::Open);
     window_.Sleep(100);
     if (link_->setterms) {
@@ -116,10 +116,10 @@ void Match::Start1Click() {
         const bool continued = IsContinued(game_.History);
         const int32_t toMove = SideToMove(game_);
         const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
-        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == 0)
+        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == QXJCOM_FAILED)
             return StartFailed("newgame error!!");
     }
-    if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
+    if (Call(&LinkTable::newgame, game_.MyColor) == QXJCOM_FAILED) return StartFailed("newgame error!!");
     // From the first move on, the far end's requests to take moves back come to the person.
     if (CanTakeBack()) Call(&LinkTable::undoasked);
     ClearCount();
@@ -157,8 +157,8 @@ void Match::ShowStartedTurn() {
 bool Match::TermsArrived() {
     int32_t handicap = 0, first = 0;
     const int32_t agreed = Call(&LinkTable::getterms, &handicap, &first);
-    if (agreed == 0) return false;
-    if (agreed < 0) {
+    if (agreed == QXJCOM_TERMS_PENDING) return false;
+    if (agreed <= QXJCOM_TERMS_REFUSED) {
         Enter(GamePhase::Waiting);
         game_.GameState = Idle;
         window_.SetStatus("Game Waiting to Start");
@@ -190,7 +190,7 @@ bool Match::TermsArrived() {
 void Match::StartFailed(const char* text, bool opening) {
     // Before closecom, which a library might take as leave to forget the cause.
     char cause[256] = {};
-    if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != 1) cause[0] = '\0';
+    if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != QXJCOM_CAUSE) cause[0] = '\0';
     cause[sizeof cause - 1] = '\0';
     std::string why = opening ? window_.LineGoneCause() : std::string();
     if (why.empty()) why = cause;
@@ -250,7 +250,7 @@ void Match::Timer1Timer() {
         return;
     } else if (game_.GameState == OpponentTurn) {
         Point p;
-        if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
+        if (Call(&LinkTable::receivexy, &p.x, &p.y) != QXJCOM_NO_MOVE) {
             const int32_t colour = Opponent(game_.MyColor);
             MoveUndo undo;
             // A point off the board is refused like an illegal move, before it can reach the board.
@@ -341,7 +341,7 @@ void Match::ShowZeroClocks() {
 bool Match::PlayAndSend(Point p) {
     MoveUndo undo;
     if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
-    if (Call(&LinkTable::sendxy, p.x, p.y) != 0) {
+    if (Call(&LinkTable::sendxy, p.x, p.y) != QXJCOM_FAILED) {
         undos_.push_back(std::move(undo));
         return true;
     }
@@ -404,7 +404,7 @@ bool Match::EndIfFarEndGone() {
         return false;
     // Room for the longest cause and the 200 characters of last words the library hands over.
     char cause[128] = {}, words[256] = {};
-    if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
+    if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != QXJCOM_FAR_END_GONE) return false;
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
     Enter(GamePhase::Waiting);
     // A far end that hung up has let go of the line: whatever comes next at it is a new cable. One
@@ -458,7 +458,7 @@ void Match::TakeBackClick() {
 void Match::AskTakeBack() {
     request_ = Request::None;
     if (game_.GameState != MyTurn || undos_.size() < 2) return;
-    if (Call(&LinkTable::takeback, RequestMoves) != 1) return;
+    if (Call(&LinkTable::takeback, RequestMoves) != QXJCOM_DONE) return;
     request_ = Request::Asked;
     window_.SetStatus("Take back asked...");
 }
@@ -467,16 +467,16 @@ bool Match::TakeBackAnswered() {
     if (!CanTakeBack()) return false;
     if (request_ == Request::Asked) {
         const int32_t answer = Call(&LinkTable::takebackanswer);
-        if (answer == 2) {
+        if (answer == QXJCOM_TAKEBACK_TAKEN) {
             request_ = Request::None;
             TakeBackMoves(RequestMoves);
             return true;
         }
-        if (answer != 1) {
+        if (answer != QXJCOM_TAKEBACK_WAITING) {
             request_ = Request::None;
             window_.SetStatus("My Turn");
-            if (answer == 3) window_.ShowMessage(TakeBackRefusedMessage);
-            return answer == 3;
+            if (answer == QXJCOM_TAKEBACK_REFUSED) window_.ShowMessage(TakeBackRefusedMessage);
+            return answer == QXJCOM_TAKEBACK_REFUSED;
         }
     }
     const int32_t asked = Call(&LinkTable::undoasked);
@@ -498,7 +498,7 @@ bool Match::TakeBackAnswered() {
     askingPerson_ = false;
     // Reset, Exit or the far end's end while the question was open: that game is over.
     if (!link_ || !UnderWay() || game_.GameState != OpponentTurn) return true;
-    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) != 1) return true;
+    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) != QXJCOM_DONE) return true;
     if (yes) TakeBackMoves(asked);
     else window_.SetStatus(UndoDeniedStatus);
     return true;

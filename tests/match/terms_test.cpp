@@ -64,7 +64,7 @@ TEST(Terms, StartTellsTheLibraryTheGamesTermsBeforeNewgame) {
 TEST(Terms, RefusedTermsEndTheStartWithTheCause) {
     Rig rig(Black);
     WithTerms(rig);
-    Script::Get().setterms = 0;
+    Script::Get().setterms = QXJCOM_FAILED;
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
     EXPECT_FALSE(rig.Logged("newgame 1"));
@@ -88,7 +88,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         SCOPED_TRACE(c.name);
         Rig rig(White);
         WithTerms(rig);
-        Script::Get().agreed = {0, 0, 1};
+        Script::Get().agreed = {QXJCOM_TERMS_PENDING, QXJCOM_TERMS_PENDING, QXJCOM_TERMS_AGREED};
         Script::Get().farEndsTerms = true;
         Script::Get().handicap = c.handicap;
         Script::Get().firstColour = c.firstColour;
@@ -115,7 +115,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
 TEST(Terms, WhiteToldOfAnotherPositionShowsTheCauseAndStops) {
     Rig rig(White);
     WithTerms(rig);
-    Script::Get().agreed = {0, -1};
+    Script::Get().agreed = {QXJCOM_TERMS_PENDING, QXJCOM_TERMS_REFUSED};
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
     rig.Do(Event::Tick);
