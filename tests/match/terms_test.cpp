@@ -125,6 +125,23 @@ TEST(Terms, WhiteToldOfAnotherPositionShowsTheCauseAndStops) {
     EXPECT_EQ(rig.game.GameState, Idle);
 }
 
+// Start again while White waits for the terms, and the line does not open: nothing can come on a
+// closed port, so the wait ends with the game's clocks; a stray tick asks nothing of the terms.
+TEST(Terms, AFailedStartWhileTheTermsAreDueEndsTheWait) {
+    Rig rig(White);
+    WithTerms(rig);
+    Script::Get().agreed = {QXJCOM_TERMS_PENDING};
+    rig.Do(Event::Start);
+    ASSERT_TRUE(rig.TimerLeftOn());
+    Script::Get().initcom = QXJCOM_FAILED;
+    rig.Do(Event::Start);
+    EXPECT_FALSE(rig.TimerLeftOn());
+    rig.log.clear();
+    rig.Do(Event::Tick);
+    const auto asked = [](const std::string& line) { return line.rfind("getterms", 0) == 0; };
+    EXPECT_FALSE(std::any_of(rig.log.begin(), rig.log.end(), asked));
+}
+
 TEST(Terms, PlaceHandicapPutsTheFixedStonesAndKeepsAChosenKomi) {
     GameData game;
     ResetGame(game);
