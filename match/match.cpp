@@ -1,6 +1,7 @@
 #include "match.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,9 @@ namespace {
 std::string Num(int32_t v) { return std::to_string(v); }
 
 std::string PointText(Point p) { return "X,Y=" + Num(p.x) + "," + Num(p.y); }
+
+// Our request to take moves back asks for a pair: our last move and the far end's answer to it.
+constexpr int32_t RequestMoves = 2;
 
 std::string Points(double v) {
     char text[32];
@@ -89,12 +93,12 @@ void Match::Start1Click() {
     }
     // Start after an end is a person asking for another game: the finished one stays in its kept
     // copy, and the line is let go of so that the far end begins afresh, as after Reset.
-    if (over_) Reset1Click();
+    if (Ended()) Reset1Click();
     if (farEndForgets_ && IsContinued(game_.History)) {
         if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
         return;
     }
-    if (lineLetGo_) {
+    if (line_ == LinePhase::LetGo) {
         // The old far end may still be at the line: opened now, it would wait for a game forever.
         if (const std::string none = window_.AwaitFreshLine(); !none.empty()) {
             window_.ShowFailure("initcom error!!", none);
@@ -103,9 +107,8 @@ void Match::Start1Click() {
     }
     // Before the line opens: a fresh opponent starts when it does.
     window_.HandOver();
-    if (Call(&LinkTable::initcom, game_.ComPort) == 0) return StartFailed("initcom error!!", true);
-    lineOpen_ = true;
-    lineLetGo_ = false;
+    if (Call(&LinkTable::initcom, game_.ComPort) == QXJCOM_FAILED) return StartFailed("initcom error!!", true);
+    LineTo(LinePhase::Open);
     window_.Sleep(100);
     if (link_->setterms) {
         // A continued game tells the far end where it stands, so that a far end holding another
@@ -113,28 +116,26 @@ void Match::Start1Click() {
         const bool continued = IsContinued(game_.History);
         const int32_t toMove = SideToMove(game_);
         const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
-        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == 0)
+        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == QXJCOM_FAILED)
             return StartFailed("newgame error!!");
     }
-    if (Call(&LinkTable::newgame, game_.MyColor) == 0) return StartFailed("newgame error!!");
+    if (Call(&LinkTable::newgame, game_.MyColor) == QXJCOM_FAILED) return StartFailed("newgame error!!");
     // From the first move on, the far end's requests to take moves back come to the person.
     if (CanTakeBack()) Call(&LinkTable::undoasked);
     ClearCount();
     // The library takes back only moves played on this line since newgame.
     undos_.clear();
-    takeBackDue_ = false;
-    takeBackAsked_ = 0;
+    request_ = Request::None;
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
     StartClocks();
-    SwitchTimer(true);
     // White learns the terms from the far end's answers, after newgame: no turn until they come.
-    termsDue_ = link_->getterms != nullptr;
-    if (!termsDue_) {
+    Enter(link_->getterms ? GamePhase::AwaitingTerms : GamePhase::Playing);
+    if (phase_ == GamePhase::Playing) {
         ShowStartedTurn();
     } else if (TermsArrived()) {
         return;
-    } else if (termsDue_) {
+    } else if (phase_ == GamePhase::AwaitingTerms) {
         // The far end's turn, as ever for White, but nothing is received until the terms come.
         game_.GameState = OpponentTurn;
         window_.SetStatus("GAME STARTED!!   Waiting...");
@@ -156,15 +157,15 @@ void Match::ShowStartedTurn() {
 bool Match::TermsArrived() {
     int32_t handicap = 0, first = 0;
     const int32_t agreed = Call(&LinkTable::getterms, &handicap, &first);
-    if (agreed == 0) return false;
-    termsDue_ = false;
-    if (agreed < 0) {
-        SwitchTimer(false);
+    if (agreed == QXJCOM_TERMS_PENDING) return false;
+    if (agreed <= QXJCOM_TERMS_REFUSED) {
+        Enter(GamePhase::Waiting);
         game_.GameState = Idle;
         window_.SetStatus("Game Waiting to Start");
         StartFailed("newgame error!!");
         return true;
     }
+    Enter(GamePhase::Playing, Timer::AsItIs);
     // A new game takes the handicap and first mover both ends agreed, which the far end may have
     // chosen (White learns Black's, Black with none learns White's); a continued one keeps its own.
     const int32_t learned = handicap >= 2 && handicap <= 9 ? handicap : 0;
@@ -189,14 +190,14 @@ bool Match::TermsArrived() {
 void Match::StartFailed(const char* text, bool opening) {
     // Before closecom, which a library might take as leave to forget the cause.
     char cause[256] = {};
-    if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != 1) cause[0] = '\0';
+    if (Call(&LinkTable::comerror, cause, int32_t{sizeof cause}) != QXJCOM_CAUSE) cause[0] = '\0';
     cause[sizeof cause - 1] = '\0';
     std::string why = opening ? window_.LineGoneCause() : std::string();
     if (why.empty()) why = cause;
     // Once the port closes nothing can come: a game that was running waits for Start again with
     // its clocks stopped, as after its far end went.
-    if (timerOn_) {
-        SwitchTimer(false);
+    if (UnderWay()) {
+        Enter(GamePhase::Waiting);
         game_.GameState = OpponentTurn;
         window_.SetStatus("Game Waiting to Start");
     }
@@ -209,9 +210,16 @@ void Match::CloseLine() {
     LineLetGo();
 }
 
-void Match::LineLetGo() {
-    if (lineOpen_) lineLetGo_ = true;
-    lineOpen_ = false;
+void Match::LineLetGo() { LineTo(LinePhase::LetGo); }
+
+void Match::LineTo(LinePhase next) {
+    if (next != LinePhase::LetGo || line_ == LinePhase::Open) line_ = next;
+}
+
+void Match::Enter(GamePhase next, Timer timer) {
+    assert(timer == Timer::Switch || UnderWay(next) == UnderWay());
+    phase_ = next;
+    if (timer == Timer::Switch) window_.SetTimer(UnderWay());
 }
 
 void Match::LocalStone(int32_t x, int32_t y) {
@@ -222,27 +230,27 @@ void Match::LocalStone(int32_t x, int32_t y) {
         return;
     }
     // While our request to take moves back waits the library sends no move: the turn stays.
-    if (!link_ || game_.GameState != MyTurn || takeBackAsked_ != 0 || !OnBoard(p)) return;
+    if (!link_ || game_.GameState != MyTurn || request_ == Request::Asked || !OnBoard(p)) return;
     if (PlayAndSend(p)) Accepted(p, game_.MyColor);
 }
 
 void Match::PassBtnClick() {
-    if (!link_ || game_.GameState != MyTurn || takeBackAsked_ != 0) return;
+    if (!link_ || game_.GameState != MyTurn || request_ == Request::Asked) return;
     if (PlayAndSend(PassPoint)) Accepted(PassPoint, game_.MyColor);
 }
 
 void Match::Timer1Timer() {
     // A tick while the person answers the far end's request: that answer comes first.
     if (!link_ || askingPerson_) return;
-    if (termsDue_) {
+    if (phase_ == GamePhase::AwaitingTerms) {
         if (TermsArrived()) return;
         // The kept copy takes the stones of a handicap learned just now.
-        if (!termsDue_) window_.RecordChanged(RecordEvent::Changed);
-    } else if (timerOn_ && TakeBackAnswered()) {
+        if (phase_ != GamePhase::AwaitingTerms) window_.RecordChanged(RecordEvent::Changed);
+    } else if (UnderWay() && TakeBackAnswered()) {
         return;
     } else if (game_.GameState == OpponentTurn) {
         Point p;
-        if (Call(&LinkTable::receivexy, &p.x, &p.y) != 0) {
+        if (Call(&LinkTable::receivexy, &p.x, &p.y) != QXJCOM_NO_MOVE) {
             const int32_t colour = Opponent(game_.MyColor);
             MoveUndo undo;
             // A point off the board is refused like an illegal move, before it can reach the board.
@@ -253,7 +261,7 @@ void Match::Timer1Timer() {
             }
             undos_.push_back(std::move(undo));
             if (Accepted(p, colour)) return;
-            if (takeBackDue_) AskTakeBack();
+            if (request_ == Request::Due) AskTakeBack();
         }
     }
     if (EndIfFarEndGone()) return;
@@ -278,11 +286,9 @@ bool Match::Accepted(Point p, int32_t colour) {
 
 void Match::Reset1Click() {
     if (!link_) return;
-    termsDue_ = false;
-    SwitchTimer(false);
+    Enter(GamePhase::Waiting);
     CloseLine();
     ClearCount();
-    over_ = false;
     BeginNextGame();
     window_.RecordChanged(RecordEvent::Cleared);
     window_.DrawBoard();
@@ -303,8 +309,9 @@ void Match::Resumed() {
     ShowMoveReadouts();
     ShowZeroClocks();
     window_.SetStatus("Game Waiting to Start");
-    over_ = EndedByPasses(game_.History);
-    if (!over_) return;
+    const bool over = EndedByPasses(game_.History);
+    Enter(over ? GamePhase::Over : GamePhase::Waiting, Timer::AsItIs);
+    if (!over) return;
     count_.emplace();
     count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
     Recount();
@@ -334,7 +341,7 @@ void Match::ShowZeroClocks() {
 bool Match::PlayAndSend(Point p) {
     MoveUndo undo;
     if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
-    if (Call(&LinkTable::sendxy, p.x, p.y) != 0) {
+    if (Call(&LinkTable::sendxy, p.x, p.y) != QXJCOM_FAILED) {
         undos_.push_back(std::move(undo));
         return true;
     }
@@ -356,17 +363,15 @@ void Match::ShowHama(int32_t colour) {
 void Match::ShowMoveNumber() { window_.SetReadout(Readout::Moves, "Turn " + Num(game_.MovesPlayed + 1)); }
 
 void Match::EndByPasses() {
-    SwitchTimer(false);
-    over_ = true;
+    Enter(GamePhase::CountDue);
     game_.GameState = OpponentTurn;
     window_.RecordChanged(RecordEvent::Ended);
-    countDue_ = true;
     window_.Beep();
     window_.ShowMessage("2 Passes!! Game Over!!");
     window_.SaveGameRecord();
     // Reset or Start while the box or the dialog was open: that game is no longer on the board.
-    if (!link_ || !countDue_) return;
-    countDue_ = false;
+    if (!link_ || phase_ != GamePhase::CountDue) return;
+    Enter(GamePhase::Over, Timer::AsItIs);
     count_.emplace();
     count_->dead = FindDeadStones(game_.Board, SideToMove(game_), &count_->unsettled);
     Recount();
@@ -379,15 +384,14 @@ void Match::Recount() {
 }
 
 void Match::ClearCount() {
-    countDue_ = false;
+    if (phase_ == GamePhase::CountDue) Enter(GamePhase::Over, Timer::AsItIs);
     if (!count_) return;
     count_.reset();
     window_.ShowCount(nullptr);
 }
 
 void Match::EndByRefusedMove(Point p) {
-    SwitchTimer(false);
-    over_ = true;
+    Enter(GamePhase::Over);
     window_.RecordChanged(RecordEvent::Ended);
     // "Irregal", "recieved" and the two spaces are the board's own text, which users and tests know:
     // not to be corrected.
@@ -396,13 +400,13 @@ void Match::EndByRefusedMove(Point p) {
 }
 
 bool Match::EndIfFarEndGone() {
-    if (!timerOn_ || (!termsDue_ && game_.GameState != MyTurn && game_.GameState != OpponentTurn)) return false;
+    if (!UnderWay() || (phase_ != GamePhase::AwaitingTerms && game_.GameState != MyTurn && game_.GameState != OpponentTurn))
+        return false;
     // Room for the longest cause and the 200 characters of last words the library hands over.
     char cause[128] = {}, words[256] = {};
-    if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != 1) return false;
+    if (Call(&LinkTable::farend, cause, int32_t{sizeof cause}, words, int32_t{sizeof words}) != QXJCOM_FAR_END_GONE) return false;
     cause[sizeof cause - 1] = words[sizeof words - 1] = '\0';
-    termsDue_ = false;
-    SwitchTimer(false);
+    Enter(GamePhase::Waiting);
     // A far end that hung up has let go of the line: whatever comes next at it is a new cable. One
     // that fell silent may still hold it, and Start goes on on the same line.
     if (std::string_view(cause) == FarEndHungUpCause) LineLetGo();
@@ -422,15 +426,14 @@ void Match::BeginNextGame() {
     history.komi = KomiOf(terms_);
     BeginGame(game_, history);
     undos_.clear();
-    takeBackDue_ = false;
-    takeBackAsked_ = 0;
+    request_ = Request::None;
 }
 
 bool Match::SetNextTerms(const NextTerms& terms) {
     if (!link_ || game_.GameState != Idle) return false;
     terms_ = terms;
     // A game on the board, played or read from a record, keeps its own terms until Reset.
-    if (game_.MovesPlayed != 0 || over_ || !game_.History.moves.empty()) return true;
+    if (game_.MovesPlayed != 0 || Ended() || !game_.History.moves.empty()) return true;
     BeginNextGame();
     window_.DrawBoard();
     return true;
@@ -441,11 +444,11 @@ bool Match::CanTakeBack() const {
 }
 
 void Match::TakeBackClick() {
-    if (!CanTakeBack() || !timerOn_ || takeBackAsked_ != 0) return;
+    if (!CanTakeBack() || !UnderWay() || request_ == Request::Asked) return;
     if (game_.GameState == OpponentTurn) {
         // Our move is still with the far end: ask once its answer is here, for the pair.
         if (undos_.empty()) return;
-        takeBackDue_ = true;
+        request_ = Request::Due;
         window_.SetStatus("Take back: after the opponent's move");
         return;
     }
@@ -453,28 +456,27 @@ void Match::TakeBackClick() {
 }
 
 void Match::AskTakeBack() {
-    takeBackDue_ = false;
+    request_ = Request::None;
     if (game_.GameState != MyTurn || undos_.size() < 2) return;
-    if (Call(&LinkTable::takeback, int32_t{2}) != 1) return;
-    takeBackAsked_ = 2;
+    if (Call(&LinkTable::takeback, RequestMoves) != QXJCOM_DONE) return;
+    request_ = Request::Asked;
     window_.SetStatus("Take back asked...");
 }
 
 bool Match::TakeBackAnswered() {
     if (!CanTakeBack()) return false;
-    if (takeBackAsked_ != 0) {
+    if (request_ == Request::Asked) {
         const int32_t answer = Call(&LinkTable::takebackanswer);
-        if (answer == 2) {
-            const int32_t count = takeBackAsked_;
-            takeBackAsked_ = 0;
-            TakeBackMoves(count);
+        if (answer == QXJCOM_TAKEBACK_TAKEN) {
+            request_ = Request::None;
+            TakeBackMoves(RequestMoves);
             return true;
         }
-        if (answer != 1) {
-            takeBackAsked_ = 0;
+        if (answer != QXJCOM_TAKEBACK_WAITING) {
+            request_ = Request::None;
             window_.SetStatus("My Turn");
-            if (answer == 3) window_.ShowMessage(TakeBackRefusedMessage);
-            return answer == 3;
+            if (answer == QXJCOM_TAKEBACK_REFUSED) window_.ShowMessage(TakeBackRefusedMessage);
+            return answer == QXJCOM_TAKEBACK_REFUSED;
         }
     }
     const int32_t asked = Call(&LinkTable::undoasked);
@@ -495,8 +497,8 @@ bool Match::TakeBackAnswered() {
                                       (asked == 1 ? " move" : " moves") + ". Allow it?");
     askingPerson_ = false;
     // Reset, Exit or the far end's end while the question was open: that game is over.
-    if (!link_ || !timerOn_ || game_.GameState != OpponentTurn) return true;
-    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) != 1) return true;
+    if (!link_ || !UnderWay() || game_.GameState != OpponentTurn) return true;
+    if (Call(&LinkTable::answerundo, int32_t{yes ? 1 : 0}) != QXJCOM_DONE) return true;
     if (yes) TakeBackMoves(asked);
     else window_.SetStatus(UndoDeniedStatus);
     return true;
@@ -538,11 +540,6 @@ void Match::ShowMoveReadouts() {
         ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
         ShowHama(colour);
     }
-}
-
-void Match::SwitchTimer(bool on) {
-    timerOn_ = on;
-    window_.SetTimer(on);
 }
 
 }  // namespace qxj

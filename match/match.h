@@ -207,7 +207,6 @@ private:
     // During a game, asks the library whether the far end is still there; once it has gone, ends
     // the game with the library's reason. True when the game ended here.
     bool EndIfFarEndGone();
-    void SwitchTimer(bool on);
     void ShowMoveNumber();
     void EndByPasses();
     void EndByRefusedMove(Point p);
@@ -226,25 +225,55 @@ private:
     // The next move's number, each side's latest move and prisoners, as the history stands.
     void ShowMoveReadouts();
 
+    // Where the game on the board stands, beside whose turn it is (GameData::GameState).
+    enum class GamePhase {
+        Waiting,        // none under way: before Start, after Reset, or resting since its far end
+                        // went or Start failed, until Start goes on with it
+        AwaitingTerms,  // started; no turn until getterms agrees
+        Playing,        // started, its terms agreed
+        CountDue,       // ended by two passes; counted once the box and the save dialog close
+        Over,           // ended (or read after its end), until Reset
+    };
+    // The window's timer runs while a game is under way.
+    static bool UnderWay(GamePhase phase) { return phase == GamePhase::AwaitingTerms || phase == GamePhase::Playing; }
+    bool UnderWay() const { return UnderWay(phase_); }
+    bool Ended() const { return phase_ == GamePhase::CountDue || phase_ == GamePhase::Over; }
+    // The only step from one phase to another. The window's timer is told at each, but for the
+    // steps that cannot start or stop a game (Timer::AsItIs: the terms arriving, a count no longer
+    // due, a game read from its record).
+    enum class Timer { Switch, AsItIs };
+    void Enter(GamePhase next, Timer timer = Timer::Switch);
+
+    // The line, as initcom and closecom left it.
+    enum class LinePhase {
+        NeverOpened,  // no initcom succeeded yet
+        Open,         // initcom succeeded and no closecom since
+        LetGo,        // a line was open and has been closed, or its far end hung up, since
+    };
+    // The one step of the line's phase: opened by initcom, or let go of (only a line that was open).
+    void LineTo(LinePhase next);
+
+    // Our request to take moves back.
+    enum class Request {
+        None,
+        Due,    // asked while the far end thinks: goes after its move
+        Asked,  // with the library, waiting for takebackanswer
+    };
+
     GameData& game_;
     const LinkTable* link_;  // null once closed
-    bool timerOn_ = false;  // as last switched: a game is under way from Start to its end
+    GamePhase phase_ = GamePhase::Waiting;
     MatchWindow& window_;
     BoardObserver& view_;
     ClockSource now_;
     std::optional<FinalCount> count_;
-    bool countDue_ = false;  // the game ended by passes and is still on the board
-    bool over_ = false;  // the game on the board has ended (or was read after its end), until Reset
-    bool lineOpen_ = false;   // initcom succeeded and no closecom since
-    bool lineLetGo_ = false;  // a line was open and has been closed, or its far end went, since
+    LinePhase line_ = LinePhase::NeverOpened;
     NextTerms terms_;
     // What each move accepted since Start changed, in order: what taking moves back undoes.
     std::vector<MoveUndo> undos_;
-    bool takeBackDue_ = false;    // asked while the far end thinks: goes after its move
-    int32_t takeBackAsked_ = 0;   // moves asked for in the request that waits; 0 when none
-    bool askingPerson_ = false;   // the far end's request is in front of the person
-    bool termsDue_ = false;  // started, waiting for getterms to agree
-    bool farEndForgets_ = false;
+    Request request_ = Request::None;
+    bool askingPerson_ = false;   // the far end's request is in front of the person: a modal box
+    bool farEndForgets_ = false;  // a setting of the far end's, kept from one game to the next
 };
 
 }  // namespace qxj

@@ -79,9 +79,9 @@ Session::Session(Time now, Clock::duration silenceLimit)
       lastNudge_(now),
       silenceLimit_(silenceLimit),
       quietSince_(now),
-      offerStart_(now),
-      offerAckedAt_(now),
-      lastNewCommand_(now) {}
+      lastNewCommand_(now) {
+    offer_.start = offer_.ackedAt = now;
+}
 
 void Session::Begin(int32_t colour, Time now) {
     colour_ = colour;
@@ -96,19 +96,14 @@ void Session::Begin(int32_t colour, Time now) {
     terms_ = wanted_;
     ourTurn_ = colour == terms_.firstColour;
     questions_.clear();
-    asking_ = closed_ = rechecked_ = false;
-    colourAsks_ = 0;
+    round_ = Round::None;
+    rechecked_ = false;
     settled_ = false;
-    undoAnswer_ = UndoAnswer::None;
-    peerUndo_ = 0;
-    refusedUndo_ = 0;
-    offerAcked_ = peerQueried_ = answerClosed_ = askedColour_ = heardInOffer_ = offerRanOut_ = false;
+    undos_.Restart();
+    offer_.Restart(peerNewGamePending_);
     peerSize_ = peerHandicap_ = 0;
     doubted_.reset();
-    colourAnswer_.reset();
-    peerAskedCheck_ = askedHandicap_ = heardHandicap_ = false;
-    peerMustLearn_ = peerLearned_ = false;
-    peerOffered_ = peerNewGamePending_;
+    ownHandicap_ = {};
     lastHeard_ = quietSince_ = now;
     goneCause_.clear();
     if (colour == White) {
@@ -121,7 +116,7 @@ void Session::Begin(int32_t colour, Time now) {
         }
     } else {
         phase_ = Phase::Offering;
-        offerStart_ = now;
+        offer_.start = now;
         SendCommand(Command::NewGame, 0, now);
     }
     peerNewGamePending_ = false;
@@ -178,9 +173,8 @@ void Session::WatchSilence(Time now) {
 void Session::OnPacket(const Packet& p, Time now) {
     // Talk comes between packets: what came before this one and did not end its line is noise.
     talk_.clear();
-    heard_ = true;
     packetsHeard_ = std::min(packetsHeard_ + 1, 100);
-    if (phase_ == Phase::Offering) heardInOffer_ = true;
+    if (phase_ == Phase::Offering) offer_.heard = true;
     lastHeard_ = now;
     switch (phase_) {
     case Phase::NoGame:
@@ -198,9 +192,8 @@ void Session::OnPacket(const Packet& p, Time now) {
 
 void Session::OnPacketWithoutColour(const Packet& p) {
     // Listen only: a NEWGAME is answered once we know our colour.
-    if (p.command == Command::NewGame && p.s != his_) {
-        his_ = p.s;
-        hisTaken_ = true;
+    if (p.command == Command::NewGame && p.s != bits_.his) {
+        bits_.Take(p.s);
         peerNewGamePending_ = true;
     }
 }
@@ -209,14 +202,13 @@ void Session::OnPacketAwaitingNewGame(const Packet& p, Time now) {
     // Only a NEWGAME starts our game, whatever bits a fresh peer starts with. Anything else is
     // left over from an earlier game and must not move our bits.
     if (p.command != Command::NewGame) return;
-    his_ = p.s;
-    hisTaken_ = true;
+    bits_.Take(p.s);
     phase_ = Phase::Playing;
     AskNext(now);
 }
 
 void Session::OnPacketInGame(const Packet& p, Time now) {
-    if (p.command == Command::NewGame && phase_ != Phase::Offering && p.s != his_) {
+    if (p.command == Command::NewGame && phase_ != Phase::Offering && p.s != bits_.his) {
         // A new game in mid-game (a repeat of the one that started ours is OKed again below).
         // Restarting would cost the game on the board, which starts anew after Reset. Neither an
         // answer nor a change of bits: a DENY would acknowledge whatever the peer has outstanding,
@@ -226,14 +218,13 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
         return;
     }
     if (p.command == Command::Ok) {
-        if (waiting_ && p.a == my_ && !NotThePeersOk(p) && !SaysNothing()) Acknowledged(p, now);
+        if (waiting_ && p.a == bits_.ours && !NotThePeersOk(p) && !SaysNothing()) Acknowledged(p, now);
         Evaluate(now);
         Pump(now);
         return;
     }
     if (!(waiting_ ? TakeWhileWaiting(p, now) : TakeWhileIdle(p))) return;
-    his_ = p.s;
-    hisTaken_ = true;
+    bits_.Take(p.s);
     lastNewCommand_ = now;
     // Only something new from the peer starts the idle repeats' quick pace again: a peer that
     // answers each repeat with an OK is alive and has our last command.
@@ -244,12 +235,12 @@ void Session::OnPacketInGame(const Packet& p, Time now) {
 }
 
 bool Session::TakeWhileWaiting(const Packet& p, Time now) {
-    if (p.s == his_) {
+    if (p.s == bits_.his) {
         // The peer repeats itself because ours has not reached it.
         if (now - waiting_->sentAt >= RepeatResendGap) Resend(now);
         return false;
     }
-    if (p.a == my_) {
+    if (p.a == bits_.ours) {
         Acknowledged(p, now);
         return true;
     }
@@ -257,9 +248,8 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
     if (p.command == Command::NewGame && phase_ == Phase::Offering) {
         // Crossing NEWGAMEs. Take the peer's bits so that a peer without a colour of its own can
         // continue with our game; ours stays outstanding.
-        his_ = p.s;
-        hisTaken_ = true;
-        peerOffered_ = true;
+        bits_.Take(p.s);
+        offer_.peerOffered = true;
         SendOk();
         Evaluate(now);
         return false;
@@ -269,16 +259,16 @@ bool Session::TakeWhileWaiting(const Packet& p, Time now) {
 }
 
 bool Session::TakeWhileIdle(const Packet& p) {
-    if (p.a != my_) {
+    if (p.a != bits_.ours) {
         // Sent before the peer saw our last command; a question repeated so has not had our
         // answer, which goes again.
         const bool answered = lastCommand_ && (((*lastCommand_)[2] >> 4) & 7) == static_cast<int>(Command::Answer);
-        if (p.command == Command::Query && p.s == his_ && answered) Write(*lastCommand_);
+        if (p.command == Command::Query && p.s == bits_.his && answered) Write(*lastCommand_);
         return false;
     }
-    if (p.s == his_) {
+    if (p.s == bits_.his) {
         // Our OK was lost; but a request to take moves back waits for the host's word.
-        if (!peerUndo_) SendOk();
+        if (!undos_.peerAsks) SendOk();
         return false;
     }
     if (p.command == Command::Answer && phase_ == Phase::Playing) {
@@ -295,8 +285,8 @@ bool Session::NotThePeersOk(const Packet& ok) const {
     // An OK carries the bit of the sender's last command, which we took: one with the other bit is
     // a command that noise made into an OK (GNU Go checks the same). A far end that still holds the
     // last game on this line has kept its bits from that game: its first OK may carry either.
-    if (lineUsed_ && !hisTaken_) return false;
-    return ok.s != his_;
+    if (lineUsed_ && !bits_.hisTaken) return false;
+    return ok.s != bits_.his;
 }
 
 bool Session::SaysNothing() {
@@ -314,14 +304,14 @@ bool Session::WithdrawQuestion(const Packet& p) {
     // NEWGAME, not our question): the far end checks the colours itself, so ours is taken back,
     // unseen, before either end waits on the other for ever. So with the handicap Black asks once
     // White's round seemed closed by an OK that was White's next question: it goes after the round.
-    if (phase_ != Phase::Offering || p.command != Command::Query || p.a == my_ ||
+    if (phase_ != Phase::Offering || p.command != Command::Query || p.a == bits_.ours ||
         waiting_->packet.command != Command::Query)
         return false;
     const uint16_t ours = waiting_->packet.value;
     if (ours != QueryColour && ours != QueryHandicap) return false;
-    my_ = !my_;
+    bits_.Flip();
     waiting_.reset();
-    if (ours == QueryHandicap) askedHandicap_ = answerClosed_ = false;
+    if (ours == QueryHandicap) offer_.askedHandicap = offer_.answerClosed = false;
     Note(ours == QueryColour ? "our colour question crossed the far end's and was taken back"
                              : "our handicap question crossed the far end's and goes after its round");
     return true;
@@ -331,10 +321,10 @@ bool Session::YieldQuestionToMove(const Packet& p) {
     // White's questions end before Black's first move. Should noise have made one of them into an
     // OK that closed Black's part, Black's move crosses our next question (it acknowledges the one
     // before): the move is taken, and the question goes again on our turn, when nothing crosses it.
-    if (phase_ != Phase::Playing || !asking_ || p.command != Command::Move || p.a == my_ ||
+    if (phase_ != Phase::Playing || round_ != Round::Asking || p.command != Command::Move || p.a == bits_.ours ||
         waiting_->packet.command != Command::Query)
         return false;
-    my_ = !my_;
+    bits_.Flip();
     questions_.push_front(waiting_->packet.value);
     waiting_.reset();
     Note("the far end moved across our question; it is asked again on our turn");
@@ -342,14 +332,14 @@ bool Session::YieldQuestionToMove(const Packet& p) {
 }
 
 void Session::AskColour(Time now) {
-    askedColour_ = true;
-    ++colourAsks_;
-    colourAnswer_.reset();
+    offer_.askedColour = true;
+    ++offer_.colourAsks;
+    offer_.colourAnswer.reset();
     SendCommand(Command::Query, QueryColour, now);
 }
 
 void Session::RepeatOffer(Time now) {
-    if (now - std::max(offerAckedAt_, lastRepeat_) < NegotiationResendInterval || !lastCommand_) return;
+    if (now - std::max(offer_.ackedAt, lastRepeat_) < NegotiationResendInterval || !lastCommand_) return;
     Write(*lastCommand_);  // the NEWGAME, a harmless repeat to a peer that took it
     lastRepeat_ = now;
 }
@@ -359,7 +349,7 @@ void Session::AskTermsAgain() {
     // from): the terms are asked once more before the game is refused.
     rechecked_ = true;
     doubted_.reset();
-    peerMustLearn_ = false;
+    ownHandicap_.mustLearn = false;
     terms_ = wanted_;
     TurnFromTerms();
     questions_ = TermsQuestions();
@@ -369,12 +359,12 @@ void Session::AskTermsAgain() {
 void Session::Acknowledged(const Packet& by, Time now) {
     const Packet ours = waiting_->packet;
     waiting_.reset();
-    if (ours.command == Command::Query && asking_) {
+    if (ours.command == Command::Query && round_ == Round::Asking) {
         OnAnswer(ours.value, by.command == Command::Answer ? by.value : uint16_t{0});
     } else if (ours.command == Command::Query && ours.value == QueryHandicap && phase_ == Phase::Offering) {
         // Black, offering no handicap, learns White's; 0 ("unknown") or none leaves the game even,
         // and so does a bare OK once it came AskLimit times (SaysNothing).
-        heardHandicap_ = true;
+        offer_.heardHandicap = true;
         settled_ = true;  // White answered, so its round of questions is over: our move may go
         const uint16_t value = by.command == Command::Answer ? by.value : uint16_t{0};
         if (value >= 2 && value <= 9) {
@@ -385,8 +375,8 @@ void Session::Acknowledged(const Packet& by, Time now) {
     }
     if (ours.command == Command::Undo) {
         // A DENY refuses; an OK or the peer's next command takes the moves back.
-        undoAnswer_ = by.command == Command::Deny ? UndoAnswer::Refused : UndoAnswer::Taken;
-        if (undoAnswer_ == UndoAnswer::Taken) TakeBack(ours.value);
+        undos_.ours = by.command == Command::Deny ? UndoAnswer::Refused : UndoAnswer::Taken;
+        if (undos_.ours == UndoAnswer::Taken) TakeBack(ours.value);
         return;
     }
     if (by.command == Command::Deny) {
@@ -407,20 +397,20 @@ void Session::Acknowledged(const Packet& by, Time now) {
     }
     switch (ours.command) {
     case Command::NewGame:
-        offerAcked_ = true;
-        offerAckedAt_ = now;
+        offer_.acked = true;
+        offer_.ackedAt = now;
         break;
     case Command::Query:
         if (ours.value == QueryColour)
-            colourAnswer_ = by.command == Command::Answer ? by.value : uint16_t{0};
+            offer_.colourAnswer = by.command == Command::Answer ? by.value : uint16_t{0};
         break;
     case Command::Answer:
-        if (lastAnswered_ == QueryHandicap && peerMustLearn_) peerLearned_ = true;
+        if (lastAnswered_ == QueryHandicap && ownHandicap_.mustLearn) ownHandicap_.learned = true;
         if (by.command == Command::Ok) {
-            answerClosed_ = true;
-            answerClosedAt_ = now;
+            offer_.answerClosed = true;
+            offer_.answerClosedAt = now;
             // White: the peer's own round of questions is over
-            if (closed_ && (!peerMustLearn_ || peerLearned_)) settled_ = true;
+            if (round_ == Round::Closed && !ownHandicap_.Owed()) settled_ = true;
         }
         break;
     default:
@@ -433,7 +423,7 @@ void Session::Act(const Packet& p, Time now) {
     case Command::NewGame:
         switch (phase_) {
         case Phase::Offering:
-            peerOffered_ = true;
+            offer_.peerOffered = true;
             SendOk();
             break;
         default:
@@ -442,14 +432,14 @@ void Session::Act(const Packet& p, Time now) {
         break;
     case Command::Query:
         if (phase_ == Phase::Offering) {
-            peerQueried_ = true;
-            if (p.value == QueryCheckLow || p.value == QueryCheckHigh) peerAskedCheck_ = true;
+            offer_.peerQueried = true;
+            if (p.value == QueryCheckLow || p.value == QueryCheckHigh) offer_.peerAskedCheck = true;
         }
         lastAnswered_ = p.value;
         SendCommand(Command::Answer, AnswerTo(p.value), now);
         break;
     case Command::Move:
-        if (phase_ == Phase::Playing && colour_ == White && peerMustLearn_ && !peerLearned_) {
+        if (phase_ == Phase::Playing && colour_ == White && ownHandicap_.Owed()) {
             // Black moves first, as in an even game: it did not take our handicap.
             Refuse(Refusal::HandicapNotTaken);
             SendCommand(Command::Deny, 0, now);
@@ -471,7 +461,7 @@ void Session::Act(const Packet& p, Time now) {
     case Command::Answer:
     case Command::Deny:
         // White's questions go on, each acknowledging the answer before it; the last is OKed.
-        if (asking_) {
+        if (round_ == Round::Asking) {
             AskNext(now);
         } else if (phase_ == Phase::Refused && colour_ == White) {
             SendCommand(Command::Deny, 0, now);  // an answer of its refused the game: say so
@@ -481,14 +471,14 @@ void Session::Act(const Packet& p, Time now) {
         break;
     case Command::Undo:
         // The peer asks on its own turn, when we wait for its move; then the host has its say.
-        if (!answersUndos_ || phase_ != Phase::Playing || ourTurn_ || over() || failed_ || peerUndo_ ||
+        if (!undos_.hostAnswers || phase_ != Phase::Playing || ourTurn_ || over() || failed_ || undos_.peerAsks ||
             p.value < 1 || p.value > played_.size()) {
             Note("UNDO refused");
             // A second request while the person weighs the first is not worth a word of its own.
-            if (answersUndos_ && !peerUndo_ && p.value >= 1) refusedUndo_ = p.value;
+            if (undos_.hostAnswers && !undos_.peerAsks && p.value >= 1) undos_.refusedAtOnce = p.value;
             SendCommand(Command::Deny, 0, now);
         } else {
-            peerUndo_ = p.value;
+            undos_.peerAsks = p.value;
         }
         break;
     case Command::Extended:
@@ -522,31 +512,31 @@ void Session::Deliver(uint16_t value) {
 }
 
 void Session::Evaluate(Time now) {
-    if (phase_ != Phase::Offering || !offerAcked_) return;
-    if (colourAnswer_) {
-        if (*colourAnswer_ == AnswerWhite) {
+    if (phase_ != Phase::Offering || !offer_.acked) return;
+    if (offer_.colourAnswer) {
+        if (*offer_.colourAnswer == AnswerWhite) {
             phase_ = Phase::Playing;
             settled_ = true;  // the peer asks nothing
-        } else if (*colourAnswer_ == AnswerBlack) {
+        } else if (*offer_.colourAnswer == AnswerBlack) {
             Refuse(Refusal::SameColour);
-        } else if (colourAsks_ < AskLimit) {
+        } else if (offer_.colourAsks < AskLimit) {
             if (!waiting_) AskColour(now);  // an answer that names no colour says nothing yet
         } else {
             Refuse(Refusal::NoColour);
         }
-    } else if (peerQueried_) {
+    } else if (offer_.peerQueried) {
         // The peer checked the colours and agreed; Black without a handicap asks White's first.
-        if (!answerClosed_) return;
+        if (!offer_.answerClosed) return;
         if (!MustAskHandicap()) {
             phase_ = Phase::Playing;
-        } else if (!askedHandicap_ && !waiting_) {
-            askedHandicap_ = true;
+        } else if (!offer_.askedHandicap && !waiting_) {
+            offer_.askedHandicap = true;
             SendCommand(Command::Query, QueryHandicap, now);
         }
-    } else if (peerOffered_) {
+    } else if (offer_.peerOffered) {
         Refuse(Refusal::SameColour);
-    } else if (!askedColour_ && !waiting_) {
-        if (now - offerAckedAt_ < ColourQueryDelay) {
+    } else if (!offer_.askedColour && !waiting_) {
+        if (now - offer_.ackedAt < ColourQueryDelay) {
             RepeatOffer(now);
         } else if (lineUsed_) {
             // The repeats drew out no question either: the far end takes them all for repeats.
@@ -558,7 +548,7 @@ void Session::Evaluate(Time now) {
 }
 
 void Session::Pump(Time now) {
-    if (phase_ != Phase::Playing || waiting_ || asking_ || outgoing_.empty() || !settled_) return;
+    if (phase_ != Phase::Playing || waiting_ || round_ == Round::Asking || outgoing_.empty() || !settled_) return;
     const uint16_t value = outgoing_.front();
     outgoing_.pop_front();
     SendCommand(Command::Move, value, now);
@@ -566,7 +556,7 @@ void Session::Pump(Time now) {
 
 void Session::Tick(Time now) {
     WatchSilence(now);
-    if (phase_ == Phase::Playing && asking_ && !waiting_) AskNext(now);  // questions a move crossed
+    if (phase_ == Phase::Playing && round_ == Round::Asking && !waiting_) AskNext(now);  // questions a move crossed
     Settle(now);
     switch (phase_) {
     case Phase::AwaitingNewGame:
@@ -577,10 +567,10 @@ void Session::Tick(Time now) {
         }
         break;
     case Phase::Offering:
-        if (now - std::max(offerStart_, lastHeard_) >= NegotiationSilence) {
+        if (now - std::max(offer_.start, lastHeard_) >= NegotiationSilence) {
             Refuse(Refusal::Silence);
-        } else if (now - offerStart_ >= NegotiationLimit) {
-            offerRanOut_ = true;
+        } else if (now - offer_.start >= NegotiationLimit) {
+            offer_.ranOut = true;
             Refuse(Refusal::Silence);
         } else {
             Evaluate(now);
@@ -610,7 +600,7 @@ bool Session::QueueMove(Point move, Time now) {
     const int32_t point = GmpValue(move);
     // While our request to take moves back waits, the turn is not known: no move goes.
     if (point < 0 || failed_ || phase_ == Phase::NoGame || phase_ == Phase::Refused ||
-        undoAnswer_ == UndoAnswer::Pending)
+        undos_.ours == UndoAnswer::Pending)
         return false;
     outgoing_.push_back(MoveValue(colour_, point));
     ourTurn_ = false;
@@ -623,7 +613,7 @@ bool Session::OfferAgain(Time now) {
     if (phase_ != Phase::Refused || refusal_ != Refusal::Silence) return false;
     phase_ = Phase::Offering;
     refusal_ = Refusal::None;
-    offerStart_ = now;
+    offer_.start = now;
     waiting_ = std::exchange(stalled_, std::nullopt);
     if (waiting_) Resend(now);
     return true;
@@ -642,8 +632,8 @@ void Session::CountMove(bool pass) {
 void Session::Settle(Time now) {
     if (phase_ != Phase::Playing || settled_ || waiting_) return;
     if (colour_ == Black) return SettleBlack(now);
-    if (!closed_) return;
-    if (peerMustLearn_ && !peerLearned_) {
+    if (round_ != Round::Closed) return;
+    if (ownHandicap_.Owed()) {
         // Our handicap stands only once Black has asked it.
         if (now - lastNewCommand_ >= NegotiationSilence) Refuse(Refusal::HandicapNotTaken);
         return;
@@ -655,15 +645,15 @@ void Session::Settle(Time now) {
 
 bool Session::MustAskHandicap() const {
     // A new game only: a continued one holds its stones, and the position check agrees on them.
-    return colour_ == Black && terms_.check == 0 && terms_.handicap == 1 && peerAskedCheck_ && !heardHandicap_;
+    return colour_ == Black && terms_.check == 0 && terms_.handicap == 1 && offer_.peerAskedCheck && !offer_.heardHandicap;
 }
 
 void Session::SettleBlack(Time now) {
-    if (now - answerClosedAt_ >= OpeningQuiet) {
+    if (now - offer_.answerClosedAt >= OpeningQuiet) {
         settled_ = true;
         return Pump(now);
     }
-    if (lastCommand_ && now - std::max(answerClosedAt_, lastRepeat_) >= NegotiationResendInterval) {
+    if (lastCommand_ && now - std::max(offer_.answerClosedAt, lastRepeat_) >= NegotiationResendInterval) {
         Write(*lastCommand_);  // our last answer, a harmless repeat
         lastRepeat_ = now;
     }
@@ -672,13 +662,12 @@ void Session::SettleBlack(Time now) {
 void Session::AskNext(Time now) {
     // Asked while the peer waits for the acknowledgement of its NEWGAME or of our last question's
     // answer, so that nothing of the peer's can cross them.
-    if (!asking_ && !closed_) {
-        asking_ = true;
+    if (round_ == Round::None) {
+        round_ = Round::Asking;
         questions_ = TermsQuestions();
     }
     if (questions_.empty()) {
-        asking_ = false;
-        closed_ = true;
+        round_ = Round::Closed;
         lastNewCommand_ = now;
         SendOk();
         return;
@@ -699,7 +688,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
         } else if (!terms_.check && terms_.handicap >= 2 && value != terms_.handicap) {
             if (value < 2) {
                 // Black offers none, or does not know: ours stands once Black has asked it.
-                peerMustLearn_ = true;
+                ownHandicap_.mustLearn = true;
             } else if (AnsweredTwice(query, value)) {
                 // Both chose a handicap: neither is forced on the other.
                 RefuseAnswer(Refusal::OtherHandicap);
@@ -717,7 +706,7 @@ void Session::OnAnswer(uint16_t query, uint16_t value) {
     case QueryCheckLow:
     case QueryCheckHigh: {
         // Black, to learn our handicap yet, holds the new game without one.
-        const int32_t held = peerMustLearn_ ? NewGameCheck(1) : check();
+        const int32_t held = ownHandicap_.mustLearn ? NewGameCheck(1) : check();
         const int32_t ours = query == QueryCheckLow ? CheckLow(held) : CheckHigh(held);
         if (value == 0) {
             questions_.clear();
@@ -746,29 +735,29 @@ bool Session::AnsweredTwice(uint16_t query, uint16_t value) {
 void Session::RefuseAnswer(Refusal why) {
     // The offending ANSWER gets a DENY instead of the next question (Act).
     questions_.clear();
-    asking_ = false;
+    if (round_ == Round::Asking) round_ = Round::None;
     Refuse(why);
 }
 
 std::optional<Terms> Session::agreedTerms() const {
-    if (phase_ != Phase::Playing || (colour_ == White && (!closed_ || (peerMustLearn_ && !peerLearned_))))
+    if (phase_ != Phase::Playing || (colour_ == White && (round_ != Round::Closed || ownHandicap_.Owed())))
         return std::nullopt;
     return terms_;
 }
 
 bool Session::RequestUndo(int32_t count, Time now) {
     if (phase_ != Phase::Playing || failed_ || !settled_ || !ourTurn_ || over() || waiting_ ||
-        !outgoing_.empty() || !received_.empty() || undoAnswer_ == UndoAnswer::Pending || peerUndo_ ||
+        !outgoing_.empty() || !received_.empty() || undos_.ours == UndoAnswer::Pending || undos_.peerAsks ||
         count < 1 || static_cast<size_t>(count) > played_.size())
         return false;
-    undoAnswer_ = UndoAnswer::Pending;
+    undos_.ours = UndoAnswer::Pending;
     SendCommand(Command::Undo, static_cast<uint16_t>(count), now);
     return true;
 }
 
 bool Session::AnswerUndo(bool take, Time now) {
-    if (!peerUndo_) return false;
-    const int32_t count = std::exchange(peerUndo_, 0);
+    if (!undos_.peerAsks) return false;
+    const int32_t count = std::exchange(undos_.peerAsks, 0);
     if (take) {
         SendOk();
         TakeBack(count);
@@ -799,10 +788,10 @@ std::vector<uint8_t> Session::TakeOutput() { return std::exchange(output_, {}); 
 std::vector<std::string> Session::TakeNotes() { return std::exchange(notes_, {}); }
 
 void Session::SendCommand(Command command, uint16_t value, Time now) {
-    my_ = !my_;
+    bits_.Flip();
     idleRepeats_ = 0;  // a new command of ours to chase
     unanswered_ = 0;
-    const Packet p{my_, his_, command, value};
+    const Packet p{bits_.ours, bits_.his, command, value};
     lastCommand_ = Encode(p);
     Write(*lastCommand_);
     waiting_ = Outstanding{p, now};
@@ -819,7 +808,7 @@ Clock::duration Session::ResendWait() const {
     return RepeatWait(waiting_->resent, ResendFirst, ResendInterval);
 }
 
-void Session::SendOk() { Write(Encode(Packet{my_, his_, Command::Ok, 0})); }
+void Session::SendOk() { Write(Encode(Packet{bits_.ours, bits_.his, Command::Ok, 0})); }
 
 void Session::Write(const PacketBytes& bytes) {
     output_.insert(output_.end(), bytes.begin(), bytes.end());

@@ -186,16 +186,16 @@ public:
     // this line): on our turn only, with every move the peer sent taken and nothing of ours on the way,
     // so that the request crosses nothing. False when it cannot go now.
     bool RequestUndo(int32_t count, Time now);
-    UndoAnswer undoAnswer() const { return undoAnswer_; }
+    UndoAnswer undoAnswer() const { return undos_.ours; }
     // Whoever drives the session answers the far end's requests to take moves back; until it says
     // so, they are refused at once.
-    void AnswerUndos() { answersUndos_ = true; }
+    void AnswerUndos() { undos_.hostAnswers = true; }
     // The moves the far end asks to take back, waiting for AnswerUndo; 0 when none.
-    int32_t peerUndo() const { return peerUndo_; }
+    int32_t peerUndo() const { return undos_.peerAsks; }
     // The moves of the far end's latest request that was refused at once, without the host's word
     // (more than were played, or out of its turn), once; 0 when none since the last call. The far
     // end may have taken them back already, so the host must tell its person.
-    int32_t TakeRefusedUndo() { return std::exchange(refusedUndo_, 0); }
+    int32_t TakeRefusedUndo() { return std::exchange(undos_.refusedAtOnce, 0); }
     // Takes the far end's request (OK; the moves no longer count for the turn) or refuses it
     // (DENY). False when none waits.
     bool AnswerUndo(bool take, Time now);
@@ -211,17 +211,17 @@ public:
     Refusal refusal() const { return refusal_; }
     // For a refusal by silence: whether the far end sent anything whole during the offer, and
     // whether it talked on until NegotiationLimit rather than falling quiet.
-    bool heardInOffer() const { return heardInOffer_; }
-    bool offerRanOut() const { return offerRanOut_; }
+    bool heardInOffer() const { return offer_.heard; }
+    bool offerRanOut() const { return offer_.ranOut; }
     // Why the far end is gone, once it is gone in a game under way; "" while it is there.
     const std::string& goneCause() const { return goneCause_; }
     // The far end's last line of talk (ended by CR or LF, or cut short by its going), printable
     // ASCII only; "" before any.
     const std::string& lastWords() const { return lastWords_; }
     // What the peer has done so far, for an end that picks its colour from it.
-    bool heard() const { return heard_; }             // any whole packet
+    bool heard() const { return packetsHeard_ > 0; }  // any whole packet
     int packetsHeard() const { return packetsHeard_; }
-    bool peerOffered() const { return peerOffered_ || peerNewGamePending_; }
+    bool peerOffered() const { return offer_.peerOffered || peerNewGamePending_; }
     // White: what the far end answered to our BOARD SIZE and HANDICAP questions; 0 before.
     uint16_t peerSize() const { return peerSize_; }
     uint16_t peerHandicap() const { return peerHandicap_; }
@@ -292,9 +292,18 @@ private:
     Phase phase_ = Phase::NoGame;
     Refusal refusal_ = Refusal::None;
     int32_t colour_ = 0;
-    bool my_ = false;   // our sequence bit, flipped for every command but OK
-    bool his_ = false;  // the peer's bit we accepted last
-    bool hisTaken_ = false;  // from a command of the peer's in this session
+    // The sequence bits, which Begin keeps.
+    struct SequenceBits {
+        bool ours = false;      // flipped for every command of ours but OK
+        bool his = false;       // the peer's bit we accepted last
+        bool hisTaken = false;  // from a command of the peer's in this session
+        void Flip() { ours = !ours; }
+        void Take(bool bit) {
+            his = bit;
+            hisTaken = true;
+        }
+    };
+    SequenceBits bits_;
     std::optional<Outstanding> waiting_;
     std::optional<Outstanding> stalled_;  // what an offer refused for silence waited on
     std::deque<uint16_t> outgoing_;  // MOVE values waiting for the line
@@ -308,10 +317,10 @@ private:
     Time lastRepeat_{};
     int idleRepeats_ = 0;  // since we last heard the peer
     int unanswered_ = 0;   // OKs that came for the QUERY outstanding
-    bool failed_ = false;
+    bool failed_ = false;  // the game cannot go on: the peer refused our move, or moved out of turn
     bool peerNewGamePending_ = false;  // a NEWGAME came before Begin
-    bool heard_ = false;
     int packetsHeard_ = 0;  // whole packets, up to a few
+    bool lineUsed_ = false;  // see SetLineUsed
 
     // The far end's state.
     Clock::duration silenceLimit_;
@@ -321,22 +330,34 @@ private:
     std::string lastWords_;  // the last line ended
 
     // Black's negotiation.
-    Time offerStart_;
-    Time offerAckedAt_;
-    bool offerAcked_ = false;
-    bool peerOffered_ = false;  // the peer sent a NEWGAME of its own
-    bool peerQueried_ = false;  // the peer checks the colours itself
-    bool answerClosed_ = false; // the peer OKed one of our answers
-    Time answerClosedAt_{};
-    bool askedColour_ = false;
-    int colourAsks_ = 0;
-    bool heardInOffer_ = false;
-    bool offerRanOut_ = false;
-    std::optional<uint16_t> colourAnswer_;
-    bool lineUsed_ = false;
-    bool peerAskedCheck_ = false;  // the peer's questions held the position check
-    bool askedHandicap_ = false;   // Black with no handicap asked White's
-    bool heardHandicap_ = false;   // and was answered
+    struct Offer {
+        Time start;
+        Time ackedAt;
+        bool acked = false;
+        bool peerOffered = false;  // the peer sent a NEWGAME of its own
+        bool peerQueried = false;  // the peer checks the colours itself
+        bool answerClosed = false; // the peer OKed one of our answers
+        Time answerClosedAt{};
+        bool askedColour = false;
+        int colourAsks = 0;
+        // For a refusal by silence: whether the far end sent anything whole, and whether it
+        // talked on until NegotiationLimit.
+        bool heard = false;
+        bool ranOut = false;
+        std::optional<uint16_t> colourAnswer;
+        bool peerAskedCheck = false;  // the peer's questions held the position check
+        bool askedHandicap = false;   // Black with no handicap asked White's
+        bool heardHandicap = false;   // and was answered
+        // A game begins: all but the times, which are set where the facts they date are.
+        void Restart(bool offered) {
+            acked = peerQueried = answerClosed = askedColour = heard = ranOut = false;
+            colourAsks = 0;
+            colourAnswer.reset();
+            peerAskedCheck = askedHandicap = heardHandicap = false;
+            peerOffered = offered;
+        }
+    };
+    Offer offer_;
 
     // The game's terms: as wanted for the next game, and as they stand in this one.
     Terms wanted_;
@@ -347,22 +368,38 @@ private:
     std::optional<std::pair<uint16_t, uint16_t>> doubted_;  // a question and its answer, heard once
     // White kept its own handicap against a Black that offered none: the game is agreed only once
     // Black has asked it.
-    bool peerMustLearn_ = false;
-    bool peerLearned_ = false;
+    struct OwnHandicap {
+        bool mustLearn = false;  // Black has to learn it
+        bool learned = false;    // Black asked it and OKed our answer (kept when the terms are asked again)
+        bool Owed() const { return mustLearn && !learned; }
+    };
+    OwnHandicap ownHandicap_;
 
-    // White's questions: those still to ask, and whether the round is over.
+    // White's questions: those still to ask, and where the round stands.
+    enum class Round {
+        None,    // not begun, or broken off by a refusal
+        Asking,
+        Closed,  // our last question was answered and OKed
+    };
     std::deque<uint16_t> questions_;
-    bool asking_ = false;
-    bool closed_ = false;   // our last question was answered and OKed
+    Round round_ = Round::None;
     bool settled_ = false;  // our moves may go (see SettleQuiet)
     bool rechecked_ = false;  // the terms were asked again after a check that differed
     Time lastNewCommand_;   // from the peer
 
     // Taking moves back.
-    UndoAnswer undoAnswer_ = UndoAnswer::None;
-    bool answersUndos_ = false;
-    int32_t peerUndo_ = 0;
-    int32_t refusedUndo_ = 0;
+    struct Undos {
+        UndoAnswer ours = UndoAnswer::None;  // our request
+        bool hostAnswers = false;  // the host answers the far end's requests (AnswerUndos)
+        int32_t peerAsks = 0;      // the far end's request waiting for the host; 0 when none
+        int32_t refusedAtOnce = 0; // see TakeRefusedUndo
+        // A game begins; the host's way of answering stays.
+        void Restart() {
+            ours = UndoAnswer::None;
+            peerAsks = refusedAtOnce = 0;
+        }
+    };
+    Undos undos_;
 
     // Turn order: moves alternate from the first mover, and two passes in a row end the game.
     bool ourTurn_ = false;

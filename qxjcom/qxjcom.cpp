@@ -31,6 +31,12 @@ using qxj::gmp::Phase;
 using qxj::gmp::Session;
 using qxj::gmp::Terms;
 
+// takebackanswer tells the session's answer as it stands.
+static_assert(static_cast<int32_t>(qxj::gmp::UndoAnswer::None) == QXJCOM_TAKEBACK_NONE &&
+              static_cast<int32_t>(qxj::gmp::UndoAnswer::Pending) == QXJCOM_TAKEBACK_WAITING &&
+              static_cast<int32_t>(qxj::gmp::UndoAnswer::Taken) == QXJCOM_TAKEBACK_TAKEN &&
+              static_cast<int32_t>(qxj::gmp::UndoAnswer::Refused) == QXJCOM_TAKEBACK_REFUSED);
+
 // The thread wakes at least this often to run the session's timers.
 constexpr int TickMilliseconds = 50;
 // After a hang-up the device is tried again this often instead of at every wake-up.
@@ -218,7 +224,7 @@ std::string failure;
 int32_t Outcome(const std::string& cause) {
     std::lock_guard lock(failureMutex);
     failure = cause;
-    return cause.empty() ? 1 : 0;
+    return cause.empty() ? QXJCOM_DONE : QXJCOM_FAILED;
 }
 
 // "/dev/ttyS0: No such file or directory" as "could not open /dev/ttyS0: no such file or
@@ -367,41 +373,41 @@ int32_t QXJCOM_CALL newgame(int32_t colour) {
 
 int32_t QXJCOM_CALL sendxy(int32_t x, int32_t y) {
     const auto line = Current();
-    if (!line || line->hungUp.load()) return 0;
+    if (!line || line->hungUp.load()) return QXJCOM_FAILED;
     bool queued;
     {
         std::lock_guard lock(line->mutex);
         queued = line->session.QueueMove({x, y}, Clock::now());
     }
     if (queued) line->Wake();
-    return queued ? 1 : 0;
+    return queued ? QXJCOM_DONE : QXJCOM_FAILED;
 }
 
 int32_t QXJCOM_CALL receivexy(int32_t* x, int32_t* y) {
-    if (!x || !y) return 0;
+    if (!x || !y) return QXJCOM_NO_MOVE;
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return QXJCOM_NO_MOVE;
     std::lock_guard lock(line->mutex);
     const auto move = line->session.TakeMove();
-    if (!move) return 0;
+    if (!move) return QXJCOM_NO_MOVE;
     *x = move->x;
     *y = move->y;
-    return 1;
+    return QXJCOM_MOVE;
 }
 
 int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize) {
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return QXJCOM_FAR_END_THERE;
     std::string why, said;
     {
         std::lock_guard lock(line->mutex);
         why = line->session.goneCause();
         said = line->session.lastWords();
     }
-    if (why.empty()) return 0;
+    if (why.empty()) return QXJCOM_FAR_END_THERE;
     CopyOut(why, cause, causeSize);
     CopyOut(said, words, wordsSize);
-    return 1;
+    return QXJCOM_FAR_END_GONE;
 }
 
 int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
@@ -417,14 +423,14 @@ int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
             cause = qxj::gmp::RefusalCause(line->session, line->device);
     }
     CopyOut(cause, text, size);
-    return cause.empty() ? 0 : 1;
+    return cause.empty() ? QXJCOM_NO_CAUSE : QXJCOM_CAUSE;
 }
 
 int32_t QXJCOM_CALL closecom(void) {
     std::lock_guard control(controlMutex);
     Shutdown();
     wantedTerms = {};
-    return 1;
+    return QXJCOM_DONE;
 }
 
 int32_t QXJCOM_CALL setterms(int32_t handicap, int32_t firstColour, int32_t check) {
@@ -437,34 +443,34 @@ int32_t QXJCOM_CALL setterms(int32_t handicap, int32_t firstColour, int32_t chec
 
 int32_t QXJCOM_CALL getterms(int32_t* handicap, int32_t* firstColour) {
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return QXJCOM_TERMS_PENDING;
     std::lock_guard lock(line->mutex);
     const Session& s = line->session;
     // White refuses only on the far end's word: its answers (another position, board size or
     // handicap), or a Black that played on without taking White's handicap.
-    if (s.phase() == Phase::Refused) return -1;
+    if (s.phase() == Phase::Refused) return QXJCOM_TERMS_REFUSED;
     const auto terms = s.agreedTerms();
-    if (!terms) return 0;
+    if (!terms) return QXJCOM_TERMS_PENDING;
     if (handicap) *handicap = terms->handicap;
     if (firstColour) *firstColour = terms->firstColour;
-    return 1;
+    return QXJCOM_TERMS_AGREED;
 }
 
 int32_t QXJCOM_CALL takeback(int32_t count) {
     const auto line = Current();
-    if (!line || line->hungUp.load() || count < 1 || count > 2) return 0;
+    if (!line || line->hungUp.load() || count < 1 || count > 2) return QXJCOM_FAILED;
     bool asked;
     {
         std::lock_guard lock(line->mutex);
         asked = line->session.RequestUndo(count, Clock::now());
     }
     if (asked) line->Wake();
-    return asked ? 1 : 0;
+    return asked ? QXJCOM_DONE : QXJCOM_FAILED;
 }
 
 int32_t QXJCOM_CALL takebackanswer(void) {
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return QXJCOM_TAKEBACK_NONE;
     std::lock_guard lock(line->mutex);
     return static_cast<int32_t>(line->session.undoAnswer());
 }
@@ -481,14 +487,14 @@ int32_t QXJCOM_CALL undoasked(void) {
 
 int32_t QXJCOM_CALL answerundo(int32_t yes) {
     const auto line = Current();
-    if (!line) return 0;
+    if (!line) return QXJCOM_FAILED;
     bool answered;
     {
         std::lock_guard lock(line->mutex);
         answered = line->session.AnswerUndo(yes != 0, Clock::now());
     }
     if (answered) line->Wake();
-    return answered ? 1 : 0;
+    return answered ? QXJCOM_DONE : QXJCOM_FAILED;
 }
 
 }  // extern "C"

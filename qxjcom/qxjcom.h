@@ -32,6 +32,30 @@
     X(receivexy, (int32_t* x, int32_t* y)) \
     X(closecom, (void))
 
+// What the entry points answer, by name; the numbers are fixed, hosts compare with them.
+// initcom, newgame, sendxy, closecom, setterms, takeback, answerundo: done, or not (a host of the
+// five takes any nonzero result for done).
+#define QXJCOM_FAILED 0
+#define QXJCOM_DONE 1
+// receivexy: a move was written, or none is there.
+#define QXJCOM_NO_MOVE 0
+#define QXJCOM_MOVE 1
+// farend: the far end is there, or gone.
+#define QXJCOM_FAR_END_THERE 0
+#define QXJCOM_FAR_END_GONE 1
+// comerror: a cause was written, or there is none.
+#define QXJCOM_NO_CAUSE 0
+#define QXJCOM_CAUSE 1
+// getterms: not yet agreed, agreed, or White refused the far end's game.
+#define QXJCOM_TERMS_PENDING 0
+#define QXJCOM_TERMS_AGREED 1
+#define QXJCOM_TERMS_REFUSED (-1)
+// takebackanswer: no request since newgame, waiting for the far end, taken back, refused.
+#define QXJCOM_TAKEBACK_NONE 0
+#define QXJCOM_TAKEBACK_WAITING 1
+#define QXJCOM_TAKEBACK_TAKEN 2
+#define QXJCOM_TAKEBACK_REFUSED 3
+
 #ifdef __cplusplus
 extern "C" {
 #endif

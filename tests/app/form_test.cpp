@@ -45,20 +45,20 @@ using qxj::test::RunDir;
 std::vector<std::string> linkCalls;
 int32_t RecInitcom(int32_t port) {
     linkCalls.push_back("initcom " + std::to_string(port));
-    return 1;
+    return QXJCOM_DONE;
 }
 int32_t RecNewgame(int32_t colour) {
     linkCalls.push_back("newgame " + std::to_string(colour));
-    return 1;
+    return QXJCOM_DONE;
 }
 int32_t RecSendxy(int32_t x, int32_t y) {
     linkCalls.push_back("sendxy " + std::to_string(x) + "," + std::to_string(y));
-    return 1;
+    return QXJCOM_DONE;
 }
-int32_t RecReceivexy(int32_t*, int32_t*) { return 0; }
+int32_t RecReceivexy(int32_t*, int32_t*) { return QXJCOM_NO_MOVE; }
 int32_t RecClosecom() {
     linkCalls.push_back("closecom");
-    return 1;
+    return QXJCOM_DONE;
 }
 const qxj::LinkTable RecordingLink{RecInitcom, RecNewgame, RecSendxy, RecReceivexy, RecClosecom};
 
@@ -636,7 +636,7 @@ TEST_F(FormTest, ExitClosesThePortUnloadsTheLibraryAndEndsTheLoop) {
 // tick must not reach the library once it is unloaded (its table is null by then).
 int32_t LoggedReceivexy(int32_t*, int32_t*) {
     linkCalls.push_back("receivexy");
-    return 0;
+    return QXJCOM_NO_MOVE;
 }
 
 TEST_F(FormTest, ExitWithATickOverdueCallsNothingAfterThePortCloses) {
@@ -683,10 +683,10 @@ TEST_F(FormTest, ClosingTheWindowByItsFrameDuringAGameLeavesThePortAlone) {
 // A move from the far end, handed out by the next tick.
 std::deque<std::pair<int32_t, int32_t>> incoming;
 int32_t IncomingReceivexy(int32_t* x, int32_t* y) {
-    if (incoming.empty()) return 0;
+    if (incoming.empty()) return QXJCOM_NO_MOVE;
     std::tie(*x, *y) = incoming.front();
     incoming.pop_front();
-    return 1;
+    return QXJCOM_MOVE;
 }
 
 class BoardOnWindow : public FormTest {

@@ -19,11 +19,11 @@ std::string failure;  // why the last initcom or newgame failed
 int32_t Outcome(const std::string& entry) {
     if (refused != entry) {
         failure.clear();
-        return 1;
+        return QXJCOM_DONE;
     }
     refused.clear();
     failure = refusal;
-    return 0;
+    return QXJCOM_FAILED;
 }
 }  // namespace
 
@@ -43,25 +43,25 @@ int32_t QXJCOM_CALL initcom(int32_t) {
     return Outcome("initcom");
 }
 int32_t QXJCOM_CALL newgame(int32_t) { return Outcome("newgame"); }
-int32_t QXJCOM_CALL sendxy(int32_t, int32_t) { return 1; }
-int32_t QXJCOM_CALL receivexy(int32_t*, int32_t*) { return 0; }
+int32_t QXJCOM_CALL sendxy(int32_t, int32_t) { return QXJCOM_DONE; }
+int32_t QXJCOM_CALL receivexy(int32_t*, int32_t*) { return QXJCOM_NO_MOVE; }
 int32_t QXJCOM_CALL closecom(void) {
     gone = false;
-    return 1;
+    return QXJCOM_DONE;
 }
 
 #ifdef STANDIN_FAREND
 extern "C" QXJCOM_EXPORT int32_t QXJCOM_CALL farend(char* cause, int32_t causeSize, char* words, int32_t wordsSize) {
-    if (!gone) return 0;
+    if (!gone) return QXJCOM_FAR_END_THERE;
     if (cause && causeSize > 0) snprintf(cause, static_cast<size_t>(causeSize), "%s", goneCause.c_str());
     if (words && wordsSize > 0) snprintf(words, static_cast<size_t>(wordsSize), "%s", goneWords.c_str());
-    return 1;
+    return QXJCOM_FAR_END_GONE;
 }
 #endif
 
 #ifdef STANDIN_COMERROR
 extern "C" QXJCOM_EXPORT int32_t QXJCOM_CALL comerror(char* text, int32_t size) {
     if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return failure.empty() ? QXJCOM_NO_CAUSE : QXJCOM_CAUSE;
 }
 #endif

@@ -23,20 +23,20 @@ const std::vector<std::pair<int, int>> ReplyMoves = {{4, 4}, {16, 16}, {16, 14},
 size_t replies = 0;
 bool replyWaiting = false;
 
-int32_t Yes(int32_t) { return 1; }
+int32_t Yes(int32_t) { return QXJCOM_DONE; }
 int32_t SendXY(int32_t, int32_t) {
     replyWaiting = true;
-    return 1;
+    return QXJCOM_DONE;
 }
 int32_t ReceiveXY(int32_t* x, int32_t* y) {
-    if (!replyWaiting || replies >= ReplyMoves.size()) return 0;
+    if (!replyWaiting || replies >= ReplyMoves.size()) return QXJCOM_NO_MOVE;
     replyWaiting = false;
     *x = ReplyMoves[replies].first;
     *y = ReplyMoves[replies].second;
     ++replies;
-    return 1;
+    return QXJCOM_MOVE;
 }
-int32_t Close() { return 1; }
+int32_t Close() { return QXJCOM_DONE; }
 
 }  // namespace
 

@@ -106,10 +106,10 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
     Library lib;
     ASSERT_TRUE(lib.Complete());
     setenv("QXJCOM_COM1", cable.a.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     const int32_t first = c.handicap > 1 ? qxj::White : qxj::Black;
-    ASSERT_EQ(lib->setterms(c.handicap, first, 0), 1);
-    ASSERT_EQ(lib->newgame(c.libraryColour), 1) << bridge.Said();
+    ASSERT_EQ(lib->setterms(c.handicap, first, 0), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(c.libraryColour), QXJCOM_DONE) << bridge.Said();
 
     qxj::GameData game;
     qxj::ResetGame(game);
@@ -124,7 +124,7 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
         if (toMove == c.libraryColour) {
             m = stones++ < 10 ? PlayRandomMove(game, rng, toMove) : Point{0, 0};
             if (m == Point{0, 0}) qxj::PlayMove(game, view, 0, 0, toMove);
-            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), QXJCOM_DONE);
         } else {
             const auto got = lib.Receive(120000ms);
             ASSERT_TRUE(got.has_value()) << "no move after " << played.size() << "; " << bridge.Said();
@@ -193,7 +193,7 @@ struct BridgeOnSocat {
         bridge = std::make_unique<BridgeProcess>(dir.path, b, engine, std::vector<std::string>{"--timeout", timeout});
         if (!WaitUntil([&] { return std::filesystem::exists(a); }, 20000ms)) return;
         setenv("QXJCOM_COM1", a.c_str(), 1);
-        ready = lib->initcom(1) == 1;
+        ready = lib->initcom(1) == QXJCOM_DONE;
     }
     bool Ready() const { return ready; }
 
@@ -248,11 +248,11 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
 
     Library lib;
     setenv("QXJCOM_COM1", pty.path.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(1), 1) << said();
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << said();
     std::vector<Point> received;
     for (const Point& m : c.ours) {
-        if (lib->sendxy(m.x, m.y) != 1) break;
+        if (lib->sendxy(m.x, m.y) != QXJCOM_DONE) break;
         if (m == Point{0, 0} && !received.empty() && received.back() == Point{0, 0}) break;  // two passes
         // The engine's answer, or the bridge gone (a move it sent last may still be on its way).
         std::optional<Point> got;
@@ -282,7 +282,7 @@ TEST_P(BridgeFaultTest, SaysWhatWentWrongAndSendsOnlyTheEnginesMoves) {
             EXPECT_EQ(gone->words.rfind("gtp2gmp: ", 0), 0u) << gone->words;
             EXPECT_NE(gone->words.find(c.message), std::string::npos) << gone->words;
         }
-        EXPECT_EQ(lib->sendxy(4, 4), 0);
+        EXPECT_EQ(lib->sendxy(4, 4), QXJCOM_FAILED);
     } else {
         EXPECT_TRUE(running());
         const uint64_t one = 1;
@@ -340,7 +340,7 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
         SCOPED_TRACE(c.name);
         BridgeOnSocat run(GnuGoPath() + " --mode gtp --level 10", "1");
         ASSERT_TRUE(run.Ready());
-        ASSERT_EQ(run.lib->newgame(1), 1) << run.bridge->Said();
+        ASSERT_EQ(run.lib->newgame(1), QXJCOM_DONE) << run.bridge->Said();
         const auto engine = run.Engine();
         ASSERT_GT(engine, 0);
         // The game is agreed on the line before the engine has answered its set-up: wait until it
@@ -360,7 +360,7 @@ TEST(BridgeEngineGone, KilledOrStoppedWhileThinking) {
             20000ms))
             << ReadFile(proc + "/syscall");
         if (c.beforeOurMove) kill(engine, c.signal);
-        ASSERT_EQ(run.lib->sendxy(16, 16), 1);
+        ASSERT_EQ(run.lib->sendxy(16, 16), QXJCOM_DONE);
         std::this_thread::sleep_for(50ms);
         if (!c.beforeOurMove) kill(engine, c.signal);
         const auto gone = run.lib.AwaitGone(4000ms);
@@ -398,11 +398,11 @@ TEST(BridgeTalk, ReasonCrossesAFaultyCable) {
         BridgeProcess bridge(dir.path, cable.b, std::string(SCRIPTED_ENGINE) + " --moves 'D16 crash'");
         Library lib;
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
-        ASSERT_EQ(lib->initcom(1), 1);
-        ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
-        ASSERT_EQ(lib->sendxy(16, 16), 1);
+        ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << bridge.Said();
+        ASSERT_EQ(lib->sendxy(16, 16), QXJCOM_DONE);
         EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
-        ASSERT_EQ(lib->sendxy(17, 16), 1);
+        ASSERT_EQ(lib->sendxy(17, 16), QXJCOM_DONE);
         const auto gone = lib.AwaitGone(15000ms);
         ASSERT_TRUE(gone.has_value()) << bridge.Said();
         EXPECT_EQ(gone->cause, "the far end fell silent");
@@ -422,10 +422,10 @@ TEST(BridgeColour, BlackOffersAgainUntilALateBoardTakesTheGame) {
     std::this_thread::sleep_for(4500ms);  // past the silence after which one offer gives up
     Library lib;
     setenv("QXJCOM_COM1", cable.a.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(2), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(2), QXJCOM_DONE);
     EXPECT_EQ(lib.Receive(10000ms), (Point{4, 4})) << bridge.Said();
-    ASSERT_EQ(lib->sendxy(16, 16), 1);
+    ASSERT_EQ(lib->sendxy(16, 16), QXJCOM_DONE);
     EXPECT_EQ(lib.Receive(5000ms), (Point{0, 0})) << "the engine's next move, a pass; " << bridge.Said();
     EXPECT_TRUE(bridge.process->Running());
     EXPECT_EQ(bridge.Said(), "") << "waiting for the board is no fault";
@@ -704,24 +704,24 @@ TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
     BridgeProcess bridge(dir.path, cable.b, GnuGoEngine(record));
     Library lib;
     setenv("QXJCOM_COM1", cable.a.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(1), 1) << bridge.Said();
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << bridge.Said();
     auto answer = [&] {
-        int32_t a = 1;
-        WaitUntil([&] { return (a = lib->takebackanswer()) != 1; }, 20000ms);
+        int32_t a = QXJCOM_TAKEBACK_WAITING;
+        WaitUntil([&] { return (a = lib->takebackanswer()) != QXJCOM_TAKEBACK_WAITING; }, 20000ms);
         return a;
     };
-    ASSERT_EQ(lib->sendxy(16, 16), 1);
+    ASSERT_EQ(lib->sendxy(16, 16), QXJCOM_DONE);
     const auto reply = lib.Receive(20000ms);
     ASSERT_TRUE(reply.has_value()) << bridge.Said();
-    ASSERT_EQ(lib->takeback(2), 1);
-    EXPECT_EQ(answer(), 2) << bridge.Said();
+    ASSERT_EQ(lib->takeback(2), QXJCOM_DONE);
+    EXPECT_EQ(answer(), QXJCOM_TAKEBACK_TAKEN) << bridge.Said();
     // Our stone where the engine's stood.
-    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), QXJCOM_DONE);
     const auto second = lib.Receive(20000ms);
     ASSERT_TRUE(second.has_value()) << bridge.Said();
-    ASSERT_EQ(lib->takeback(1), 1);
-    EXPECT_EQ(answer(), 2) << bridge.Said();
+    ASSERT_EQ(lib->takeback(1), QXJCOM_DONE);
+    EXPECT_EQ(answer(), QXJCOM_TAKEBACK_TAKEN) << bridge.Said();
     const auto again = lib.Receive(20000ms);
     ASSERT_TRUE(again.has_value()) << "the engine moves anew; " << bridge.Said();
     EXPECT_EQ(EngineRecord(record, 2), (std::vector<Point>{*reply, *again})) << bridge.Said();
@@ -773,11 +773,11 @@ TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
 
     Library lib;
     setenv("QXJCOM_COM1", pty.path.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->setterms(1, qxj::White, check), 1);
-    ASSERT_EQ(lib->newgame(1), 1) << lib.Failure().value_or("");
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->setterms(1, qxj::White, check), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << lib.Failure().value_or("");
     int32_t handicap = 0, first = 0;
-    EXPECT_EQ(lib->getterms(&handicap, &first), 1);
+    EXPECT_EQ(lib->getterms(&handicap, &first), QXJCOM_TERMS_AGREED);
     EXPECT_EQ(first, qxj::White);
     std::mt19937 rng(5);
     int32_t toMove = qxj::White;
@@ -790,7 +790,7 @@ TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
             ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove)) << qxj::GtpVertex(m);
         } else {
             m = PlayRandomMove(game, rng, toMove);
-            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), QXJCOM_DONE);
         }
     }
     const auto ours = std::pair{GtpClient::Stones(game, qxj::Black), GtpClient::Stones(game, qxj::White)};

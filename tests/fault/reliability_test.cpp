@@ -75,12 +75,12 @@ protected:
         ASSERT_TRUE(cable.Ready());
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
         setenv("QXJCOM_COM2", cable.b.c_str(), 1);
-        ASSERT_EQ(one->initcom(1), 1);
-        ASSERT_EQ(two->initcom(2), 1);
+        ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
         const Library& black = oneIsBlack ? one : two;
         const Library& white = oneIsBlack ? two : one;
-        ASSERT_EQ(white->newgame(2), 1);
-        ASSERT_EQ(black->newgame(1), 1) << "Black could not start the game";
+        ASSERT_EQ(white->newgame(2), QXJCOM_DONE);
+        ASSERT_EQ(black->newgame(1), QXJCOM_DONE) << "Black could not start the game";
 
         // Each end keeps its own board and record, as the two boards would.
         qxj::GameData board[2];
@@ -97,7 +97,7 @@ protected:
             if (m == Point{0, 0}) qxj::PlayMove(board[mover], view, 0, 0, toMove);
             record[mover].push_back(m);
             const auto sent = SteadyClock::now();
-            ASSERT_EQ(from->sendxy(m.x, m.y), 1);
+            ASSERT_EQ(from->sendxy(m.x, m.y), QXJCOM_DONE);
             const auto got = to.Receive(120000ms);
             ASSERT_TRUE(got.has_value()) << "move " << n << " lost";
             tally.latencyMs.push_back(MsSince(sent));
@@ -150,8 +150,8 @@ protected:
         }
         auto farEndSaid = [&] { return peer == Peer::GnuGo ? ReadFile(log) : bridge->Said(); };
         setenv("QXJCOM_COM1", cable.a.c_str(), 1);
-        ASSERT_EQ(lib->initcom(1), 1);
-        ASSERT_EQ(lib->newgame(ourColour), 1) << farEndSaid();
+        ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(lib->newgame(ourColour), QXJCOM_DONE) << farEndSaid();
 
         qxj::GameData board;
         qxj::ResetGame(board);
@@ -174,7 +174,7 @@ protected:
                 }
                 sent = SteadyClock::now();
                 timing = true;
-                ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
+                ASSERT_EQ(lib->sendxy(m.x, m.y), QXJCOM_DONE);
             } else {
                 const auto got = lib.Receive(120000ms);
                 ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "

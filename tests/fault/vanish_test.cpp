@@ -75,7 +75,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             const Point ours = PlayRandomMove(board, rng, qxj::Black);
             played.push_back(ours);
-            ASSERT_EQ(lib->sendxy(ours.x, ours.y), 1);
+            ASSERT_EQ(lib->sendxy(ours.x, ours.y), QXJCOM_DONE);
             const auto theirs = lib.Receive(60000ms);
             ASSERT_TRUE(theirs.has_value()) << ReadFile(log);
             qxj::NullObserver view;
@@ -89,9 +89,9 @@ protected:
         played.clear();
         setenv("QXJCOM_COM1", device.c_str(), 1);
         setenv("QXJCOM_SILENCE_SECONDS", "2", 1);
-        ASSERT_EQ(lib->initcom(1), 1);
+        ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
         unsetenv("QXJCOM_SILENCE_SECONDS");
-        ASSERT_EQ(lib->newgame(1), 1) << ReadFile(log);
+        ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << ReadFile(log);
     }
 
     TempDir dir;
@@ -114,7 +114,7 @@ TEST_P(VanishTest, TheLibraryCarriesOnAndPlaysAgainWithAFreshOpponent) {
     ASSERT_NO_FATAL_FAILURE(Exchange(3));
     if (!c.onOurTurn) {
         const Point ours = PlayRandomMove(board, rng, qxj::Black);
-        ASSERT_EQ(lib->sendxy(ours.x, ours.y), 1);
+        ASSERT_EQ(lib->sendxy(ours.x, ours.y), QXJCOM_DONE);
     }
 
     switch (c.how) {

@@ -32,7 +32,7 @@ TEST(LoaderTest, RealLibraryResolvesAllFiveWithoutAMessage) {
     EXPECT_NE(link.table.closecom, nullptr);
     link.table.closecom();
     int32_t x = -1, y = -1;
-    EXPECT_EQ(link.table.receivexy(&x, &y), 0);
+    EXPECT_EQ(link.table.receivexy(&x, &y), QXJCOM_NO_MOVE);
     qxj::UnloadLink(link);
     EXPECT_EQ(link.handle, nullptr);
     EXPECT_EQ(link.table.initcom, nullptr);
@@ -122,12 +122,12 @@ TEST(LoaderTest, FindsTheOptionalOnesSilently) {
     QXJCOM_OPTIONAL_ENTRY_POINTS(QXJ_EXPECT_FOUND)
 #undef QXJ_EXPECT_FOUND
     ASSERT_NE(link.table.comerror, nullptr);
-    ASSERT_EQ(link.table.initcom(3), 0);
+    ASSERT_EQ(link.table.initcom(3), QXJCOM_FAILED);
     char text[8] = "xxxxxxx";
-    EXPECT_EQ(link.table.comerror(text, sizeof text), 1);
+    EXPECT_EQ(link.table.comerror(text, sizeof text), QXJCOM_CAUSE);
     EXPECT_STREQ(text, "no port");
-    EXPECT_EQ(link.table.comerror(nullptr, 8), 1);
-    EXPECT_EQ(link.table.comerror(text, 0), 1);
+    EXPECT_EQ(link.table.comerror(nullptr, 8), QXJCOM_CAUSE);
+    EXPECT_EQ(link.table.comerror(text, 0), QXJCOM_CAUSE);
     EXPECT_STREQ(text, "no port");
     qxj::UnloadLink(link);
 }

@@ -18,7 +18,7 @@ struct ClockStep {
     Act act;
     Point point = {0, 0};                      // the press, or the move received on this tick
     bool receives = false;
-    int32_t send = 1;
+    int32_t send = QXJCOM_DONE;
     double black, white;                       // UsedTime afterwards, in seconds
     std::vector<std::string> readouts = {};    // time read-outs written by the action
 };

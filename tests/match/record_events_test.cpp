@@ -31,7 +31,7 @@ TEST(RecordEvents, StartEveryMoveOnTheBoardTheEndAndReset) {
         {"Start", [](Rig& r) { r.match.Start1Click(); }, {"Started 0"}},
         {"a stone", [](Rig& r) { r.match.LocalStone(4, 4); }, {"Changed 1 4,4"}},
         {"the opponent's stone", [](Rig& r) { Script::Get().received = {Point{16, 4}}; r.match.Timer1Timer(); }, {"Changed 2 16,4"}},
-        {"a stone whose send fails", [](Rig& r) { Script::Get().sends = {0}; r.match.LocalStone(5, 5); }, {}},
+        {"a stone whose send fails", [](Rig& r) { Script::Get().sends = {QXJCOM_FAILED}; r.match.LocalStone(5, 5); }, {}},
         {"a pass", [](Rig& r) { r.match.PassBtnClick(); }, {"Changed 3 0,0"}},
         {"a refused stone ends the game", [](Rig& r) { Script::Get().received = {Point{4, 4}}; r.match.Timer1Timer(); }, {"Ended 3 0,0"}},
         {"Start after the end begins the next game", [](Rig& r) { r.match.Start1Click(); }, {"Cleared 0", "Started 0"}},

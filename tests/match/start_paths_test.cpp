@@ -18,7 +18,7 @@ struct Step {
     Point press = {0, 0};
     std::optional<Point> received = std::nullopt;  // this tick's receivexy
     const char* gone = nullptr;                    // the far end goes before this event, for this cause
-    int32_t initcom = 1, newgame = 1;              // for a Start
+    int32_t initcom = QXJCOM_DONE, newgame = QXJCOM_DONE;  // for a Start
 };
 
 struct StartCase {
@@ -29,7 +29,7 @@ struct StartCase {
     bool farEndForgets = false;     // GNU Go's GMP mode
     std::vector<Step> before = {};  // the way to the Start under test
     // The Start under test.
-    int32_t initcom = 1, newgame = 1;
+    int32_t initcom = QXJCOM_DONE, newgame = QXJCOM_DONE;
     std::string lineGone = {};  // what the window knows of a line that did not open
     std::string noFreshLine = {};  // why the fresh line the window waited for did not come
     // After it.
@@ -57,7 +57,7 @@ const StartCase kCases[] = {
      .nextGame = true, .state = OpponentTurn, .timerOn = true, .moves = 0, .awaits = 1},
     {.name = "AfterTwoPassesAgainstGnuGoGmp", .myColor = Black, .farEndForgets = true, .before = kTwoPasses,
      .nextGame = true, .state = MyTurn, .timerOn = true, .moves = 0, .awaits = 1},
-    {.name = "AfterTwoPassesTheFarEndCannotBegin", .myColor = Black, .before = kTwoPasses, .newgame = 0,
+    {.name = "AfterTwoPassesTheFarEndCannotBegin", .myColor = Black, .before = kTwoPasses, .newgame = QXJCOM_FAILED,
      .nextGame = true, .state = Idle, .timerOn = false, .moves = 0, .messages = {"newgame error!!"}, .awaits = 1},
     // The launcher laid no fresh line: the old far end, done with its game, is never opened.
     {.name = "AfterTwoPassesNoFreshOpponentCame", .myColor = White,
@@ -72,23 +72,23 @@ const StartCase kCases[] = {
     {.name = "AfterTheFarEndFellSilentGoesOn", .myColor = Black,
      .before = {kStart, {Event::Press, {4, 4}}, {.event = Event::Tick, .gone = "the far end fell silent"}},
      .nextGame = false, .state = OpponentTurn, .timerOn = true, .moves = 1, .awaits = 0},
-    {.name = "AfterOpponentGoneThePairsCableIsCut", .myColor = Black, .before = kGone, .initcom = 0,
+    {.name = "AfterOpponentGoneThePairsCableIsCut", .myColor = Black, .before = kGone, .initcom = QXJCOM_FAILED,
      .lineGone = "the other board has gone", .nextGame = false, .state = OpponentTurn, .timerOn = false, .moves = 1,
      .messages = {"initcom error!! | the other board has gone"}, .awaits = 1},
     {.name = "AfterOpponentGoneAgainstGnuGoGmpAsksForReset", .myColor = Black, .farEndForgets = true,
      .before = kGone, .nextGame = false, .state = OpponentTurn, .timerOn = false, .moves = 1,
      .messages = {}, .awaits = 0},
-    {.name = "AfterARefusedNewgame", .myColor = Black, .before = {{.event = Event::Start, .newgame = 0}},
+    {.name = "AfterARefusedNewgame", .myColor = Black, .before = {{.event = Event::Start, .newgame = QXJCOM_FAILED}},
      .nextGame = false, .state = MyTurn, .timerOn = true, .moves = 0, .awaits = 1},
-    {.name = "AfterAnInitcomThatFailed", .myColor = White, .before = {{.event = Event::Start, .initcom = 0}},
+    {.name = "AfterAnInitcomThatFailed", .myColor = White, .before = {{.event = Event::Start, .initcom = QXJCOM_FAILED}},
      .nextGame = false, .state = OpponentTurn, .timerOn = true, .moves = 0, .awaits = 0},
     {.name = "MidGameGoesOn", .myColor = Black, .before = {kStart, {Event::Press, {4, 4}}}, .nextGame = false,
      .state = OpponentTurn, .timerOn = true, .moves = 1, .awaits = 0},
     // The port closes: nothing can come, so the clocks stop and the game waits for Start.
-    {.name = "MidGameNewgameFails", .myColor = Black, .before = {kStart, {Event::Press, {4, 4}}}, .newgame = 0,
+    {.name = "MidGameNewgameFails", .myColor = Black, .before = {kStart, {Event::Press, {4, 4}}}, .newgame = QXJCOM_FAILED,
      .nextGame = false, .state = OpponentTurn, .timerOn = false, .moves = 1, .messages = {"newgame error!!"},
      .awaits = 0},
-    {.name = "MidGameInitcomFails", .myColor = White, .before = {kStart}, .initcom = 0, .nextGame = false,
+    {.name = "MidGameInitcomFails", .myColor = White, .before = {kStart}, .initcom = QXJCOM_FAILED, .nextGame = false,
      .state = OpponentTurn, .timerOn = false, .moves = 0, .messages = {"initcom error!!"}, .awaits = 0},
     {.name = "ResumedFinishedGame", .myColor = White, .resumedFinished = true, .nextGame = true,
      .state = OpponentTurn, .timerOn = true, .moves = 0, .awaits = 0},
@@ -172,8 +172,8 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
     }
     // A person at the board can always get on: after a failed Start, the next one plays.
     if (!rig.TimerLeftOn() && c.messages.size() == 1) {
-        Script::Get().initcom = 1;
-        Script::Get().newgame = 1;
+        Script::Get().initcom = QXJCOM_DONE;
+        Script::Get().newgame = QXJCOM_DONE;
         rig.window.lineGone.clear();
         rig.window.noFreshLine.clear();
         rig.Do(Event::Start);

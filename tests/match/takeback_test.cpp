@@ -55,7 +55,7 @@ TEST_P(TakeBack, RestoresEverythingAndAllowsTheRetry) {
         restoredBeforeMessage = rig.game.Board == before.Board && rig.game.RecordLength == before.RecordLength &&
                                 rig.view.screen == screenBefore;
     };
-    Script::Get().sends = {0};
+    Script::Get().sends = {QXJCOM_FAILED};
 
     PlayLocal(rig, c.move);
 
@@ -97,7 +97,7 @@ TEST(TakeBackAtCapacity, RecordStaysUsable) {
     rig.Replay({{4, 4}, {16, 16}});
     rig.game.MoveRecord.resize(static_cast<size_t>(rig.game.RecordLength) + 2);
     rig.game.GameState = MyTurn;
-    Script::Get().sends = {0};
+    Script::Get().sends = {QXJCOM_FAILED};
     rig.match.LocalStone(10, 10);
     ASSERT_EQ(rig.game.RecordLength, 6);
     rig.match.LocalStone(10, 10);

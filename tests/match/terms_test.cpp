@@ -64,7 +64,7 @@ TEST(Terms, StartTellsTheLibraryTheGamesTermsBeforeNewgame) {
 TEST(Terms, RefusedTermsEndTheStartWithTheCause) {
     Rig rig(Black);
     WithTerms(rig);
-    Script::Get().setterms = 0;
+    Script::Get().setterms = QXJCOM_FAILED;
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
     EXPECT_FALSE(rig.Logged("newgame 1"));
@@ -88,7 +88,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         SCOPED_TRACE(c.name);
         Rig rig(White);
         WithTerms(rig);
-        Script::Get().agreed = {0, 0, 1};
+        Script::Get().agreed = {QXJCOM_TERMS_PENDING, QXJCOM_TERMS_PENDING, QXJCOM_TERMS_AGREED};
         Script::Get().farEndsTerms = true;
         Script::Get().handicap = c.handicap;
         Script::Get().firstColour = c.firstColour;
@@ -115,7 +115,7 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
 TEST(Terms, WhiteToldOfAnotherPositionShowsTheCauseAndStops) {
     Rig rig(White);
     WithTerms(rig);
-    Script::Get().agreed = {0, -1};
+    Script::Get().agreed = {QXJCOM_TERMS_PENDING, QXJCOM_TERMS_REFUSED};
     Script::Get().failure = "the far end holds another position";
     rig.Do(Event::Start);
     rig.Do(Event::Tick);
@@ -123,6 +123,23 @@ TEST(Terms, WhiteToldOfAnotherPositionShowsTheCauseAndStops) {
     EXPECT_TRUE(rig.Logged("closecom"));
     EXPECT_TRUE(rig.Logged("timer off"));
     EXPECT_EQ(rig.game.GameState, Idle);
+}
+
+// Start again while White waits for the terms, and the line does not open: nothing can come on a
+// closed port, so the wait ends with the game's clocks; a stray tick asks nothing of the terms.
+TEST(Terms, AFailedStartWhileTheTermsAreDueEndsTheWait) {
+    Rig rig(White);
+    WithTerms(rig);
+    Script::Get().agreed = {QXJCOM_TERMS_PENDING};
+    rig.Do(Event::Start);
+    ASSERT_TRUE(rig.TimerLeftOn());
+    Script::Get().initcom = QXJCOM_FAILED;
+    rig.Do(Event::Start);
+    EXPECT_FALSE(rig.TimerLeftOn());
+    rig.log.clear();
+    rig.Do(Event::Tick);
+    const auto asked = [](const std::string& line) { return line.rfind("getterms", 0) == 0; };
+    EXPECT_FALSE(std::any_of(rig.log.begin(), rig.log.end(), asked));
 }
 
 TEST(Terms, PlaceHandicapPutsTheFixedStonesAndKeepsAChosenKomi) {

@@ -20,7 +20,7 @@ struct TurnCase {
     // The event and the link's answers.
     Event event;
     Point press = {0, 0};
-    int32_t initcom = 1, newgame = 1, send = 1;
+    int32_t initcom = QXJCOM_DONE, newgame = QXJCOM_DONE, send = QXJCOM_DONE;
     Received received = std::nullopt;
     // After.
     int32_t nextState;
@@ -37,10 +37,10 @@ const std::vector<std::string> kResetCalls = {
 
 const TurnCase kTurnCases[] = {
     // Start.
-    {.name = "StartInitcomFails", .myColor = Black, .state = Idle, .event = Event::Start, .initcom = 0,
+    {.name = "StartInitcomFails", .myColor = Black, .state = Idle, .event = Event::Start, .initcom = QXJCOM_FAILED,
      .nextState = Idle, .calls = {"initcom 1", "message initcom error!!", "closecom"}},
     {.name = "StartNewgameFailsDuringGame", .myColor = Black, .before = {{4, 4}}, .state = OpponentTurn,
-     .event = Event::Start, .newgame = 0, .nextState = OpponentTurn,
+     .event = Event::Start, .newgame = QXJCOM_FAILED, .nextState = OpponentTurn,
      .calls = {"initcom 1", "sleep 100", "newgame 1", "message newgame error!!", "closecom"}},
     {.name = "StartAsBlack", .myColor = Black, .state = Idle, .event = Event::Start, .nextState = MyTurn,
      .calls = {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=1", "timer on",
@@ -83,7 +83,7 @@ const TurnCase kTurnCases[] = {
      .nextState = MyTurn, .calls = kNothing},
     {.name = "PressNegative", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {-1, -1},
      .nextState = MyTurn, .calls = kNothing},
-    {.name = "PressSendFails", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {4, 4}, .send = 0,
+    {.name = "PressSendFails", .myColor = Black, .state = MyTurn, .event = Event::Press, .press = {4, 4}, .send = QXJCOM_FAILED,
      .nextState = MyTurn, .calls = {"sendxy 4,4", "message sendxy error!!"}, .movesAfter = 0, .passesAfter = 0},
     {.name = "PressIdle", .myColor = Black, .state = Idle, .event = Event::Press, .press = {4, 4}, .nextState = Idle,
      .calls = kNothing},
@@ -104,7 +104,7 @@ const TurnCase kTurnCases[] = {
      .calls = {"sendxy 0,0", "WhitePosition PASS", "Moves Turn 5", "status Waiting"}, .movesAfter = 4,
      .passesAfter = 1},
     {.name = "PassSendFails", .myColor = Black, .before = {{4, 4}, {0, 0}}, .state = MyTurn, .event = Event::Pass,
-     .send = 0, .nextState = MyTurn, .calls = {"sendxy 0,0", "message sendxy error!!"}, .movesAfter = 2,
+     .send = QXJCOM_FAILED, .nextState = MyTurn, .calls = {"sendxy 0,0", "message sendxy error!!"}, .movesAfter = 2,
      .passesAfter = 1},
     {.name = "PassIdle", .myColor = Black, .state = Idle, .event = Event::Pass, .nextState = Idle, .calls = kNothing},
     {.name = "PassOpponentTurn", .myColor = White, .state = OpponentTurn, .event = Event::Pass,
@@ -183,19 +183,19 @@ INSTANTIATE_TEST_SUITE_P(Match, TurnCycle, testing::ValuesIn(kTurnCases),
 // carries the cause; a library that tells nothing shows the text alone, and a good Start never asks.
 struct FailedStartCase {
     const char* name;
-    int32_t initcom = 1, newgame = 1;
+    int32_t initcom = QXJCOM_DONE, newgame = QXJCOM_DONE;
     std::string failure = {};  // what comerror tells
     std::vector<std::string> calls;
 };
 
 const FailedStartCase kFailedStarts[] = {
-    {.name = "InitcomFails", .initcom = 0, .failure = "could not open /dev/ttyS0: permission denied",
+    {.name = "InitcomFails", .initcom = QXJCOM_FAILED, .failure = "could not open /dev/ttyS0: permission denied",
      .calls = {"initcom 1", "comerror", "message initcom error!! | could not open /dev/ttyS0: permission denied",
                "closecom"}},
-    {.name = "NewgameFails", .newgame = 0, .failure = "nothing answered on /dev/ttyS0 within 3 s",
+    {.name = "NewgameFails", .newgame = QXJCOM_FAILED, .failure = "nothing answered on /dev/ttyS0 within 3 s",
      .calls = {"initcom 1", "sleep 100", "newgame 1", "comerror",
                "message newgame error!! | nothing answered on /dev/ttyS0 within 3 s", "closecom"}},
-    {.name = "NewgameFailsAndTheLibrarySaysNothing", .newgame = 0,
+    {.name = "NewgameFailsAndTheLibrarySaysNothing", .newgame = QXJCOM_FAILED,
      .calls = {"initcom 1", "sleep 100", "newgame 1", "comerror", "message newgame error!!", "closecom"}},
     {.name = "StartsWithAnOldCauseLeft", .failure = "the far end refused the game",
      .calls = {"initcom 1", "sleep 100", "newgame 1", "beep", "Moves Moves=1", "timer on",

@@ -73,7 +73,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     Library lib;
     ASSERT_TRUE(lib.Complete());
     const int32_t first = c.handicap > 1 ? qxj::White : qxj::Black;
-    ASSERT_EQ(lib->setterms(c.handicap, first, 0), 1);
+    ASSERT_EQ(lib->setterms(c.handicap, first, 0), QXJCOM_DONE);
     if (c.gnugoFirst) {
         ASSERT_NO_FATAL_FAILURE(startGnuGo());
         if (c.ourColour == 2 && c.cable == Cable::OpenPty) {
@@ -87,11 +87,11 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
         }
     }
     setenv("QXJCOM_COM1", device.c_str(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     if (!c.gnugoFirst) {
         ASSERT_NO_FATAL_FAILURE(startGnuGo());
     }
-    ASSERT_EQ(lib->newgame(c.ourColour), 1);
+    ASSERT_EQ(lib->newgame(c.ourColour), QXJCOM_DONE);
 
     qxj::GameData game;
     qxj::ResetGame(game);
@@ -101,7 +101,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
     std::vector<Point> played;
     int32_t toMove = first;
     int32_t agreedHandicap = 0, agreedFirst = 0;
-    ASSERT_TRUE(WaitUntil([&] { return lib->getterms(&agreedHandicap, &agreedFirst) == 1; }, 20000ms));
+    ASSERT_TRUE(WaitUntil([&] { return lib->getterms(&agreedHandicap, &agreedFirst) == QXJCOM_TERMS_AGREED; }, 20000ms));
     EXPECT_EQ(agreedHandicap, c.handicap);
     EXPECT_EQ(agreedFirst, first);
     int passes = 0, ourStones = 0;
@@ -115,7 +115,7 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
                 m = {0, 0};
                 ASSERT_TRUE(qxj::PlayMove(game, view, 0, 0, toMove));
             }
-            ASSERT_EQ(lib->sendxy(m.x, m.y), 1);
+            ASSERT_EQ(lib->sendxy(m.x, m.y), QXJCOM_DONE);
         } else {
             const auto got = lib.Receive(60000ms);
             ASSERT_TRUE(got.has_value()) << "no move from GNU Go after " << played.size() << " moves; "
@@ -212,27 +212,27 @@ TEST(GnuGoUndo, TakesBackTwoMovesAndThenOne) {
     Child gnugo(GnuGoGmp(sgf, "white"), pty.master, log);
     setenv("QXJCOM_COM1", pty.path.c_str(), 1);
     Library lib;
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(1), 1) << ReadFile(log);
-    EXPECT_EQ(lib->takebackanswer(), 0);
-    EXPECT_EQ(lib->takeback(1), 0) << "nothing played yet";
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(1), QXJCOM_DONE) << ReadFile(log);
+    EXPECT_EQ(lib->takebackanswer(), QXJCOM_TAKEBACK_NONE);
+    EXPECT_EQ(lib->takeback(1), QXJCOM_FAILED) << "nothing played yet";
 
-    ASSERT_EQ(lib->sendxy(10, 10), 1);
-    EXPECT_EQ(lib->takeback(1), 0) << "GNU Go's turn";
+    ASSERT_EQ(lib->sendxy(10, 10), QXJCOM_DONE);
+    EXPECT_EQ(lib->takeback(1), QXJCOM_FAILED) << "GNU Go's turn";
     const auto reply = lib.Receive(60000ms);
     ASSERT_TRUE(reply.has_value()) << ReadFile(log);
-    ASSERT_EQ(lib->takeback(2), 1);
-    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
-    EXPECT_EQ(lib->takebackanswer(), 2) << "taken back";
+    ASSERT_EQ(lib->takeback(2), QXJCOM_DONE);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != QXJCOM_TAKEBACK_WAITING; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), QXJCOM_TAKEBACK_TAKEN) << "taken back";
 
     // Our turn again, on a board without both stones: ours goes where GNU Go's stood.
-    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), QXJCOM_DONE);
     const auto second = lib.Receive(60000ms);
     ASSERT_TRUE(second.has_value()) << ReadFile(log);
     EXPECT_NE(*second, *reply);
-    ASSERT_EQ(lib->takeback(1), 1);
-    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
-    EXPECT_EQ(lib->takebackanswer(), 2);
+    ASSERT_EQ(lib->takeback(1), QXJCOM_DONE);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != QXJCOM_TAKEBACK_WAITING; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), QXJCOM_TAKEBACK_TAKEN);
     // GNU Go is to move again and plays anew (at level 1 the same move: it could not, had its stone
     // stayed); then our stone goes where its taken-back one stood, unless it chose that point again.
     const auto again = lib.Receive(60000ms);
@@ -241,7 +241,7 @@ TEST(GnuGoUndo, TakesBackTwoMovesAndThenOne) {
     Point free = *second;
     for (const Point p : {Point{3, 3}, Point{17, 17}, Point{3, 17}, Point{17, 3}})
         if (free == *again && p != *reply && p != *again && p != Point{10, 10}) free = p;
-    ASSERT_EQ(lib->sendxy(free.x, free.y), 1);
+    ASSERT_EQ(lib->sendxy(free.x, free.y), QXJCOM_DONE);
     EXPECT_TRUE(lib.Receive(60000ms).has_value()) << ReadFile(log);
     EXPECT_TRUE(gnugo.Running()) << ReadFile(log);
     EXPECT_EQ(ReadFile(log).find("bug"), std::string::npos) << ReadFile(log);

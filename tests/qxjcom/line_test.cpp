@@ -34,7 +34,7 @@ protected:
         setenv("QXJCOM_COM1", pty.path.c_str(), 1);
         unsetenv("QXJCOM_BAUD");
         ASSERT_TRUE(lib.Complete());
-        ASSERT_EQ(lib->initcom(1), 1);
+        ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     }
 
     // The peer asks our colour and closes the round with an OK, as GNU Go does.
@@ -63,7 +63,7 @@ protected:
     }
 
     void StartAsWhite() {
-        ASSERT_EQ(lib->newgame(2), 1);
+        ASSERT_EQ(lib->newgame(2), QXJCOM_DONE);
         peer.Send(peer.Command(Command::NewGame, 0));
         AnswerWhitesQuestions();
         peer.Send(peer.Command(Command::Query, qxj::gmp::QueryColour));
@@ -74,7 +74,7 @@ protected:
 
     // Our move (x, y) must reach the peer as `value`; the peer OKs it.
     void OurMove(int32_t x, int32_t y, uint16_t value) {
-        ASSERT_EQ(lib->sendxy(x, y), 1);
+        ASSERT_EQ(lib->sendxy(x, y), QXJCOM_DONE);
         auto p = peer.Next();
         EXPECT_PACKET(p, Command::Move, value);
         peer.Send(peer.Ok());
@@ -87,7 +87,7 @@ protected:
         EXPECT_PACKET(p, Command::Ok, -1);
         EXPECT_EQ(lib.Receive(), (Point{x, y}));
         int32_t rx, ry;
-        EXPECT_EQ(lib->receivexy(&rx, &ry), 0) << "a move reported twice";
+        EXPECT_EQ(lib->receivexy(&rx, &ry), QXJCOM_NO_MOVE) << "a move reported twice";
     }
 
     Pty pty;
@@ -142,7 +142,7 @@ TEST_F(LineTest, CorruptedMoveIsTakenFromTheRetransmission) {
 
 TEST_F(LineTest, UnacknowledgedMoveIsSentAgain) {
     StartAsBlack();
-    ASSERT_EQ(lib->sendxy(13, 12), 1);
+    ASSERT_EQ(lib->sendxy(13, 12), QXJCOM_DONE);
     const auto first = peer.Next();
     EXPECT_PACKET(first, Command::Move, 146);
     const auto sentAt = std::chrono::steady_clock::now();
@@ -171,8 +171,8 @@ TEST_F(LineTest, StartAgainDuringTheGameCarriesOn) {
     peer.Send(peer.Command(Command::Move, MoveWhiteBit | 61));
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     // Start pressed again before the move was polled: the same port and colour.
-    EXPECT_EQ(lib->initcom(1), 1);
-    EXPECT_EQ(lib->newgame(1), 1);
+    EXPECT_EQ(lib->initcom(1), QXJCOM_DONE);
+    EXPECT_EQ(lib->newgame(1), QXJCOM_DONE);
     EXPECT_FALSE(peer.Next(500ms).has_value()) << "no NEWGAME in mid-game";
     EXPECT_EQ(lib.Receive(), (Point{4, 16})) << "the waiting move survives";
     OurMove(16, 4, 301);
@@ -184,12 +184,12 @@ TEST_F(LineTest, AfterCloseTheNextGameStartsAfresh) {
     OurMove(13, 12, 146);
     peer.Send(peer.Command(Command::Move, MoveWhiteBit | 61));
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
-    EXPECT_EQ(lib->closecom(), 1);
-    EXPECT_EQ(lib->closecom(), 1);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
     int32_t x, y;
-    EXPECT_EQ(lib->receivexy(&x, &y), 0);
-    EXPECT_EQ(lib->sendxy(4, 4), 0);
-    ASSERT_EQ(lib->initcom(1), 1);
+    EXPECT_EQ(lib->receivexy(&x, &y), QXJCOM_NO_MOVE);
+    EXPECT_EQ(lib->sendxy(4, 4), QXJCOM_FAILED);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     peer.Reset();
     StartAsBlack();  // a NEWGAME again, with both sequence bits back at the start
     EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
@@ -204,8 +204,8 @@ TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameIsNoNewGame) {
     StartAsBlack();
     OurMove(13, 12, 146);
     TheirMove(MoveWhiteBit | 61, 4, 16);  // its bit now 0, ours as it accepted it 1
-    EXPECT_EQ(lib->closecom(), 1);
-    ASSERT_EQ(lib->initcom(1), 1);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
     auto p = peer.Next();
     EXPECT_PACKET(p, Command::NewGame, 0);
@@ -213,13 +213,13 @@ TEST_F(LineTest, AfterResetAFarEndStillInTheOldGameIsNoNewGame) {
     peer.Send(peer.Ok());  // a repeat of the move it accepted last, as it sees it
     ASSERT_EQ(started.get(), 0);
     EXPECT_EQ(lib.Failure(), "the far end still holds the last game: it took the new one for a repeat");
-    EXPECT_EQ(lib->closecom(), 1);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
     // The NEWGAME went again while the library waited for questions; the repeats are the old
     // session's, and one read as the next start's offer would be answered before that start.
     while (peer.Next(300ms, true)) {
     }
 
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     peer.Reset();
     StartAsBlack();
     EXPECT_FALSE(lib.Receive(200ms).has_value()) << "nothing of the old game";
@@ -240,7 +240,7 @@ TEST_F(LineTest, HangUpDuringTheOfferIsToldAtOnceAsAHangUp) {
 }
 
 TEST_F(LineTest, WhiteWaitingForItsNewGameIsToldOfAHangUp) {
-    ASSERT_EQ(lib->newgame(2), 1);
+    ASSERT_EQ(lib->newgame(2), QXJCOM_DONE);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_FALSE(lib.FarEnd().has_value());
     pty.Close();
@@ -272,11 +272,11 @@ TEST_F(LineTest, IdleRepeatsBackOffAgainstAPeerThatOksEachOne) {
 
 TEST_F(LineTest, BlackGivesUpWhenNobodyAnswers) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(lib->newgame(1), 0);
+    EXPECT_EQ(lib->newgame(1), QXJCOM_FAILED);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 2500ms);
     EXPECT_LE(took, 8000ms);
-    EXPECT_EQ(lib->sendxy(4, 4), 0);
+    EXPECT_EQ(lib->sendxy(4, 4), QXJCOM_FAILED);
 }
 
 TEST_F(LineTest, TwoBlacksAreAColourConflict) {
@@ -293,7 +293,7 @@ TEST_F(LineTest, TwoBlacksAreAColourConflict) {
 }
 
 TEST_F(LineTest, WhiteNudgesUntilTheNewGameComes) {
-    ASSERT_EQ(lib->newgame(2), 1);
+    ASSERT_EQ(lib->newgame(2), QXJCOM_DONE);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     peer.Send(peer.Command(Command::NewGame, 0));
@@ -337,7 +337,7 @@ TEST_P(RefusedGameTest, ComerrorSaysWhyUntilTheNextSuccess) {
     EXPECT_EQ(lib.Failure(), std::string(cause));
     lib->closecom();
     EXPECT_EQ(lib.Failure(), std::string(cause)) << "a host may close the port before it asks";
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     EXPECT_EQ(lib.Failure(), std::nullopt);
 }
 
@@ -369,7 +369,7 @@ TEST_F(FarEndTest, PulledCableOnTheOpponentsTurn) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
     EXPECT_EQ(gone->cause, "the line hung up");
     EXPECT_EQ(gone->words, "thinking...");
-    EXPECT_EQ(lib->sendxy(4, 4), 0);
+    EXPECT_EQ(lib->sendxy(4, 4), QXJCOM_FAILED);
     lib->closecom();
     EXPECT_FALSE(lib.FarEnd().has_value()) << "gone lasts until closecom";
 }
@@ -379,14 +379,14 @@ TEST_F(FarEndTest, SilentPeerIsGoneAfterTheLimitOnlyWhenItOwesUsSomething) {
     StartAsBlack();
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(lib.FarEnd().has_value()) << "our turn: nothing is owed";
-    ASSERT_EQ(lib->sendxy(13, 12), 1);  // never OKed
+    ASSERT_EQ(lib->sendxy(13, 12), QXJCOM_DONE);  // never OKed
     const auto start = std::chrono::steady_clock::now();
     const auto gone = lib.AwaitGone(5000ms);
     ASSERT_TRUE(gone.has_value());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_EQ(gone->cause, "the far end fell silent");
     EXPECT_EQ(gone->words, "");
-    EXPECT_EQ(lib->initcom(1), 1);
+    EXPECT_EQ(lib->initcom(1), QXJCOM_DONE);
     EXPECT_FALSE(lib.FarEnd().has_value()) << "Start again asks anew";
     EXPECT_TRUE(lib.AwaitGone(5000ms).has_value()) << "and the silence goes on";
 }
@@ -403,11 +403,11 @@ TEST_F(FarEndTest, TextsAreCutToTheCallersBuffers) {
     qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);  // the same library, loaded again
     const auto farend = reinterpret_cast<FarEndFn>(dlsym(link.handle, "farend"));
     ASSERT_NE(farend, nullptr);
-    EXPECT_EQ(farend(cause, sizeof cause, words, sizeof words), 1);
+    EXPECT_EQ(farend(cause, sizeof cause, words, sizeof words), QXJCOM_FAR_END_GONE);
     EXPECT_STREQ(cause, "the ");
     EXPECT_STREQ(words, "");
-    EXPECT_EQ(farend(nullptr, 10, words, 0), 1);
-    EXPECT_EQ(farend(cause, -1, nullptr, 0), 1);
+    EXPECT_EQ(farend(nullptr, 10, words, 0), QXJCOM_FAR_END_GONE);
+    EXPECT_EQ(farend(cause, -1, nullptr, 0), QXJCOM_FAR_END_GONE);
     EXPECT_STREQ(cause, "the ");
     qxj::UnloadLink(link);
 }
@@ -427,7 +427,7 @@ TEST(ReopenTest, StartAfterAHangUpOpensTheCableLaidAnew) {
     auto old = std::make_unique<Pty>();
     lay(*old);
     Library lib;
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     ScriptedPeer first(old->master);
     auto started = std::async(std::launch::async, [&] { return lib->newgame(1); });
     EXPECT_PACKET(first.Next(), Command::NewGame, 0);
@@ -435,18 +435,18 @@ TEST(ReopenTest, StartAfterAHangUpOpensTheCableLaidAnew) {
     EXPECT_PACKET(first.Next(), Command::Answer, qxj::gmp::AnswerBlack);
     first.Send(first.Ok());
     ASSERT_EQ(started.get(), 1);
-    ASSERT_EQ(lib->sendxy(13, 12), 1);
+    ASSERT_EQ(lib->sendxy(13, 12), QXJCOM_DONE);
     EXPECT_PACKET(first.Next(), Command::Move, 146);
 
     const std::string oldPath = old->path;
     old.reset();  // the opponent's process ends: the pty goes
     ASSERT_TRUE(lib.AwaitGone(5000ms).has_value());
-    EXPECT_EQ(lib->initcom(1), 0) << "no cable yet";
+    EXPECT_EQ(lib->initcom(1), QXJCOM_FAILED) << "no cable yet";
     EXPECT_EQ(lib.Failure(), "could not open " + link + ": no such file or directory");
 
     Pty fresh;
     lay(fresh);
-    ASSERT_EQ(lib->initcom(1), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
     EXPECT_FALSE(lib.FarEnd().has_value());
     ScriptedPeer second(fresh.master);
     started = std::async(std::launch::async, [&] { return lib->newgame(1); });
@@ -457,7 +457,7 @@ TEST(ReopenTest, StartAfterAHangUpOpensTheCableLaidAnew) {
     EXPECT_PACKET(second.Next(), Command::Answer, qxj::gmp::AnswerBlack);
     second.Send(second.Ok());
     ASSERT_EQ(started.get(), 1);
-    ASSERT_EQ(lib->sendxy(16, 4), 1);
+    ASSERT_EQ(lib->sendxy(16, 4), QXJCOM_DONE);
     EXPECT_PACKET(second.Next(), Command::Move, 301);
 }
 
@@ -469,7 +469,7 @@ TEST_F(LineTest, MoveOutOfTurnIsRefused) {
     EXPECT_PACKET(peer.Next(), Command::Deny, -1);
     peer.Send(peer.Ok());
     EXPECT_FALSE(lib.Receive(300ms).has_value());
-    EXPECT_EQ(lib->sendxy(13, 12), 0);
+    EXPECT_EQ(lib->sendxy(13, 12), QXJCOM_FAILED);
     EXPECT_FALSE(lib.FarEnd().has_value());
 }
 
@@ -491,7 +491,7 @@ TEST_F(LineTest, PeerTakeBacksUpToThePlayedAskTheHostAndTheRestAreToldOnce) {
     int32_t asked = 0;
     EXPECT_TRUE(WaitUntil([&] { return (asked = lib->undoasked()) != 0; }, 10000ms));
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(lib->answerundo(1), 1);
+    EXPECT_EQ(lib->answerundo(1), QXJCOM_DONE);
     EXPECT_PACKET(peer.Next(), Command::Ok, -1);
     // Our turn on an empty board: a request now is out of turn.
     peer.Send(peer.Command(Command::Undo, 1));
@@ -505,18 +505,18 @@ TEST_F(LineTest, PeerTakeBacksUpToThePlayedAskTheHostAndTheRestAreToldOnce) {
 TEST(PortTest, NothingOpen) {
     Library lib;
     ASSERT_TRUE(lib.Complete());
-    EXPECT_EQ(lib->closecom(), 1);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
     int32_t x = 7, y = 7;
-    EXPECT_EQ(lib->receivexy(&x, &y), 0);
+    EXPECT_EQ(lib->receivexy(&x, &y), QXJCOM_NO_MOVE);
     EXPECT_EQ(x, 7);
-    EXPECT_EQ(lib->sendxy(4, 4), 0);
-    EXPECT_EQ(lib->newgame(1), 0);
-    EXPECT_EQ(lib->newgame(2), 0);
+    EXPECT_EQ(lib->sendxy(4, 4), QXJCOM_FAILED);
+    EXPECT_EQ(lib->newgame(1), QXJCOM_FAILED);
+    EXPECT_EQ(lib->newgame(2), QXJCOM_FAILED);
     EXPECT_EQ(lib.Failure(), "no port is open");
-    EXPECT_EQ(lib->newgame(3), 0);
+    EXPECT_EQ(lib->newgame(3), QXJCOM_FAILED);
     EXPECT_EQ(lib.Failure(), "no colour 3: 1 plays Black, 2 White");
     EXPECT_FALSE(lib.FarEnd().has_value());
-    EXPECT_EQ(lib->closecom(), 1);
+    EXPECT_EQ(lib->closecom(), QXJCOM_DONE);
 }
 
 TEST(PortTest, OpensOnlyTerminals) {
@@ -570,11 +570,11 @@ TEST(PortTest, OneProgramToALine) {
     unsetenv("QXJCOM_BAUD");
     Library first(true), second(true);
     ASSERT_TRUE(first.Complete() && second.Complete());
-    ASSERT_EQ(first->initcom(1), 1);
-    EXPECT_EQ(second->initcom(1), 0);
+    ASSERT_EQ(first->initcom(1), QXJCOM_DONE);
+    EXPECT_EQ(second->initcom(1), QXJCOM_FAILED);
     EXPECT_EQ(second.Failure(), "could not open " + pty.path + ": in use by another program");
     first->closecom();
-    EXPECT_EQ(second->initcom(1), 1);
+    EXPECT_EQ(second->initcom(1), QXJCOM_DONE);
 }
 
 }  // namespace
@@ -590,7 +590,7 @@ TEST(LifetimeTest, ProcessEndsCleanlyWithTheLineOpen) {
             Pty pty;
             setenv("QXJCOM_COM1", pty.path.c_str(), 1);
             qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
-            if (!link.Complete() || link.table.initcom(1) != 1 || link.table.newgame(2) != 1) std::_Exit(3);
+            if (!link.Complete() || link.table.initcom(1) != QXJCOM_DONE || link.table.newgame(2) != QXJCOM_DONE) std::_Exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -601,13 +601,13 @@ TEST(LifetimeTest, UnloadWithTheLineOpen) {
     setenv("QXJCOM_COM1", pty.path.c_str(), 1);
     qxj::LoadedLink link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
     ASSERT_TRUE(link.Complete());
-    ASSERT_EQ(link.table.initcom(1), 1);
-    ASSERT_EQ(link.table.newgame(2), 1);
+    ASSERT_EQ(link.table.initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(link.table.newgame(2), QXJCOM_DONE);
     qxj::UnloadLink(link);
     // The line is let go: the device can be opened again by a fresh load.
     link = qxj::LoadLink(QXJ_RUN_DIR, nullptr);
     ASSERT_TRUE(link.Complete());
-    EXPECT_EQ(link.table.initcom(1), 1);
+    EXPECT_EQ(link.table.initcom(1), QXJCOM_DONE);
     link.table.closecom();
     qxj::UnloadLink(link);
 }

@@ -38,7 +38,7 @@ void PlayGame(const Library& black, const Library& white, uint32_t seed, int32_t
         const Point m = end ? Point{0, 0} : PlayRandomMove(game, rng, toMove);
         const Library& mover = toMove == qxj::Black ? black : white;
         const Library& other = toMove == qxj::Black ? white : black;
-        ASSERT_EQ(mover->sendxy(m.x, m.y), 1);
+        ASSERT_EQ(mover->sendxy(m.x, m.y), QXJCOM_DONE);
         const auto got = other.Receive(20000ms);
         ASSERT_TRUE(got.has_value()) << "move " << n << " did not arrive";
         ASSERT_EQ(*got, m) << "move " << n;
@@ -74,18 +74,18 @@ struct GameCase {
 TEST_F(PairTest, PlaysAGameEachWay) {
     for (const GameCase c : {GameCase{1, false}, GameCase{2, true}}) {
         SCOPED_TRACE("one plays " + std::to_string(c.oneColour));
-        ASSERT_EQ(one->initcom(1), 1);
-        ASSERT_EQ(two->initcom(2), 1);
+        ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
         const Library& black = c.oneColour == 1 ? one : two;
         const Library& white = c.oneColour == 1 ? two : one;
         if (c.blackFirst) {
             auto started = std::async(std::launch::async, [&] { return black->newgame(1); });
             std::this_thread::sleep_for(200ms);  // White is late, as a person would be
-            EXPECT_EQ(white->newgame(2), 1);
+            EXPECT_EQ(white->newgame(2), QXJCOM_DONE);
             ASSERT_EQ(started.get(), 1);
         } else {
-            EXPECT_EQ(white->newgame(2), 1);
-            ASSERT_EQ(black->newgame(1), 1);
+            EXPECT_EQ(white->newgame(2), QXJCOM_DONE);
+            ASSERT_EQ(black->newgame(1), QXJCOM_DONE);
         }
 
         ASSERT_NO_FATAL_FAILURE(PlayGame(black, white, static_cast<uint32_t>(c.oneColour)));
@@ -97,8 +97,8 @@ TEST_F(PairTest, PlaysAGameEachWay) {
 }
 
 TEST_F(PairTest, TwoBlacksBothFail) {
-    ASSERT_EQ(one->initcom(1), 1);
-    ASSERT_EQ(two->initcom(2), 1);
+    ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
     auto first = std::async(std::launch::async, [&] { return one->newgame(1); });
     auto second = std::async(std::launch::async, [&] { return two->newgame(1); });
     EXPECT_EQ(first.get(), 0);
@@ -110,25 +110,25 @@ TEST_F(PairTest, TwoBlacksBothFail) {
 
 // The terms a board got, once it has them.
 struct Got {
-    int32_t result = 0, handicap = 0, first = 0;
+    int32_t result = QXJCOM_TERMS_PENDING, handicap = 0, first = 0;
 };
 Got Terms(const Library& lib) {
     Got got;
-    WaitUntil([&] { return (got.result = lib->getterms(&got.handicap, &got.first)) != 0; }, 20000ms);
+    WaitUntil([&] { return (got.result = lib->getterms(&got.handicap, &got.first)) != QXJCOM_TERMS_PENDING; }, 20000ms);
     return got;
 }
 
 // Black's handicap of 3 reaches White without a setting there: both agree, and White moves first.
 TEST_F(PairTest, WhiteLearnsTheHandicapFromBlack) {
-    ASSERT_EQ(one->initcom(1), 1);
-    ASSERT_EQ(two->initcom(2), 1);
-    ASSERT_EQ(one->setterms(3, qxj::White, 0), 1);
-    EXPECT_EQ(two->getterms(nullptr, nullptr), 0) << "no game yet";
-    ASSERT_EQ(two->newgame(2), 1);
-    ASSERT_EQ(one->newgame(1), 1);
+    ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
+    ASSERT_EQ(one->setterms(3, qxj::White, 0), QXJCOM_DONE);
+    EXPECT_EQ(two->getterms(nullptr, nullptr), QXJCOM_TERMS_PENDING) << "no game yet";
+    ASSERT_EQ(two->newgame(2), QXJCOM_DONE);
+    ASSERT_EQ(one->newgame(1), QXJCOM_DONE);
     for (const Library* lib : {&one, &two}) {
         const Got got = Terms(*lib);
-        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.result, QXJCOM_TERMS_AGREED);
         EXPECT_EQ(got.handicap, 3);
         EXPECT_EQ(got.first, qxj::White);
     }
@@ -149,26 +149,26 @@ TEST_F(PairTest, AContinuedGameStartsOnlyOnOnePosition) {
     } cases[] = {{"one position", here, here}, {"two positions", here, there}, {"a new game against a continued one", here, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(one->initcom(1), 1);
-        ASSERT_EQ(two->initcom(2), 1);
-        ASSERT_EQ(one->setterms(1, qxj::White, c.black), 1);
+        ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
+        ASSERT_EQ(one->setterms(1, qxj::White, c.black), QXJCOM_DONE);
         if (c.white) {
-            ASSERT_EQ(two->setterms(1, qxj::White, c.white), 1);
+            ASSERT_EQ(two->setterms(1, qxj::White, c.white), QXJCOM_DONE);
         }
-        ASSERT_EQ(two->newgame(2), 1);
+        ASSERT_EQ(two->newgame(2), QXJCOM_DONE);
         const bool same = c.black == c.white;
         EXPECT_EQ(one->newgame(1), same ? 1 : 0);
         const Got white = Terms(two);
         if (same) {
-            EXPECT_EQ(white.result, 1);
+            EXPECT_EQ(white.result, QXJCOM_TERMS_AGREED);
             EXPECT_EQ(white.first, qxj::White);
             EXPECT_EQ(one.Failure(), std::nullopt);
             ASSERT_NO_FATAL_FAILURE(PlayGame(one, two, 32, qxj::White));
         } else {
-            EXPECT_EQ(white.result, -1);
+            EXPECT_EQ(white.result, QXJCOM_TERMS_REFUSED);
             EXPECT_EQ(one.Failure(), "the far end holds another position");
             EXPECT_EQ(two.Failure(), "the far end holds another position");
-            EXPECT_EQ(two->sendxy(4, 4), 0);
+            EXPECT_EQ(two->sendxy(4, 4), QXJCOM_FAILED);
         }
         one->closecom();
         two->closecom();
@@ -178,15 +178,15 @@ TEST_F(PairTest, AContinuedGameStartsOnlyOnOnePosition) {
 // Each board asks the other to take moves back, on its own turn; the other's host says yes or no,
 // and a host that never asked undoasked gets no say: the request is refused at once.
 TEST_F(PairTest, MovesAreTakenBackBothWays) {
-    ASSERT_EQ(one->initcom(1), 1);
-    ASSERT_EQ(two->initcom(2), 1);
-    ASSERT_EQ(two->newgame(2), 1);
-    ASSERT_EQ(one->newgame(1), 1);
+    ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
+    ASSERT_EQ(two->newgame(2), QXJCOM_DONE);
+    ASSERT_EQ(one->newgame(1), QXJCOM_DONE);
     const Library& black = one;
     const Library& white = two;
     auto answer = [](const Library& lib) {
-        int32_t a = 1;
-        WaitUntil([&] { return (a = lib->takebackanswer()) != 1; }, 20000ms);
+        int32_t a = QXJCOM_TAKEBACK_WAITING;
+        WaitUntil([&] { return (a = lib->takebackanswer()) != QXJCOM_TAKEBACK_WAITING; }, 20000ms);
         return a;
     };
     auto asked = [](const Library& lib) {
@@ -194,39 +194,39 @@ TEST_F(PairTest, MovesAreTakenBackBothWays) {
         WaitUntil([&] { return (n = lib->undoasked()) != 0; }, 20000ms);
         return n;
     };
-    ASSERT_EQ(black->sendxy(4, 4), 1);
+    ASSERT_EQ(black->sendxy(4, 4), QXJCOM_DONE);
     ASSERT_EQ(white.Receive(), (Point{4, 4}));
-    ASSERT_EQ(white->sendxy(16, 16), 1);
+    ASSERT_EQ(white->sendxy(16, 16), QXJCOM_DONE);
     ASSERT_EQ(black.Receive(), (Point{16, 16}));
 
-    ASSERT_EQ(black->takeback(2), 1);
-    EXPECT_EQ(answer(black), 3) << "White's host never asked: refused at once";
+    ASSERT_EQ(black->takeback(2), QXJCOM_DONE);
+    EXPECT_EQ(answer(black), QXJCOM_TAKEBACK_REFUSED) << "White's host never asked: refused at once";
     EXPECT_EQ(white->undoasked(), 0);  // from now on White's host answers
-    ASSERT_EQ(black->takeback(2), 1);
+    ASSERT_EQ(black->takeback(2), QXJCOM_DONE);
     EXPECT_EQ(asked(white), 2);
-    EXPECT_EQ(white->answerundo(0), 1);
-    EXPECT_EQ(answer(black), 3);
-    EXPECT_EQ(white->answerundo(0), 0) << "nothing waits";
-    ASSERT_EQ(black->takeback(2), 1);
+    EXPECT_EQ(white->answerundo(0), QXJCOM_DONE);
+    EXPECT_EQ(answer(black), QXJCOM_TAKEBACK_REFUSED);
+    EXPECT_EQ(white->answerundo(0), QXJCOM_FAILED) << "nothing waits";
+    ASSERT_EQ(black->takeback(2), QXJCOM_DONE);
     EXPECT_EQ(asked(white), 2);
-    EXPECT_EQ(white->answerundo(1), 1);
-    EXPECT_EQ(answer(black), 2);
+    EXPECT_EQ(white->answerundo(1), QXJCOM_DONE);
+    EXPECT_EQ(answer(black), QXJCOM_TAKEBACK_TAKEN);
     EXPECT_EQ(white->undoasked(), 0);
 
     // Black's turn again, on a board without both stones.
-    ASSERT_EQ(black->sendxy(16, 16), 1);
+    ASSERT_EQ(black->sendxy(16, 16), QXJCOM_DONE);
     ASSERT_EQ(white.Receive(), (Point{16, 16}));
     // White's turn: it asks for Black's move, the one move on the line since the take-back.
-    EXPECT_EQ(white->takeback(2), 0) << "only one move on the line";
+    EXPECT_EQ(white->takeback(2), QXJCOM_FAILED) << "only one move on the line";
     EXPECT_EQ(black->undoasked(), 0);
-    ASSERT_EQ(white->takeback(1), 1);
+    ASSERT_EQ(white->takeback(1), QXJCOM_DONE);
     EXPECT_EQ(asked(black), 1);
-    EXPECT_EQ(black->answerundo(1), 1);
-    EXPECT_EQ(answer(white), 2);
+    EXPECT_EQ(black->answerundo(1), QXJCOM_DONE);
+    EXPECT_EQ(answer(white), QXJCOM_TAKEBACK_TAKEN);
     // Black is to move once more.
-    ASSERT_EQ(black->sendxy(3, 3), 1);
+    ASSERT_EQ(black->sendxy(3, 3), QXJCOM_DONE);
     ASSERT_EQ(white.Receive(), (Point{3, 3}));
-    ASSERT_EQ(white->sendxy(17, 17), 1);
+    ASSERT_EQ(white->sendxy(17, 17), QXJCOM_DONE);
     ASSERT_EQ(black.Receive(), (Point{17, 17}));
 }
 
@@ -265,27 +265,27 @@ TEST(TcpCable, TwoBoardsPlayOverLoopbackOneConnectionOnly) {
     setenv("QXJCOM_COM2", b.c_str(), 1);
     for (const int32_t oneColour : {1, 2}) {
         SCOPED_TRACE("the listener plays " + std::to_string(oneColour));
-        ASSERT_EQ(one->initcom(1), 1);
-        ASSERT_EQ(two->initcom(2), 1);
+        ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+        ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
         const Library& black = oneColour == 1 ? one : two;
         const Library& white = oneColour == 1 ? two : one;
-        ASSERT_EQ(white->newgame(2), 1);
-        ASSERT_EQ(black->newgame(1), 1);
+        ASSERT_EQ(white->newgame(2), QXJCOM_DONE);
+        ASSERT_EQ(black->newgame(1), QXJCOM_DONE);
         ASSERT_NO_FATAL_FAILURE(PlayGame(black, white, static_cast<uint32_t>(oneColour + 10)));
         // Reset on both boards: the connection outlives the closed ports.
         one->closecom();
         two->closecom();
     }
 
-    ASSERT_EQ(one->initcom(1), 1);
-    ASSERT_EQ(two->initcom(2), 1);
-    ASSERT_EQ(one->newgame(2), 1);
-    ASSERT_EQ(two->newgame(1), 1);
+    ASSERT_EQ(one->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(two->initcom(2), QXJCOM_DONE);
+    ASSERT_EQ(one->newgame(2), QXJCOM_DONE);
+    ASSERT_EQ(two->newgame(1), QXJCOM_DONE);
     connector.reset();  // the far machine goes away
     EXPECT_TRUE(listener.WaitExit(10000ms));
     EXPECT_NE(ReadFile(dir.path + "/listen.err").find("the opponent is gone"), std::string::npos);
     ASSERT_TRUE(one.AwaitGone(20000ms).has_value()) << "the listening board does not see its opponent gone";
-    EXPECT_EQ(one->sendxy(4, 4), 0);
+    EXPECT_EQ(one->sendxy(4, 4), QXJCOM_FAILED);
 }
 
 }  // namespace
@@ -301,38 +301,38 @@ TEST(SupportFarEnd, OffersAHandicapAndTakesMovesBackBothWays) {
     FarEnd end(Style{});
     setenv("QXJCOM_COM1", end.Device().c_str(), 1);
     Library lib;
-    ASSERT_EQ(lib->initcom(1), 1);
-    ASSERT_EQ(lib->newgame(qxj::White), 1);
+    ASSERT_EQ(lib->initcom(1), QXJCOM_DONE);
+    ASSERT_EQ(lib->newgame(qxj::White), QXJCOM_DONE);
     end.SetTerms({3, qxj::White, 0});
     end.AnswerUndos(FarEnd::Undos::Take);
     end.NewGame(qxj::Black);
     const Got got = Terms(lib);
-    ASSERT_EQ(got.result, 1);
+    ASSERT_EQ(got.result, QXJCOM_TERMS_AGREED);
     EXPECT_EQ(got.handicap, 3);
     EXPECT_EQ(got.first, qxj::White);
 
-    ASSERT_EQ(lib->sendxy(3, 3), 1);
+    ASSERT_EQ(lib->sendxy(3, 3), QXJCOM_DONE);
     const auto reply = lib.Receive(20000ms);
     ASSERT_TRUE(reply.has_value());
-    ASSERT_EQ(lib->takeback(2), 1);
-    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != 1; }, 20000ms));
-    EXPECT_EQ(lib->takebackanswer(), 2);
+    ASSERT_EQ(lib->takeback(2), QXJCOM_DONE);
+    ASSERT_TRUE(WaitUntil([&] { return lib->takebackanswer() != QXJCOM_TAKEBACK_WAITING; }, 20000ms));
+    EXPECT_EQ(lib->takebackanswer(), QXJCOM_TAKEBACK_TAKEN);
     EXPECT_TRUE(WaitUntil([&] { return end.Moves().empty(); }, 20000ms)) << "the far end's board goes back too";
 
     // Its turn, held: it asks for our move back, and we give it.
     end.Hold(true);
-    ASSERT_EQ(lib->sendxy(reply->x, reply->y), 1);
+    ASSERT_EQ(lib->sendxy(reply->x, reply->y), QXJCOM_DONE);
     ASSERT_TRUE(WaitUntil([&] { return end.Moves().size() == 1; }, 20000ms));
     EXPECT_EQ(lib->undoasked(), 0);
     ASSERT_TRUE(end.RequestUndo(1));
     int32_t asked = 0;
     ASSERT_TRUE(WaitUntil([&] { return (asked = lib->undoasked()) != 0; }, 20000ms));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(lib->answerundo(1), 1);
+    EXPECT_EQ(lib->answerundo(1), QXJCOM_DONE);
     ASSERT_TRUE(WaitUntil([&] { return end.TakeBackAnswer() == qxj::gmp::UndoAnswer::Taken; }, 20000ms));
     EXPECT_TRUE(end.Moves().empty());
     end.Hold(false);
-    ASSERT_EQ(lib->sendxy(17, 17), 1);
+    ASSERT_EQ(lib->sendxy(17, 17), QXJCOM_DONE);
     EXPECT_TRUE(lib.Receive(20000ms).has_value()) << "the game goes on";
     EXPECT_EQ(end.Moves().front(), (Move{17, 17, qxj::White}));
 }

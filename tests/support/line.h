@@ -77,7 +77,7 @@ public:
         WaitUntil(
             [&] {
                 int32_t x = -1, y = -1;
-                if (link_.table.receivexy(&x, &y) == 0) return false;
+                if (link_.table.receivexy(&x, &y) == QXJCOM_NO_MOVE) return false;
                 move.emplace(x, y);
                 return true;
             },
@@ -95,7 +95,7 @@ public:
         const auto fn = reinterpret_cast<FarEndFn>(dlsym(link_.handle, "farend"));
         if (!fn) throw std::runtime_error("the library has no farend");
         char cause[128] = "unchanged", words[256] = "unchanged";
-        if (fn(cause, sizeof cause, words, sizeof words) == 0) return std::nullopt;
+        if (fn(cause, sizeof cause, words, sizeof words) == QXJCOM_FAR_END_THERE) return std::nullopt;
         return Gone{cause, words};
     }
     // Polls farend until the far end is gone or `timeout` passes.
@@ -111,7 +111,7 @@ public:
         if (!link_.table.comerror) throw std::runtime_error("the library has no comerror");
         char text[256] = "unchanged";
         const int32_t told = link_.table.comerror(text, sizeof text);
-        if (told == 0) {
+        if (told == QXJCOM_NO_CAUSE) {
             if (text[0] != '\0') throw std::runtime_error("comerror said none but left text");
             return std::nullopt;
         }

@@ -21,8 +21,8 @@ namespace qxj::test {
 
 // What the entry points answer; each test sets it up afresh through Script::Reset().
 struct Script {
-    int32_t initcom = 1;
-    int32_t newgame = 1;
+    int32_t initcom = QXJCOM_DONE;
+    int32_t newgame = QXJCOM_DONE;
     std::deque<int32_t> sends;  // results of the next sendxy calls; 1 once empty
     std::deque<std::optional<Point>> received;  // one per receivexy call
     // What farend reports, once the far end has gone: its cause and last words. initcom and
@@ -32,10 +32,10 @@ struct Script {
     };
     std::optional<Gone> gone;
     std::string failure;  // what comerror tells; "" when it tells nothing
-    int32_t setterms = 1;
+    int32_t setterms = QXJCOM_DONE;
     // What getterms answers, one per call (the last one stays), and the terms it writes (setterms
     // sets them, as a Black board's are its own).
-    std::deque<int32_t> agreed{1};
+    std::deque<int32_t> agreed{QXJCOM_TERMS_AGREED};
     int32_t handicap = 1, firstColour = Black;
     bool farEndsTerms = false;  // getterms gives the terms above, not setterms' (a White board's)
     std::vector<std::string>* log = nullptr;
@@ -66,7 +66,7 @@ inline int32_t ScriptNewgame(int32_t colour) {
 inline int32_t ScriptSendxy(int32_t x, int32_t y) {
     Log("sendxy " + std::to_string(x) + "," + std::to_string(y));
     auto& sends = Script::Get().sends;
-    if (sends.empty()) return 1;
+    if (sends.empty()) return QXJCOM_DONE;
     const int32_t r = sends.front();
     sends.pop_front();
     return r;
@@ -74,27 +74,27 @@ inline int32_t ScriptSendxy(int32_t x, int32_t y) {
 inline int32_t ScriptReceivexy(int32_t* x, int32_t* y) {
     Log("receivexy");
     auto& received = Script::Get().received;
-    if (received.empty()) return 0;
+    if (received.empty()) return QXJCOM_NO_MOVE;
     const auto next = received.front();
     received.pop_front();
-    if (!next) return 0;
+    if (!next) return QXJCOM_NO_MOVE;
     *x = next->x;
     *y = next->y;
-    return 1;
+    return QXJCOM_MOVE;
 }
 inline int32_t ScriptClosecom() {
     Log("closecom");
     Script::Get().gone.reset();
-    return 1;
+    return QXJCOM_DONE;
 }
 // The optional sixth entry point; a test puts it into the table when it wants it.
 inline int32_t ScriptFarend(char* cause, int32_t causeSize, char* words, int32_t wordsSize) {
     Log("farend");
     const auto& gone = Script::Get().gone;
-    if (!gone) return 0;
+    if (!gone) return QXJCOM_FAR_END_THERE;
     if (cause && causeSize > 0) std::snprintf(cause, static_cast<size_t>(causeSize), "%s", gone->cause.c_str());
     if (words && wordsSize > 0) std::snprintf(words, static_cast<size_t>(wordsSize), "%s", gone->words.c_str());
-    return 1;
+    return QXJCOM_FAR_END_GONE;
 }
 
 // The optional comerror, likewise.
@@ -102,7 +102,7 @@ inline int32_t ScriptComerror(char* text, int32_t size) {
     Log("comerror");
     const std::string& failure = Script::Get().failure;
     if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return failure.empty() ? QXJCOM_NO_CAUSE : QXJCOM_CAUSE;
 }
 
 // The optional setterms and getterms, likewise.
@@ -117,10 +117,10 @@ inline int32_t ScriptSetterms(int32_t handicap, int32_t firstColour, int32_t che
 }
 inline int32_t ScriptGetterms(int32_t* handicap, int32_t* firstColour) {
     auto& s = Script::Get();
-    const int32_t r = s.agreed.empty() ? 0 : s.agreed.front();
+    const int32_t r = s.agreed.empty() ? QXJCOM_TERMS_PENDING : s.agreed.front();
     if (s.agreed.size() > 1) s.agreed.pop_front();
     Log("getterms " + std::to_string(r));
-    if (r == 1) {
+    if (r == QXJCOM_TERMS_AGREED) {
         if (handicap) *handicap = s.handicap;
         if (firstColour) *firstColour = s.firstColour;
     }
