@@ -726,21 +726,20 @@ TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
 // rules), gets a game with White, the side to move, first; GNU Go's board is the board's after
 // more moves. The bridge runs in this process, as the record reader will give it the position.
 TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
-    using qxj::gtp::Stone;
     auto at = [](const char* v) { return *qxj::PointOfGtpVertex(v); };
-    qxj::gtp::Position position;
+    qxj::GameHistory position;
     position.setup = {{at("D4"), qxj::Black}, {at("Q16"), qxj::White}, {at("Q4"), qxj::Black}};
     position.moves = {{at("A2"), qxj::Black}, {at("A1"), qxj::White}, {at("B1"), qxj::Black},
                       {at("R16"), qxj::White}, {at("C17"), qxj::Black}};
     position.komi = 6.5;
-    position.toMove = qxj::White;
+    ASSERT_EQ(qxj::SideToMove(position), qxj::White);
 
     // The board's own view of the same game.
     qxj::GameData game;
     qxj::ResetGame(game);
     qxj::NullObserver view;
-    for (const Stone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
-    for (const Stone& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
+    for (const qxj::SetupStone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
+    for (const qxj::PlayedMove& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
     qxj::PositionCells cells{};
     for (int32_t x = 1; x <= qxj::BoardSize; ++x)
         for (int32_t y = 1; y <= qxj::BoardSize; ++y) cells[qxj::CellIndex(x, y)] = game.Board[x][y];
@@ -755,7 +754,7 @@ TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
     signal(SIGPIPE, SIG_IGN);
     const int stop = eventfd(0, EFD_CLOEXEC);
     qxj::gtp::Options options;
-    options.position = position;
+    options.position = qxj::gtp::Replay(position).value();
     std::thread bridge([&] {
         qxj::gtp::Bridge b(options, pty.master, engine->in, engine->out, engine->pid, stop);
         b.Run();
