@@ -25,6 +25,7 @@
 #include "position.h"
 #include "process.h"
 #include "random_game.h"
+#include "terms.h"
 
 namespace {
 
@@ -567,6 +568,28 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.args << ": " << said;
     }
+    // The launcher's questions: the komi as the board takes and writes it, the usual one.
+    const struct {
+        std::string question;
+        int status;
+        std::string answer;
+    } questions[] = {
+        {"--board-komi 5.50", 0, "5.5\n"},
+        {"--board-komi 0", 0, "0\n"},
+        {"--board-komi 6", 2, "--komi takes 0 or a half point from 0.5 to 9.5\n"},
+        {"--board-komi ''", 2, "--komi takes 0 or a half point from 0.5 to 9.5\n"},
+        {"--usual-komi 0", 0, qxj::KomiText(qxj::UsualKomi(0)) + "\n"},
+        {"--usual-komi 1", 0, "5.5\n"},
+        {"--usual-komi 2", 0, qxj::KomiText(qxj::UsualKomi(2)) + "\n"},
+        {"--usual-komi 9", 0, "0.5\n"},
+    };
+    for (const auto& q : questions) {
+        const std::string out = dir.path + "/out";
+        const int asked = std::system((std::string(GTP2GMP) + " " + q.question + " >" + out + " </dev/null").c_str());
+        EXPECT_EQ(WEXITSTATUS(asked), q.status) << q.question;
+        EXPECT_EQ(ReadFile(out), q.answer) << q.question;
+    }
+
     const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     const std::string help = ReadFile(dir.path + "/help");
