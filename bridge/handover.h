@@ -12,13 +12,6 @@
 
 namespace qxj::gtp {
 
-// One stone or pass of what the engine holds, in the order it was given.
-struct Stone {
-    Point point;      // a pass is PassPoint (moves only)
-    int32_t colour = Black;
-    friend bool operator==(const Stone&, const Stone&) = default;
-};
-
 struct HandedGame {
     GameHistory history;  // handicap 0 for none
     PositionCells board;  // what the history leaves
