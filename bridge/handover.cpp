@@ -1,6 +1,5 @@
 #include "handover.h"
 
-#include <algorithm>
 #include <string>
 
 #include "coords.h"
@@ -14,15 +13,7 @@ std::string Named(const PlayedMove& m) { return (m.colour == Black ? "black " : 
 
 }  // namespace
 
-bool IsNewGame(const GameHistory& history) {
-    const int32_t stones = history.handicap >= 2 ? history.handicap : 0;
-    if (!history.moves.empty() || SideToMove(history) != DefaultFirstToMove(stones)) return false;
-    const std::vector<Point> fixed = FixedHandicap(stones);
-    if (history.setup.size() != fixed.size()) return false;
-    for (const SetupStone& s : history.setup)
-        if (s.colour != Black || std::find(fixed.begin(), fixed.end(), s.point) == fixed.end()) return false;
-    return true;
-}
+bool IsNewGame(const GameHistory& history) { return !IsContinued(history); }
 
 Result<HandedGame> Replay(const GameHistory& history) {
     // BeginGame leaves out what cannot be set up; here that is a fault of the game handed over.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "coords.h"
+#include "game.h"
 #include "position.h"
 
 namespace qxj::gtp {
@@ -12,14 +13,7 @@ namespace {
 std::string Play(int32_t colour, Point p) { return std::string("play ") + (colour == Black ? "black " : "white ") + GtpVertex(p); }
 
 // The setup of a new game with a fixed handicap, nothing played.
-bool NewHandicapGame(const GameHistory& history) {
-    if (history.handicap < 2 || !history.moves.empty()) return false;
-    const std::vector<Point> fixed = FixedHandicap(history.handicap);
-    if (history.setup.size() != fixed.size()) return false;
-    return std::all_of(history.setup.begin(), history.setup.end(), [&](const SetupStone& s) {
-        return s.colour == Black && std::find(fixed.begin(), fixed.end(), s.point) != fixed.end();
-    });
-}
+bool NewHandicapGame(const GameHistory& history) { return history.handicap >= 2 && !IsContinued(history); }
 
 void AddSetup(const GameHistory& wanted, const EngineAbilities& abilities, bool cleared, std::vector<SyncCommand>& out) {
     if (!cleared && NewHandicapGame(wanted)) {
