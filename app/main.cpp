@@ -14,6 +14,7 @@
 #include "form_fonts.h"
 #include "gotest.h"
 #include "number.h"
+#include "terms.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct TermsArguments {
 
 TermsArguments TermsFrom(int argc, char** argv) {
     static constexpr const char* badHandicap = "qxjboard: --handicap takes a number of stones from 2 to 9\n";
-    static constexpr const char* badKomi = "qxjboard: --komi takes 0 or a half point from 0.5 to 9.5\n";
+    static const std::string badKomi = std::string("qxjboard: --komi takes ") + qxj::KomiRule(qxj::KomiUse::Board) + "\n";
     TermsArguments terms;
     if (const auto text = OptionValue(argc, argv, "--handicap", badHandicap)) {
         const std::optional<int32_t> n = qxj::ParseInteger(*text, 2, 9);
@@ -73,14 +74,13 @@ TermsArguments TermsFrom(int argc, char** argv) {
         }
         terms.handicap = *n;
     }
-    if (const auto text = OptionValue(argc, argv, "--komi", badKomi)) {
-        double k = -1.0;
-        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), k);
-        if (error != std::errc() || end != text->data() + text->size() || !qxj::ValidKomi(k)) {
-            std::fputs(badKomi, stderr);
+    if (const auto text = OptionValue(argc, argv, "--komi", badKomi.c_str())) {
+        const auto komi = qxj::ParseKomi(*text, qxj::KomiUse::Board);
+        if (!komi) {
+            std::fputs(badKomi.c_str(), stderr);
             std::exit(2);
         }
-        terms.komi = k;
+        terms.komi = *komi;
     }
     return terms;
 }

@@ -5,6 +5,7 @@
 
 #include "coords.h"
 #include "history.h"
+#include "terms.h"
 
 namespace qxj::gtp {
 
@@ -32,32 +33,29 @@ std::string TalkLine(std::string_view text) {
 Core::Core(const Options& options, Time now) : options_(options), session_(now) {
     // A new game handed over carries the board's terms: its handicap and komi are offered as if
     // given on the command line, and the engine gets the handicap by fixed_handicap.
-    if (options_.position && IsNewGame(*options_.position)) {
-        options_.handicap = std::max(1, options_.position->handicap);
-        if (!options_.komi) options_.komi = options_.position->komi;
+    if (options_.position && IsNewGame(options_.position->history)) {
+        options_.handicap = HandicapFromProtocol(options_.position->history.handicap);
+        if (!options_.komi) options_.komi = options_.position->history.komi;
         options_.position.reset();
     }
-    gmp::Terms terms{options_.handicap, options_.handicap >= 2 ? White : Black, 0};
-    double komi = options_.handicap >= 2 ? HandicapKomi : DefaultKomi;
+    if (options_.handicap < 2) options_.handicap = 0;
+    // What the engine is to hold before the exchange: an empty board (a new game's stones come
+    // once the two ends agree on them), or the game handed over.
+    GameHistory start;
+    start.komi = KomiOf({options_.handicap, options_.komi});
+    gmp::Terms terms{ProtocolHandicap(options_.handicap), DefaultFirstToMove(options_.handicap), 0};
     if (options_.position) {
-        const Position& p = *options_.position;
-        terms = {p.handicap, p.toMove, PositionCheck(Replay(p).value(), p.toMove)};
-        komi = p.komi.value_or(p.handicap >= 2 ? HandicapKomi : DefaultKomi);
+        const HandedGame& p = *options_.position;
+        const int32_t toMove = SideToMove(p.history);
+        terms = {ProtocolHandicap(p.history.handicap), toMove, PositionCheck(p.board, toMove)};
+        start = p.history;
+        start.komi = options_.komi.value_or(p.history.komi);
     }
     session_.SetTerms(terms);
     // The bridge answers the board's requests to take moves back, by the engine's word.
     session_.AnswerUndos();
     Ask("boardsize 19", Purpose::Setup);
-    Ask("clear_board", Purpose::Setup);
-    komiSent_ = options_.komi.value_or(komi);
-    Ask("komi " + KomiText(komiSent_), Purpose::Setup);
-    if (options_.position) {
-        for (const auto* stones : {&options_.position->setup, &options_.position->moves})
-            for (const Stone& s : *stones) {
-                Ask("play " + Name(s.colour) + " " + GtpVertex(s.point), Purpose::Setup);
-                played_.push_back(s);
-            }
-    }
+    Sync(start, Purpose::Setup);
     if (!options_.time.empty()) Ask("time_settings " + options_.time, Purpose::Setup);
     if (options_.level) Ask("level " + std::to_string(*options_.level), Purpose::Setup);
     Ask("known_command final_score", Purpose::KnownCommand);
@@ -188,7 +186,7 @@ void Core::OnAnswer(const Answer& answer, Time now) {
         if (!answer.ok) Fail("the engine refused \"" + asked.text + "\": " + Quote(answer.text));
         break;
     case Purpose::KnownCommand:
-        hasFinalScore_ = answer.ok && answer.text == "true";
+        abilities_.finalScore = answer.ok && answer.text == "true";
         break;
     case Purpose::Play:
         if (!answer.ok)
@@ -248,15 +246,38 @@ void Core::TakeTerms(const gmp::Terms& terms) {
     // A continued game holds its stones and its komi already; a new one gets the engine's fixed
     // handicap, and the komi that goes with the handicap the board decided unless one was chosen.
     if (options_.position) return;
-    const double komi = terms.handicap >= 2 ? HandicapKomi : DefaultKomi;
-    if (!options_.komi && komi != komiSent_) {
-        komiSent_ = komi;
-        Ask("komi " + KomiText(komi), Purpose::Setup);
+    Sync(NewGameHistory({HandicapFromProtocol(terms.handicap), options_.komi}), Purpose::HandicapStone);
+}
+
+size_t Core::Sync(const GameHistory& wanted, Purpose plays, bool fromClearedBoard) {
+    size_t undos = 0;
+    for (SyncCommand& c : Synchronize(fromClearedBoard ? std::nullopt : held_, wanted, abilities_)) {
+        Purpose purpose = plays;
+        switch (c.step) {
+        case SyncStep::Clear:
+        case SyncStep::Komi:
+            purpose = Purpose::Setup;
+            break;
+        case SyncStep::FixedHandicap:
+            purpose = Purpose::Handicap;
+            handicapPending_ = true;
+            break;
+        case SyncStep::Undo:
+            purpose = Purpose::Undo;
+            ++undos;
+            break;
+        case SyncStep::SetupStone:
+        case SyncStep::Move:
+            break;
+        }
+        Ask(std::move(c.text), purpose);
     }
-    if (terms.handicap >= 2) {
-        handicapPending_ = true;
-        Ask("fixed_handicap " + std::to_string(terms.handicap), Purpose::Handicap);
-    }
+    held_ = wanted;
+    return undos;
+}
+
+void Core::Played(Point move, int32_t colour) {
+    if (held_) held_->moves.push_back({move, colour});
 }
 
 void Core::OnHandicap(const Answer& answer, int32_t stones) {
@@ -264,12 +285,13 @@ void Core::OnHandicap(const Answer& answer, int32_t stones) {
     const std::vector<Point> ours = FixedHandicap(stones);
     if (!answer.ok) {
         // An engine without fixed_handicap gets the same stones as moves of Black.
-        for (const Point p : ours) {
-            Ask("play black " + GtpVertex(p), Purpose::HandicapStone);
-            played_.push_back({p, Black});
-        }
+        abilities_.fixedHandicap = false;
+        const GameHistory wanted = *held_;
+        held_->setup.clear();
+        Sync(wanted, Purpose::HandicapStone);
         return;
     }
+    abilities_.fixedHandicap = true;
     std::vector<Point> theirs;
     for (size_t at = 0; at < answer.text.size();) {
         const size_t end = std::min(answer.text.find_first_of(" \t\n", at), answer.text.size());
@@ -287,44 +309,62 @@ void Core::OnHandicap(const Answer& answer, int32_t stones) {
              Quote(answer.text) + "\"); the game stops and the line closes");
         return;
     }
-    for (const Point p : ours) played_.push_back({p, Black});
 }
 
 void Core::TakeBackForTheBoard(Time now) {
     const int32_t count = session_.peerUndo();
-    if (!count || undoLeft_ || !undone_.empty()) return;
-    if (resigned_ || static_cast<size_t>(count) > played_.size() || inFlight_ || !queue_.empty()) {
+    if (!count || undoLeft_ || beforeUndo_) return;
+    // Moves only: the stones set up are no moves to take back.
+    const bool tooMany = !held_ || static_cast<size_t>(count) > held_->moves.size();
+    if (resigned_ || tooMany || inFlight_ || !queue_.empty()) {
         // After a resignation the engine's moves are the bridge's passes; and the engine must be idle.
-        if (resigned_ || static_cast<size_t>(count) > played_.size()) session_.AnswerUndo(false, now);
+        if (resigned_ || tooMany) session_.AnswerUndo(false, now);
         return;
     }
-    undoLeft_ = count;
-    for (int32_t i = 0; i < count; ++i) Ask("undo", Purpose::Undo);
+    GameHistory wanted = *held_;
+    wanted.moves.resize(wanted.moves.size() - static_cast<size_t>(count));
+    beforeUndo_ = held_;
+    undosDone_ = 0;
+    undoLeft_ = static_cast<int32_t>(Sync(wanted, Purpose::Replay));
+    if (undoLeft_ > 0) return;
+    // An engine without undo was set up again from a cleared board.
+    beforeUndo_.reset();
+    session_.AnswerUndo(true, now);
+    TakeLineOutput();
 }
 
 void Core::OnUndo(const Answer& answer, Time now) {
     --undoLeft_;
     if (answer.ok) {
-        undone_.push_back(played_.back());
-        played_.pop_back();
+        abilities_.undo = true;
+        ++undosDone_;
     } else {
-        // The engine cannot take back so much: what it took back goes on again, and the board hears
-        // DENY.
         queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](const Command& c) { return c.purpose == Purpose::Undo; }),
                      queue_.end());
         undoLeft_ = 0;
-        Say("the engine refused to take a move back (" + Quote(answer.text) + "); the board's request is refused");
-        for (auto it = undone_.rbegin(); it != undone_.rend(); ++it) {
-            Ask("play " + Name(it->colour) + " " + GtpVertex(it->point), Purpose::Replay);
-            played_.push_back(*it);
+        const GameHistory wanted = *held_, before = *beforeUndo_;
+        beforeUndo_.reset();
+        // What the engine holds: the moves before the request but those its undo took back.
+        held_->moves.assign(before.moves.begin(), before.moves.end() - static_cast<std::ptrdiff_t>(undosDone_));
+        if (!abilities_.undo && UnknownCommand(answer.text)) {
+            // An engine without undo gets the board's game from a cleared board.
+            abilities_.undo = false;
+            Say("the engine knows no undo; it is given the game again from a cleared board");
+            Sync(wanted, Purpose::Replay, true);
+            session_.AnswerUndo(true, now);
+            TakeLineOutput();
+            return;
         }
-        undone_.clear();
+        // The engine cannot take back so much: what it took back goes on again, and the board hears
+        // DENY.
+        Say("the engine refused to take a move back (" + Quote(answer.text) + "); the board's request is refused");
+        Sync(before, Purpose::Replay);
         session_.AnswerUndo(false, now);
         TakeLineOutput();
         return;
     }
     if (undoLeft_ > 0) return;
-    undone_.clear();
+    beforeUndo_.reset();
     session_.AnswerUndo(true, now);
     TakeLineOutput();
 }
@@ -354,7 +394,7 @@ void Core::Drive(Time now) {
 void Core::OnBoardMove(Point move) {
     if (!resigned_) {
         Ask("play " + Name(Opponent(colour_)) + " " + GtpVertex(move), Purpose::Play);
-        played_.push_back({move, Opponent(colour_)});
+        Played(move, Opponent(colour_));
     }
     NoteEnd();
 }
@@ -364,7 +404,7 @@ void Core::PlayOwn(Point move, Time now) {
         Fail("the line would not take the engine's move " + GtpVertex(move));
         return;
     }
-    if (!resigned_) played_.push_back({move, colour_});
+    if (!resigned_) Played(move, colour_);
     TakeLineOutput();
     NoteEnd();
 }
@@ -373,7 +413,7 @@ void Core::NoteEnd() {
     if (!session_.over() || endNoted_) return;
     endNoted_ = true;
     Say(resigned_ ? "the game is over: two passes after the engine resigned" : "the game is over: two passes");
-    if (hasFinalScore_ && !resigned_) Ask("final_score", Purpose::FinalScore);
+    if (abilities_.finalScore && !resigned_) Ask("final_score", Purpose::FinalScore);
 }
 
 void Core::Ask(std::string text, Purpose purpose) { queue_.push_back({std::move(text), purpose}); }

@@ -18,6 +18,7 @@
 #include "gtp.h"
 #include "handover.h"
 #include "history.h"
+#include "sync.h"
 
 namespace qxj::gtp {
 
@@ -30,11 +31,11 @@ struct Options {
     std::string time;    // "MAIN BYOYOMI STONES" for time_settings, empty for none
     std::optional<int> level;  // GNU Go's own "level" command
     std::chrono::milliseconds answerLimit = DefaultAnswerLimit;
-    std::optional<double> komi;  // chosen; else the position's, else DefaultKomi or HandicapKomi
-    int32_t handicap = 1;        // offered to the board, which may ask; a board that offers decides
+    std::optional<double> komi;  // chosen; else the position's, else UsualKomi of the handicap
+    int32_t handicap = 0;        // 0 for none: offered to the board, which may ask; a board that offers decides
     // A game to continue: handed to the engine before the GMP exchange, and the board's position
-    // check compared with it. Replay must take it (the program checks before it starts).
-    std::optional<Position> position;
+    // check compared with it (LoadPosition or Replay made it).
+    std::optional<HandedGame> position;
 };
 
 // `text` as one line of GMP talk, ended by CR LF, with anything but printable ASCII replaced.
@@ -80,6 +81,11 @@ public:
 
 private:
     enum class Purpose { Setup, KnownCommand, Play, Genmove, FinalScore, Handicap, HandicapStone, Undo, Replay };
+    // Brings the engine to `wanted` (the synchronizer's commands, from a cleared board when told),
+    // its plays asked for `plays`; the number of undo commands among them.
+    size_t Sync(const GameHistory& wanted, Purpose plays, bool fromClearedBoard = false);
+    // The board's history as the engine is to hold it: what it holds, with `move` played.
+    void Played(Point move, int32_t colour);
     struct Command {
         std::string text;
         Purpose purpose;
@@ -110,18 +116,21 @@ private:
     gmp::Session session_;
     int32_t colour_ = 0;  // ours, the engine's
     bool asked_ = false;  // genmove sent for the turn under way
-    bool resigned_ = false, hasFinalScore_ = false;
+    bool resigned_ = false;
     bool endNoted_ = false;  // the end of the game was said and counted
     bool saidWhy_ = false;   // a reason went out as talk before the close
     std::optional<int> status_;
     bool termsTaken_ = false;
-    double komiSent_ = DefaultKomi;
     bool handicapPending_ = false;  // fixed_handicap asked, not answered
 
-    // The moves the engine holds, in order, and the taking back of the board's request.
-    std::vector<Stone> played_;
-    int32_t undoLeft_ = 0;             // undo commands still to answer
-    std::vector<Stone> undone_;        // what they took back so far, latest first
+    // What the engine holds once the commands asked so far are done, and what it knows.
+    std::optional<GameHistory> held_;
+    EngineAbilities abilities_;
+    // The taking back of the board's request: the undo commands still to answer, those answered,
+    // and the history they started from.
+    int32_t undoLeft_ = 0;
+    size_t undosDone_ = 0;
+    std::optional<GameHistory> beforeUndo_;
 
     AnswerReader answers_;
     std::deque<Command> queue_;

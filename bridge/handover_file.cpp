@@ -1,27 +1,19 @@
 #include "handover_file.h"
 
-#include <algorithm>
-
 #include "resume.h"
 #include "sgf_reader.h"
 
 namespace qxj::gtp {
 
-Result<Position> PositionFromSgf(std::string_view text) {
+Result<HandedGame> PositionFromSgf(std::string_view text) {
     auto read = ReadSgfGame(text);
     if (!read) return Fail(read.error());
     if (read->setupAfterMoves) return Fail("setup stones after the moves");
-    const GameHistory& history = read->game.History;
-    Position position;
-    position.setup = history.setup;
-    position.moves = history.moves;
-    position.komi = history.komi;
-    position.toMove = SideToMove(history);
-    position.handicap = std::max(1, history.handicap);
-    return position;
+    // The reader played the game by the rules already: its board is the one the game leaves.
+    return HandedGame{read->game.History, PositionOf(read->game)};
 }
 
-Result<Position> LoadPosition(const std::string& path) {
+Result<HandedGame> LoadPosition(const std::string& path) {
     const Result<std::string> text = ReadRecordFile(path);
     if (!text) return Fail("cannot read " + path + ": " + text.error());
     auto position = PositionFromSgf(*text);

@@ -18,6 +18,7 @@
 #include "handover_file.h"
 #include "number.h"
 #include "serial_line.h"
+#include "terms.h"
 
 namespace {
 
@@ -80,9 +81,31 @@ std::optional<int32_t> ParseNumber(std::string_view text, int32_t low, int32_t h
     return qxj::ParseInteger(text, low, high);
 }
 
+// The launcher's questions, so that it restates none of the game's terms: `--board-komi K` prints
+// K as the board writes it and exits 0 for a komi the board offers, else prints what the board
+// takes and exits 2; `--usual-komi N` prints the komi of a game of N handicap stones. Not in
+// --help: they are the launcher's.
+std::optional<int> LaunchersQuestion(int argc, char** argv) {
+    if (argc != 3) return std::nullopt;
+    const std::string_view question = argv[1];
+    if (question == "--board-komi") {
+        const auto komi = qxj::ParseKomi(argv[2], qxj::KomiUse::Board);
+        std::printf("%s\n", komi ? qxj::KomiText(*komi).c_str() : (std::string("--komi takes ") + komi.error()).c_str());
+        return komi ? 0 : 2;
+    }
+    if (question == "--usual-komi") {
+        const auto stones = ParseNumber(argv[2], 0, 9);
+        if (!stones) return 2;
+        std::printf("%s\n", qxj::KomiText(qxj::UsualKomi(*stones)).c_str());
+        return 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answered = LaunchersQuestion(argc, argv)) return *answered;
     qxj::gtp::Options options;
     std::string engineLine, device, baud = "9600";
     bool haveEngine = false;
@@ -123,22 +146,18 @@ int main(int argc, char** argv) {
             if (!level) BadCommandLine("--level takes a number from 0 to 99");
             options.level = *level;
         } else if (arg == "--komi") {
-            const char* text = value();
-            char* end = nullptr;
-            const double komi = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !(komi >= -100 && komi <= 100) || komi * 2 != static_cast<long>(komi * 2))
-                BadCommandLine("--komi takes a multiple of 0.5 from -100 to 100");
-            options.komi = komi;
+            const auto komi = qxj::ParseKomi(value(), qxj::KomiUse::Engine);
+            if (!komi) BadCommandLine(std::string("--komi takes ") + komi.error());
+            options.komi = *komi;
         } else if (arg == "--handicap") {
             const auto stones = ParseNumber(value(), 1, 9);
             if (!stones) BadCommandLine("--handicap takes a number of stones, 1 to 9");
-            options.handicap = *stones;
+            // GMP's 1 for none stays on the command line: inside, none is 0.
+            options.handicap = qxj::HandicapFromProtocol(*stones);
         } else if (arg == "--position") {
-            const std::string path = value();
-            auto position = qxj::gtp::LoadPosition(path);
+            // The record reader plays the game by the rules: what it takes, the engine can be given.
+            auto position = qxj::gtp::LoadPosition(value());
             if (!position) BadCommandLine("--position: " + position.error());
-            if (auto board = qxj::gtp::Replay(*position); !board)
-                BadCommandLine("--position: " + path + ": " + board.error());
             options.position = std::move(*position);
         } else if (arg == "--timeout") {
             const auto seconds = ParseNumber(value(), 1, 86400);

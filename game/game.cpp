@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "groups.h"
+#include "terms.h"
 
 namespace qxj {
 namespace {
@@ -123,8 +124,6 @@ void TakeGameFrom(GameData& game, const GameData& from) {
 
 namespace {
 
-double DefaultKomiOf(int32_t handicap) { return handicap >= 2 ? HandicapKomi : DefaultKomi; }
-
 // The stones of a new game with `handicap`, column by column as BeginGame keeps them.
 std::vector<SetupStone> HandicapStones(int32_t handicap) {
     std::vector<SetupStone> stones;
@@ -141,7 +140,7 @@ void PlaceHandicap(GameData& game, int32_t stones) {
     history.handicap = handicap;
     history.setup = HandicapStones(handicap);
     const double komi = game.History.komi;
-    history.komi = komi == DefaultKomiOf(game.History.handicap) ? DefaultKomiOf(handicap) : komi;
+    history.komi = komi == UsualKomi(game.History.handicap) ? UsualKomi(handicap) : komi;
     BeginGame(game, history);
 }
 

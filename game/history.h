@@ -3,30 +3,15 @@
 // this is what the turn cycle, the game record and the bridge read. Standard library only.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "point.h"
 #include "stone.h"
+#include "terms.h"  // the komi constants and KomiText
 
 namespace qxj {
-
-// The komi of an even game: what the board counts with and writes when nothing else was chosen,
-// and what the launcher gives GNU Go (scripts/opponent.sh holds the same value; a test keeps them
-// equal).
-inline constexpr double DefaultKomi = 5.5;
-// The komi of a handicap game when nothing else was chosen.
-inline constexpr double HandicapKomi = 0.5;
-
-// The komi as the record and GTP write it, whatever the locale: the shortest text that reads back
-// as the same number, "5.5".
-inline std::string KomiText(double komi) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, komi);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
-}
 
 // A stone on the board before the first move: a handicap stone or a record's AB or AW.
 using SetupStone = Stone;

@@ -72,15 +72,6 @@ ClockReading SplitDays(double days) {
     return {s / 3600, static_cast<int32_t>(s / 60 % 60), static_cast<int32_t>(s % 60)};
 }
 
-double KomiOf(const NextTerms& terms) {
-    return terms.komi ? *terms.komi : terms.handicap >= 2 ? HandicapKomi : DefaultKomi;
-}
-
-bool ValidKomi(double komi) {
-    if (!(komi >= 0.0 && komi <= 9.5)) return false;
-    return komi == 0.0 || std::fmod(komi, 1.0) == 0.5;
-}
-
 Match::Match(GameData& game, const LinkTable& link, MatchWindow& window, BoardObserver& view, ClockSource now)
     : game_(game), link_(&link), window_(window), view_(view), now_(std::move(now)) {}
 
@@ -116,7 +107,7 @@ void Match::Start1Click() {
         const bool continued = IsContinued(game_.History);
         const int32_t toMove = SideToMove(game_);
         const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
-        if (Call(&LinkTable::setterms, std::max(1, game_.History.handicap), toMove, check) == QXJCOM_FAILED)
+        if (Call(&LinkTable::setterms, ProtocolHandicap(game_.History.handicap), toMove, check) == QXJCOM_FAILED)
             return StartFailed("newgame error!!");
     }
     if (Call(&LinkTable::newgame, game_.MyColor) == QXJCOM_FAILED) return StartFailed("newgame error!!");
@@ -168,7 +159,7 @@ bool Match::TermsArrived() {
     Enter(GamePhase::Playing, Timer::AsItIs);
     // A new game takes the handicap and first mover both ends agreed, which the far end may have
     // chosen (White learns Black's, Black with none learns White's); a continued one keeps its own.
-    const int32_t learned = handicap >= 2 && handicap <= 9 ? handicap : 0;
+    const int32_t learned = HandicapFromProtocol(handicap);
     if (!IsContinued(game_.History)) {
         bool changed = false;
         if (learned != game_.History.handicap) {
@@ -420,11 +411,7 @@ bool Match::EndIfFarEndGone() {
 }
 
 void Match::BeginNextGame() {
-    GameHistory history;
-    history.handicap = terms_.handicap >= 2 ? terms_.handicap : 0;
-    for (const Point p : FixedHandicap(history.handicap)) history.setup.push_back({p, Black});
-    history.komi = KomiOf(terms_);
-    BeginGame(game_, history);
+    BeginNewGame(game_, terms_);
     undos_.clear();
     request_ = Request::None;
 }

@@ -11,6 +11,7 @@
 #include "game.h"
 #include "link_table.h"
 #include "score.h"
+#include "terms.h"
 
 namespace qxj {
 
@@ -77,18 +78,9 @@ public:
     virtual bool Ask(const std::string&) { return false; }
 };
 
-// The terms chosen for the next games: the handicap (0 or 1 for none, else 2..9 stones on the fixed
-// points) and the komi, or none for the usual one (DefaultKomi, HandicapKomi after a handicap).
-struct NextTerms {
-    int32_t handicap = 0;
-    std::optional<double> komi;
-};
-
-// The komi a game on `terms` counts with.
-double KomiOf(const NextTerms& terms);
-
-// True for a komi the board offers: 0, or a half point from 0.5 to 9.5.
-bool ValidKomi(double komi);
+// The terms chosen for the next games: the handicap (0 or 1 for none) and the komi, or none for the
+// usual one; KomiOf and ValidKomi (terms.h) read them.
+using NextTerms = GameTerms;
 
 // Shown once when the far end says no to our request to take moves back.
 inline constexpr const char* TakeBackRefusedMessage = "the opponent refused to take the move back";

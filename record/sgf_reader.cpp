@@ -11,6 +11,7 @@
 #include "number.h"
 #include "sgf.h"
 #include "sgf_tree.h"
+#include "terms.h"
 
 namespace qxj {
 namespace {
@@ -92,15 +93,9 @@ private:
     }
 
     Status ReadKomi(const std::string& value) {
-        const char* begin = value.data();
-        const char* end = begin + value.size();
-        while (begin < end && IsSpace(*begin)) ++begin;
-        while (end > begin && IsSpace(end[-1])) --end;
-        double komi = 0;
-        const auto [stop, error] = std::from_chars(begin, end, komi);
-        if (error != std::errc() || stop != end || !std::isfinite(komi))
-            return Fail("komi " + Quoted(value) + " is not a number");
-        out_.game.History.komi = komi;
+        const std::optional<double> komi = KomiNumber(value);
+        if (!komi) return Fail("komi " + Quoted(value) + " is not a number");
+        out_.game.History.komi = *komi;
         return {};
     }
 

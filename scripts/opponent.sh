@@ -18,7 +18,7 @@
 set -uo pipefail
 
 level=10
-# Without --komi, the board's komi for an even game: DefaultKomi in game/history.h, which the board
+# Without --komi, the board's komi for an even game: DefaultKomi in game/terms.h, which the board
 # counts and writes in its records and gtp2gmp gives its engine. A test keeps the two equal.
 komi=5.5
 handover=

@@ -25,6 +25,7 @@
 #include "position.h"
 #include "process.h"
 #include "random_game.h"
+#include "terms.h"
 
 namespace {
 
@@ -577,6 +578,28 @@ TEST(BridgeCommandLine, RefusesMistakesInOneLine) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.args << ": " << said;
     }
+    // The launcher's questions: the komi as the board takes and writes it, the usual one.
+    const struct {
+        std::string question;
+        int status;
+        std::string answer;
+    } questions[] = {
+        {"--board-komi 5.50", 0, "5.5\n"},
+        {"--board-komi 0", 0, "0\n"},
+        {"--board-komi 6", 2, "--komi takes 0 or a half point from 0.5 to 9.5\n"},
+        {"--board-komi ''", 2, "--komi takes 0 or a half point from 0.5 to 9.5\n"},
+        {"--usual-komi 0", 0, qxj::KomiText(qxj::UsualKomi(0)) + "\n"},
+        {"--usual-komi 1", 0, "5.5\n"},
+        {"--usual-komi 2", 0, qxj::KomiText(qxj::UsualKomi(2)) + "\n"},
+        {"--usual-komi 9", 0, "0.5\n"},
+    };
+    for (const auto& q : questions) {
+        const std::string out = dir.path + "/out";
+        const int asked = std::system((std::string(GTP2GMP) + " " + q.question + " >" + out + " </dev/null").c_str());
+        EXPECT_EQ(WEXITSTATUS(asked), q.status) << q.question;
+        EXPECT_EQ(ReadFile(out), q.answer) << q.question;
+    }
+
     const int rc = std::system((std::string(GTP2GMP) + " --help >" + dir.path + "/help").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     const std::string help = ReadFile(dir.path + "/help");
@@ -736,21 +759,20 @@ TEST(BridgeUndo, GnuGoTakesMovesBackOnTheBoardsRequest) {
 // rules), gets a game with White, the side to move, first; GNU Go's board is the board's after
 // more moves. The bridge runs in this process, as the record reader will give it the position.
 TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
-    using qxj::Stone;
     auto at = [](const char* v) { return *qxj::PointOfGtpVertex(v); };
-    qxj::gtp::Position position;
+    qxj::GameHistory position;
     position.setup = {{at("D4"), qxj::Black}, {at("Q16"), qxj::White}, {at("Q4"), qxj::Black}};
     position.moves = {{at("A2"), qxj::Black}, {at("A1"), qxj::White}, {at("B1"), qxj::Black},
                       {at("R16"), qxj::White}, {at("C17"), qxj::Black}};
     position.komi = 6.5;
-    position.toMove = qxj::White;
+    ASSERT_EQ(qxj::SideToMove(position), qxj::White);
 
     // The board's own view of the same game.
     qxj::GameData game;
     qxj::ResetGame(game);
     qxj::NullObserver view;
-    for (const Stone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
-    for (const Stone& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
+    for (const qxj::SetupStone& s : position.setup) game.Board[s.point.x][s.point.y] = s.colour;
+    for (const qxj::PlayedMove& s : position.moves) ASSERT_TRUE(qxj::PlayMove(game, view, s.point.x, s.point.y, s.colour));
     qxj::PositionCells cells{};
     for (int32_t x = 1; x <= qxj::BoardSize; ++x)
         for (int32_t y = 1; y <= qxj::BoardSize; ++y) cells[qxj::CellIndex(x, y)] = game.Board[x][y];
@@ -765,7 +787,7 @@ TEST(BridgePosition, GnuGoContinuesTheBoardsGame) {
     signal(SIGPIPE, SIG_IGN);
     const int stop = eventfd(0, EFD_CLOEXEC);
     qxj::gtp::Options options;
-    options.position = position;
+    options.position = qxj::gtp::Replay(position).value();
     std::thread bridge([&] {
         qxj::gtp::Bridge b(options, pty.master, engine->in, engine->out, engine->pid, stop);
         b.Run();

@@ -22,18 +22,22 @@ namespace {
 
 using namespace std::chrono_literals;
 using qxj::Point;
+using qxj::GameHistory;
 using qxj::gtp::Options;
-using qxj::gtp::Position;
 using qxj::Stone;
+
+// A game handed over, as the program hands it: replayed by the rules.
+qxj::gtp::HandedGame Handed(const GameHistory& history) { return qxj::gtp::Replay(history).value(); }
 
 Point At(const char* vertex) { return *qxj::PointOfGtpVertex(vertex); }
 
 // The engine: "=" to everything, genmove from `moves` in turn (then pass), fixed_handicap as GNU Go
-// answers it, undo refused from the `undosAllowed`+1-th on.
+// answers it, undo refused from the `undosAllowed`+1-th on, or unknown.
 struct Engine {
     std::vector<std::string> moves;
     std::string fixedHandicap;  // empty: GNU Go's own answer
     size_t undosAllowed = 100;
+    bool knowsUndo = true;
     size_t genmoves = 0, undos = 0;
 
     std::string Answer(const std::string& command) {
@@ -44,6 +48,7 @@ struct Engine {
             for (const Point p : qxj::FixedHandicap(std::stoi(command.substr(15)))) stones += " " + qxj::GtpVertex(p);
             return "=" + stones + "\n\n";
         }
+        if (command == "undo" && !knowsUndo) return "? unknown command\n\n";
         if (command == "undo") return ++undos > undosAllowed ? "? cannot undo\n\n" : "= \n\n";
         if (command.rfind("known_command", 0) == 0) return "= false\n\n";
         return "= \n\n";
@@ -173,17 +178,16 @@ TEST(BridgeCoreHandicap, StonesElsewhereThanTheBoardsStopTheGame) {
 // them with the board's komi; either way the engine gets fixed_handicap and waits for White's move.
 // A bridge handed other stones gets no game.
 TEST(BridgeCoreHandicap, TheBoardAsWhiteChoosesTheStones) {
-    Position four;
+    GameHistory four;
     for (const Point p : qxj::FixedHandicap(4)) four.setup.push_back({p, qxj::Black});
-    four.handicap = 4;
-    four.toMove = qxj::White;
+    four.handicap = 4;  // White to move
     four.komi = 2.5;
-    Position two = four;
+    GameHistory two = four;
     two.setup.resize(2);
     two.handicap = 2;
     const struct {
         const char* name;
-        std::optional<Position> handed;
+        std::optional<GameHistory> handed;
         Lines commands;
         std::string failure;  // the bridge's word, when there is no game
     } cases[] = {
@@ -202,7 +206,7 @@ TEST(BridgeCoreHandicap, TheBoardAsWhiteChoosesTheStones) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Options options;
-        options.position = c.handed;
+        if (c.handed) options.position = Handed(*c.handed);
         Rig rig(options, qxj::White, {4, qxj::White, 0});
         rig.Run(3000);
         EXPECT_TRUE(rig.received.empty()) << "Black moved first";
@@ -260,23 +264,25 @@ TEST(BridgeCoreColour, TakesBlackOnlyOnTheSecondPacketWithoutAnOffer) {
 }
 
 // A game of two setup stones and three moves, the last of which takes a stone, White to move.
-Position Continued() {
-    Position p;
+GameHistory Continued() {
+    GameHistory p;
     p.setup = {{At("D4"), qxj::Black}, {At("Q16"), qxj::White}};
     p.moves = {{At("A2"), qxj::White}, {At("A1"), qxj::Black}, {At("B1"), qxj::White}};
     p.komi = 6.5;
-    p.toMove = qxj::Black;
-    return p;
+    return p;  // Black to move
 }
 
 TEST(BridgeCorePosition, ReplayTakesCapturesAndRefusesWhatCannotBe) {
-    const auto cells = qxj::gtp::Replay(Continued());
-    ASSERT_TRUE(cells.ok()) << cells.error();
-    EXPECT_EQ((*cells)[qxj::CellIndex(1, 19)], qxj::Empty) << "A1 was taken";
-    EXPECT_EQ((*cells)[qxj::CellIndex(2, 19)], qxj::White);
-    EXPECT_EQ((*cells)[qxj::CellIndex(4, 16)], qxj::Black);
+    const auto replayed = qxj::gtp::Replay(Continued());
+    ASSERT_TRUE(replayed.ok()) << replayed.error();
+    const qxj::PositionCells& cells = replayed->board;
+    EXPECT_EQ(cells[qxj::CellIndex(1, 19)], qxj::Empty) << "A1 was taken";
+    EXPECT_EQ(cells[qxj::CellIndex(2, 19)], qxj::White);
+    EXPECT_EQ(cells[qxj::CellIndex(4, 16)], qxj::Black);
+    EXPECT_EQ(replayed->history, Continued());
     const struct {
-        std::vector<Stone> setup, moves;
+        std::vector<qxj::SetupStone> setup;
+        std::vector<qxj::PlayedMove> moves;
         const char* error;
     } bad[] = {
         {{{At("D4"), qxj::Black}, {At("D4"), qxj::White}}, {}, "two setup stones on D4"},
@@ -284,9 +290,18 @@ TEST(BridgeCorePosition, ReplayTakesCapturesAndRefusesWhatCannotBe) {
         {{{At("A2"), qxj::White}, {At("B1"), qxj::White}}, {{At("A1"), qxj::Black}}, "the move black A1 takes its own last liberty"},
         {{{qxj::PassPoint, qxj::Black}}, {}, "a setup stone off the board"},
         {{}, {{At("D4"), 3}}, "a move of no colour"},
+        {{}, {{qxj::Point{20, 1}, qxj::Black}}, "a move off the board"},
+        // Black takes White's D4 at E4; White takes back at once:
+        //   .XO.     row 5, C to F
+        //   XOxO     row 4: x is Black's E4
+        //   .XO.     row 3
+        {{{At("C4"), qxj::Black}, {At("D5"), qxj::Black}, {At("D3"), qxj::Black}, {At("D4"), qxj::White},
+          {At("E5"), qxj::White}, {At("E3"), qxj::White}, {At("F4"), qxj::White}},
+         {{At("E4"), qxj::Black}, {At("D4"), qxj::White}},
+         "the move white D4 retakes the ko at once"},
     };
     for (const auto& c : bad) {
-        Position p;
+        GameHistory p;
         p.setup = c.setup;
         p.moves = c.moves;
         const auto r = qxj::gtp::Replay(p);
@@ -298,9 +313,9 @@ TEST(BridgeCorePosition, ReplayTakesCapturesAndRefusesWhatCannotBe) {
 // The position goes to the engine before the game; a board on the same position plays on, the
 // side to move first; a board on another is told before the first move, whichever end asks.
 TEST(BridgeCorePosition, HandedToTheEngineAndCheckedAgainstTheBoards) {
-    const Position position = Continued();
-    const int32_t same = qxj::PositionCheck(*qxj::gtp::Replay(position), qxj::Black);
-    qxj::PositionCells other = *qxj::gtp::Replay(position);
+    const qxj::gtp::HandedGame position = Handed(Continued());
+    const int32_t same = qxj::PositionCheck(position.board, qxj::Black);
+    qxj::PositionCells other = position.board;
     other[qxj::CellIndex(1, 19)] = qxj::Black;
     const int32_t differs = qxj::PositionCheck(other, qxj::Black);
     for (const int32_t boardColour : {qxj::Black, qxj::White}) {
@@ -401,6 +416,34 @@ TEST(BridgeCoreUndo, ManyMovesBackAreOneUndoEach) {
     EXPECT_EQ(rig.core().status(), std::nullopt);
 }
 
+// An engine that knows no undo: the board's requests are taken all the same, the engine given the
+// game again from a cleared board; it is asked undo once only.
+TEST(BridgeCoreUndo, AnEngineWithoutUndoIsGivenTheGameAgain) {
+    Rig rig({}, qxj::Black);
+    rig.engine.moves = {"D16", "Q16", "C3"};
+    rig.engine.knowsUndo = false;
+    rig.Run(3000);
+    ASSERT_TRUE(rig.Move("Q4"));
+    rig.Run(200);
+    ASSERT_EQ(rig.received, (std::vector<Point>{At("D16")}));
+    ASSERT_TRUE(rig.Undo(2));
+    EXPECT_EQ(rig.board.undoAnswer(), qxj::gmp::UndoAnswer::Taken);
+    EXPECT_EQ(rig.Commands("undo"), (Lines{"undo", "clear_board", "komi 5.5"}));
+    ASSERT_TRUE(rig.Move("R3"));
+    rig.Run(200);
+    ASSERT_EQ(rig.received.back(), At("Q16"));
+    ASSERT_TRUE(rig.Undo(1));
+    EXPECT_EQ(rig.board.undoAnswer(), qxj::gmp::UndoAnswer::Taken);
+    rig.Run(200);
+    EXPECT_EQ(rig.Commands("play black R3"),
+              (Lines{"play black R3", "genmove white", "clear_board", "komi 5.5", "play black R3", "genmove white"}));
+    EXPECT_EQ(rig.received.back(), At("C3")) << "the engine moves anew";
+    EXPECT_EQ(rig.core().status(), std::nullopt);
+    EXPECT_NE(std::find(rig.messages.begin(), rig.messages.end(),
+                        "the engine knows no undo; it is given the game again from a cleared board"),
+              rig.messages.end());
+}
+
 }  // namespace
 
 // The hand-over file, read as the board reads its records: setup stones, the moves with their
@@ -409,27 +452,32 @@ TEST(HandOverFile, GivesThePositionOfTheRecord) {
     using qxj::gtp::PositionFromSgf;
     const auto foreign = PositionFromSgf("(;GM[1]SZ[19]KM[6.5]AB[dd][pp]AW[dp]PL[W];W[pd];B[qq];W[])");
     ASSERT_TRUE(foreign.ok()) << foreign.error();
-    EXPECT_EQ(foreign->setup.size(), 3u);
-    ASSERT_EQ(foreign->moves.size(), 3u);
-    EXPECT_EQ(foreign->moves[0].colour, qxj::White);
-    EXPECT_EQ(foreign->moves[1].colour, qxj::Black);
-    EXPECT_TRUE(foreign->moves[2].point.IsPass());
-    EXPECT_EQ(foreign->toMove, qxj::Black);
-    EXPECT_EQ(foreign->komi, 6.5);
-    EXPECT_EQ(foreign->handicap, 1);
-    EXPECT_TRUE(qxj::gtp::Replay(*foreign).ok());
+    const GameHistory& f = foreign->history;
+    EXPECT_EQ(f.setup.size(), 3u);
+    ASSERT_EQ(f.moves.size(), 3u);
+    EXPECT_EQ(f.moves[0].colour, qxj::White);
+    EXPECT_EQ(f.moves[1].colour, qxj::Black);
+    EXPECT_TRUE(f.moves[2].point.IsPass());
+    EXPECT_EQ(qxj::SideToMove(f), qxj::Black);
+    EXPECT_EQ(f.komi, 6.5);
+    EXPECT_EQ(f.handicap, 0) << "none";
+    // The reader's board is the rules' replay.
+    const auto replayed = qxj::gtp::Replay(f);
+    ASSERT_TRUE(replayed.ok()) << replayed.error();
+    EXPECT_EQ(replayed->board, foreign->board);
 
     const auto handicap = PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][pd])");
     ASSERT_TRUE(handicap.ok()) << handicap.error();
-    EXPECT_EQ(handicap->handicap, 2);
-    EXPECT_EQ(handicap->toMove, qxj::White);
-    EXPECT_TRUE(handicap->moves.empty());
+    EXPECT_EQ(handicap->history.handicap, 2);
+    EXPECT_EQ(qxj::SideToMove(handicap->history), qxj::White);
+    EXPECT_TRUE(handicap->history.moves.empty());
     // A new game: the bridge offers its terms as a new game's.
-    EXPECT_TRUE(qxj::gtp::IsNewGame(*handicap));
-    EXPECT_FALSE(qxj::gtp::IsNewGame(*foreign));
-    EXPECT_TRUE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]KM[0])")));
-    EXPECT_FALSE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][dd])"))) << "not the fixed points";
-    EXPECT_FALSE(qxj::gtp::IsNewGame(*PositionFromSgf("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][pd]PL[B])"))) << "Black to move";
+    const auto isNew = [](const char* sgf) { return qxj::gtp::IsNewGame(PositionFromSgf(sgf)->history); };
+    EXPECT_TRUE(qxj::gtp::IsNewGame(handicap->history));
+    EXPECT_FALSE(qxj::gtp::IsNewGame(f));
+    EXPECT_TRUE(isNew("(;GM[1]SZ[19]KM[0])"));
+    EXPECT_FALSE(isNew("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][dd])")) << "not the fixed points";
+    EXPECT_FALSE(isNew("(;GM[1]SZ[19]HA[2]KM[0.5]AB[dp][pd]PL[B])")) << "Black to move";
 
     for (const char* bad : {"", "(;GM[1]SZ[9];B[aa])", "(;GM[1]SZ[19];B[dd];W[dd])", "(;GM[1]SZ[19];B[dd]", "(;B[aa];AW[bb])"})
         EXPECT_FALSE(PositionFromSgf(bad).ok()) << bad;

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "process.h"
+#include "terms.h"
 #include "window.h"
 
 namespace {
@@ -338,6 +339,65 @@ INSTANTIATE_TEST_SUITE_P(Launcher, TcpLaunchers, ::testing::Values(Side::Listene
                          [](const ::testing::TestParamInfo<Side>& info) {
                              return std::string(info.param == Side::Listener ? "ListenerBoardEnds" : "ConnectorBoardEnds");
                          });
+
+// ---- The game's terms are the program's ----
+
+// The launcher takes the komi the board takes, as the program reads it (gtp2gmp answers for it),
+// and refuses any other in the board's words with status 2, before any board starts.
+TEST(LauncherTerms, TakesTheKomiTheBoardTakes) {
+    for (const char* text : {"0", "0.5", "5.5", "9.5", "5.50", " 7.5", "-0", "6", "10.5", "-0.5", "abc", "", "5,5", "inf"}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        TempDir dir;
+        Child check({ScriptsDir + "/qxjboard", "--check", "--run-dir", RunDir.toStdString(), "--serial", "--komi", text},
+                    -1, dir.path + "/err");
+        ASSERT_TRUE(check.WaitExit(10000ms));
+        const bool taken = qxj::ParseKomi(text, qxj::KomiUse::Board).ok();
+        EXPECT_EQ(check.ExitStatus(), taken ? 0 : 2);
+        const std::string said = ReadFile(dir.path + "/err");
+        if (taken) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.substr(0, said.find('\n')), "qxjboard: --komi takes 0 or a half point from 0.5 to 9.5");
+            EXPECT_NE(said.find("usage: qxjboard"), std::string::npos) << said;
+        }
+    }
+}
+
+// GNU Go's GMP mode learns the komi on its command line: the one chosen, else the usual one of the
+// handicap, which the launcher has from the program.
+TEST(LauncherTerms, GivesGnuGosGmpModeTheGamesKomi) {
+    const struct {
+        std::vector<std::string> terms;
+        std::string komi;
+    } cases[] = {{{}, qxj::KomiText(qxj::UsualKomi(0))},
+                 {{"--handicap", "3"}, qxj::KomiText(qxj::UsualKomi(3))},
+                 {{"--handicap", "3", "--komi", "7.50"}, "7.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.komi);
+        ASSERT_TRUE(NoStrays(10000ms)) << "processes of an earlier case are still about";
+        std::vector<std::string> args = {"--gmp", "--level", "1"};
+        args.insert(args.end(), c.terms.begin(), c.terms.end());
+        Launched run(args);
+        ASSERT_TRUE(run.AwaitBoards(1)) << run.Said();
+        std::vector<std::string> opponent;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                // A script's process is its shell's, named by its command line.
+                for (const auto& [name, pid] : Descendants(run.Launcher().Pid())) {
+                    const std::vector<std::string> words = CommandLineOf(pid);
+                    if (words.size() > 1 && words[1].ends_with("/opponent.sh")) opponent = words;
+                }
+                return !opponent.empty();
+            },
+            10000ms));
+        const auto komi = std::find(opponent.begin(), opponent.end(), "--komi");
+        ASSERT_NE(komi, opponent.end());
+        ASSERT_NE(komi + 1, opponent.end());
+        EXPECT_EQ(*(komi + 1), c.komi);
+        kill(run.Boards().at(0), SIGTERM);
+        EXPECT_TRUE(run.EndsCleanly());
+    }
+}
 
 // ---- Nothing of a run outlives the launcher ----
 

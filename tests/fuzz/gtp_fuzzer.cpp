@@ -188,6 +188,9 @@ struct Run {
             ++setupDone;
         } else if (command == "undo") {
             Check(lenient, "an undo the board did not ask for");
+        } else if (command == "clear_board" || command.rfind("komi ", 0) == 0) {
+            // An engine that knows no undo is given the game again from a cleared board.
+            Check(lenient, "the engine's board cleared without a request to take moves back");
         } else if (lenient && (command.rfind("play ", 0) == 0 || command.rfind("genmove ", 0) == 0)) {
             Check(!resigned, "a move asked of the engine after it resigned");
             if (command.rfind("genmove ", 0) == 0)
