@@ -719,7 +719,7 @@ void TForm1::HandOver() {
     if (!path || !*path) return;
     // A new game goes too when its terms are not the even default: the opponent offers or takes
     // the same handicap and komi.
-    const qxj::GameHistory& history = game_.History;
+    const qxj::GameHistory history = qxj::HistoryOf(game_);
     const bool terms = history.handicap >= 2 || history.komi != qxj::DefaultKomi;
     const std::string text = qxj::IsContinued(history) || terms
                                  ? qxj::SgfText(game_, BName->text().toStdString(), WName->text().toStdString())

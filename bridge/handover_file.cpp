@@ -11,7 +11,7 @@ Result<Position> PositionFromSgf(std::string_view text) {
     auto read = ReadSgfGame(text);
     if (!read) return Fail(read.error());
     if (read->setupAfterMoves) return Fail("setup stones after the moves");
-    const GameHistory& history = read->game.History;
+    const GameHistory history = HistoryOf(read->game);
     Position position;
     for (const SetupStone& s : history.setup) position.setup.push_back({s.point, s.colour});
     for (const PlayedMove& m : history.moves) position.moves.push_back({m.point, m.colour});

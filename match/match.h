@@ -225,6 +225,8 @@ private:
     void TakeBackMoves(int32_t count);
     // The next move's number, each side's latest move and prisoners, as the history stands.
     void ShowMoveReadouts();
+    // The moves accepted since Start (or the game on the board began): what may be taken back.
+    int32_t MovesSinceStart() const;
 
     GameData& game_;
     const LinkTable* link_;  // null once closed
@@ -238,8 +240,8 @@ private:
     bool lineOpen_ = false;   // initcom succeeded and no closecom since
     bool lineLetGo_ = false;  // a line was open and has been closed, or its far end went, since
     NextTerms terms_;
-    // What each move accepted since Start changed, in order: what taking moves back undoes.
-    std::vector<MoveUndo> undos_;
+    // The moves on the board at Start: the library takes back only those played since.
+    int32_t movesAtStart_ = 0;
     bool takeBackDue_ = false;    // asked while the far end thinks: goes after its move
     int32_t takeBackAsked_ = 0;   // moves asked for in the request that waits; 0 when none
     bool askingPerson_ = false;   // the far end's request is in front of the person

@@ -30,7 +30,7 @@ std::string SgfEscape(std::string_view text) {
 
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
                     std::string_view continues) {
-    const GameHistory& history = game.History;
+    const GameHistory history = HistoryOf(game);
     std::string text;
     text.reserve(64 + blackName.size() + whiteName.size() + static_cast<size_t>(game.MovesPlayed) * 8 +
                  history.setup.size() * 4);
