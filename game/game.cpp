@@ -14,13 +14,18 @@ struct LineKeeper {
         const TreeNode& node = game.Tree[child];
         game.Current.value_ = child;
         if (!node.move) return;
-        for (int32_t g = 0; g < node.captureGroups; ++g) {
-            Append(game, node.captured[static_cast<size_t>(g)].x);
-            Append(game, node.captured[static_cast<size_t>(g)].y);
+        // [capture points...] x y -1, at most four groups.
+        int32_t entries[11];
+        size_t n = 0;
+        const std::span<const Point> captured = game.Tree.Captured(child);
+        for (int32_t g = 0; g < node.captureGroups && g < 4; ++g) {
+            entries[n++] = captured[static_cast<size_t>(g)].x;
+            entries[n++] = captured[static_cast<size_t>(g)].y;
         }
-        Append(game, node.move->point.x);
-        Append(game, node.move->point.y);
-        Append(game, -1);
+        entries[n++] = node.move->point.x;
+        entries[n++] = node.move->point.y;
+        entries[n++] = -1;
+        Append(game, entries, n);
         ++game.MovesPlayed.value_;
         game.PassCount.value_ = node.move->point.IsPass() ? game.PassCount + 1 : 0;
     }
@@ -65,16 +70,20 @@ struct LineKeeper {
     }
 
 private:
-    // Writes entry k, the line's length + 1, keeping what it held; a full record grows first.
-    static void Append(GameData& game, int32_t value) {
+    // Writes `count` entries after the line's end, keeping what each held; a full record grows.
+    static void Append(GameData& game, const int32_t* values, size_t count) {
         auto& under = game.Underneath;
-        const size_t k = under.held.size() + 1;
-        if (k >= game.MoveRecord.size()) {
-            under.grown.emplace_back(static_cast<int32_t>(k), game.MoveRecord.size());
-            game.MoveRecord.resize(std::max<size_t>(game.MoveRecord.size() * 2, k + 1));
+        size_t k = under.held.size();
+        under.held.resize(k + count);
+        for (size_t i = 0; i < count; ++i) {
+            ++k;
+            if (k >= game.MoveRecord.size()) {
+                under.grown.emplace_back(static_cast<int32_t>(k), game.MoveRecord.size());
+                game.MoveRecord.resize(std::max<size_t>(game.MoveRecord.size() * 2, k + 1));
+            }
+            under.held[k - 1] = game.MoveRecord[k];
+            game.MoveRecord[k] = values[i];
         }
-        under.held.push_back(game.MoveRecord[k]);
-        game.MoveRecord[k] = value;
         game.RecordLength = static_cast<int32_t>(k);
     }
 };
@@ -181,7 +190,7 @@ void BeginGame(GameData& game, const GameHistory& history) {
     for (const SetupStone& s : history.setup)
         if (OnBoard(s.point) && (s.colour == Black || s.colour == White)) game.Board[s.point.x][s.point.y] = s.colour;
     // As the record reader finds them: column by column, a point once.
-    std::vector<SetupStone>& setup = game.Tree[RootNode].setup;
+    std::vector<SetupStone>& setup = game.Tree.Notes(RootNode).setup;
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y)
             if (game.Board[x][y] != Empty) setup.push_back({{x, y}, game.Board[x][y]});
@@ -270,20 +279,28 @@ void ReplaceGroup(GameData& game, BoardObserver& view, int32_t x, int32_t y, int
 
 namespace {
 
+// What the rules found for an accepted move, before it joins the tree.
+struct Found {
+    PlayedMove move;
+    const std::vector<Point>* captured = nullptr;  // the record's point of each group first
+    int32_t groups = 0;
+    std::optional<Point> ko;
+};
+
 // An accepted move becomes the line's new end: the child that already holds it, else a new one.
-void Follow(GameData& game, TreeNode node) {
+void Follow(GameData& game, const Found& found) {
     GameTree& tree = game.Tree;
-    NodeId child = tree[game.Current].firstChild;
-    while (child != NoNode && tree[child].move != node.move) child = tree[child].nextSibling;
-    if (child == NoNode) {
-        child = tree.AddChild(game.Current, std::move(node));
-    } else {
-        // What the rules found just now, whoever made the node.
-        tree[child].captured = std::move(node.captured);
-        tree[child].captureGroups = node.captureGroups;
-        tree[child].ko = node.ko;
-        tree[child].played = true;
-    }
+    const NodeId here = game.Current;
+    NodeId child = tree[here].firstChild;
+    while (child != NoNode && tree[child].move != found.move) child = tree[child].nextSibling;
+    if (child == NoNode) child = tree.AddChild(here);
+    // What the rules found just now, whoever made the node.
+    TreeNode& node = tree[child];
+    node.move = found.move;
+    node.ko = found.ko;
+    node.played = true;
+    tree.SetCaptured(child, found.captured ? std::span<const Point>(*found.captured) : std::span<const Point>(),
+                     found.groups);
     tree.MakeFirstChild(child);
     LineKeeper::Down(game, child);
 }
@@ -298,13 +315,11 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
     const NodeId here = game.Current;
     const std::optional<PlayedMove> previous = game.Tree[here].move;
     const int32_t px = previous ? previous->point.x : 0, py = previous ? previous->point.y : 0;
-    TreeNode node;
-    node.move = PlayedMove{p, colour};
-    node.played = true;
+    Found found{PlayedMove{p, colour}, nullptr, 0, std::nullopt};
 
     if (p.IsPass()) {
         if (previous) view.DrawPoint(px, py);
-        Follow(game, std::move(node));
+        Follow(game, found);
         return true;
     }
 
@@ -312,35 +327,39 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
     if (previous && previous->colour == opp && game.Tree[here].ko == p) return false;
     game.Board[x][y] = colour;
 
-    std::vector<Point>& captured = node.captured;
+    // Kept from move to move: a capture does not allocate once the buffer is grown.
+    thread_local std::vector<Point> captured;
+    captured.clear();
     size_t starts[4] = {};
     for (const auto& d : Directions) {
         const int32_t nx = x + d[0], ny = y + d[1];
         if (!OnBoard({nx, ny}) || game.Board[nx][ny] != opp) continue;
         if (GroupIsDead(game, nx, ny, opp)) {
-            starts[node.captureGroups++] = captured.size();
+            starts[found.groups++] = captured.size();
             ReplaceGroup(game, view, nx, ny, -opp, Empty, &captured);
         } else {
             ReplaceGroup(game, view, nx, ny, -opp, opp);
         }
     }
 
-    if (node.captureGroups == 0) {
+    if (found.groups == 0) {
         if (GroupIsDead(game, x, y, colour)) {
             UnmarkSilently(game, x, y, colour);
             game.Board[x][y] = Empty;
             return false;
         }
         ReplaceGroup(game, view, x, y, -colour, colour);
+    } else {
+        // The record's point of each group (its first stone taken off) to the front, in order.
+        for (int32_t g = 0; g < found.groups; ++g) std::swap(captured[static_cast<size_t>(g)], captured[starts[g]]);
+        found.captured = &captured;
+        // A single stone taken by a stone with no friend beside it and no other liberty: a ko, which
+        // the other side may not take back at once.
+        if (captured.size() == 1 && BlockedNeighbours(game, x, y, opp) == 3) found.ko = captured.front();
     }
-    // The record's point of each group (its first stone taken off) to the front, in order.
-    for (int32_t g = 0; g < node.captureGroups; ++g) std::swap(captured[static_cast<size_t>(g)], captured[starts[g]]);
-    // A single stone taken by a stone with no friend beside it and no other liberty: a ko, which
-    // the other side may not take back at once.
-    if (captured.size() == 1 && BlockedNeighbours(game, x, y, opp) == 3) node.ko = captured.front();
 
     if (previous) view.DrawPoint(px, py);
-    Follow(game, std::move(node));
+    Follow(game, found);
     view.DrawLastMove(x, y);
     return true;
 }
@@ -363,7 +382,7 @@ void TakeBackTo(GameData& game, BoardObserver& view, NodeId node) {
     if (!tree.Contains(node) || node == game.Current || !IsOnPathTo(tree, node, game.Current)) return;
     const std::optional<PlayedMove> marked = LatestMove(game);
     for (NodeId n = game.Current; n != node; n = tree[n].parent)
-        if (const auto& move = tree[n].move) game.Hama[Opponent(move->colour)] -= static_cast<int32_t>(tree[n].captured.size());
+        if (const auto& move = tree[n].move) game.Hama[Opponent(move->colour)] -= tree[n].capturedCount;
     LineKeeper::Up(game, node);
     const TreePosition there = PositionAt(tree, node);
     // The marker goes to the line's latest stone; the pass point stands for none.

@@ -7,19 +7,48 @@ namespace qxj {
 void GameTree::Clear() {
     nodes_.resize(1);
     nodes_[0] = TreeNode{};
+    captured_.clear();
+    notes_.clear();
     info = GameInfo{};
 }
 
-NodeId GameTree::AddChild(NodeId parent, TreeNode node) {
+NodeId GameTree::AddChild(NodeId parent, const TreeNode& node) {
     const NodeId id = size();
-    node.parent = parent;
-    node.firstChild = NoNode;
-    node.nextSibling = NoNode;
-    nodes_.push_back(std::move(node));
+    TreeNode& added = nodes_.emplace_back(node);
+    added.parent = parent;
+    added.firstChild = NoNode;
+    added.nextSibling = NoNode;
     NodeId* link = &nodes_[static_cast<size_t>(parent)].firstChild;
     while (*link != NoNode) link = &nodes_[static_cast<size_t>(*link)].nextSibling;
     *link = id;
     return id;
+}
+
+void GameTree::SetCaptured(NodeId id, std::span<const Point> stones, int32_t groups) {
+    TreeNode& node = (*this)[id];
+    // The same stones again (a move played once more) keep their place.
+    const std::span<const Point> now = Captured(id);
+    if (!std::equal(now.begin(), now.end(), stones.begin(), stones.end())) {
+        node.capturedFrom = static_cast<int32_t>(captured_.size());
+        node.capturedCount = static_cast<int32_t>(stones.size());
+        captured_.insert(captured_.end(), stones.begin(), stones.end());
+    }
+    node.captureGroups = groups;
+}
+
+const NodeNotes& GameTree::Notes(NodeId id) const {
+    static const NodeNotes none;
+    const int32_t at = (*this)[id].notes;
+    return at < 0 ? none : notes_[static_cast<size_t>(at)];
+}
+
+NodeNotes& GameTree::Notes(NodeId id) {
+    TreeNode& node = (*this)[id];
+    if (node.notes < 0) {
+        node.notes = static_cast<int32_t>(notes_.size());
+        notes_.emplace_back();
+    }
+    return notes_[static_cast<size_t>(node.notes)];
 }
 
 void GameTree::MakeFirstChild(NodeId child) {
@@ -65,7 +94,7 @@ bool IsOnPathTo(const GameTree& tree, NodeId ancestor, NodeId id) {
 namespace {
 
 // A node's emptied points and setup stones, onto `board`.
-void SetUp(BoardCells& board, const TreeNode& node) {
+void SetUp(BoardCells& board, const NodeNotes& node) {
     for (const Point p : node.cleared)
         if (OnBoard(p)) board[p.x][p.y] = Empty;
     for (const SetupStone& s : node.setup)
@@ -94,12 +123,12 @@ public:
     }
 
     // A move whose captures the rules found when it was played.
-    void Take(const TreeNode& node) {
-        const Point p = node.move->point;
+    void Take(const PlayedMove& move, std::span<const Point> captured) {
+        const Point p = move.point;
         if (!OnBoard(p)) return;
-        position.board[p.x][p.y] = node.move->colour;
-        for (const Point q : node.captured) position.board[q.x][q.y] = Empty;
-        position.prisoners[Opponent(node.move->colour)] += static_cast<int32_t>(node.captured.size());
+        position.board[p.x][p.y] = move.colour;
+        for (const Point q : captured) position.board[q.x][q.y] = Empty;
+        position.prisoners[Opponent(move.colour)] += static_cast<int32_t>(captured.size());
     }
 
 private:
@@ -144,9 +173,9 @@ TreePosition PositionAt(const GameTree& tree, NodeId id) {
     const std::vector<NodeId> path = PathTo(tree, id);
     for (const NodeId n : path) {
         const TreeNode& node = tree[n];
-        if (node.move && node.played) replay.Take(node);
+        if (node.move && node.played) replay.Take(*node.move, tree.Captured(n));
         else if (node.move) replay.Play(*node.move);
-        SetUp(replay.position.board, node);
+        if (node.notes >= 0) SetUp(replay.position.board, tree.Notes(n));
     }
     return replay.position;
 }
@@ -159,7 +188,7 @@ GameHistory HistoryAt(const GameTree& tree, NodeId id) {
     // The setup: what the nodes before the first move put on the board, column by column.
     BoardCells setup{};
     size_t first = 0;
-    for (; first < path.size() && !tree[path[first]].move; ++first) SetUp(setup, tree[path[first]]);
+    for (; first < path.size() && !tree[path[first]].move; ++first) SetUp(setup, tree.Notes(path[first]));
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y)
             if (setup[x][y] != Empty) history.setup.push_back({{x, y}, setup[x][y]});

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,24 +42,30 @@ struct GameInfo {
     friend bool operator==(const GameInfo&, const GameInfo&) = default;
 };
 
+// What a node holds beyond its move, kept beside the nodes: most nodes have none of it.
+struct NodeNotes {
+    std::vector<SetupStone> setup;  // stones put on the board here (AB, AW), after the move
+    std::vector<Point> cleared;     // points emptied here (AE), before the setup stones
+    std::string comment;
+    std::vector<TreeProperty> unknown;
+    friend bool operator==(const NodeNotes&, const NodeNotes&) = default;
+};
+
+// A node: plain values only, so that a tree of them copies and clears at the speed of memory.
 struct TreeNode {
     NodeId parent = NoNode;
     NodeId firstChild = NoNode;   // the main line goes on here
     NodeId nextSibling = NoNode;  // the parent's next child, a variation
     std::optional<PlayedMove> move;
-    // The stones the move took off: first the record's point of each captured group, in the order
-    // the rules found them (captureGroups of them), then the others.
-    std::vector<Point> captured;
-    int32_t captureGroups = 0;
     // Where the other side may not take back at once after this move, if anywhere.
     std::optional<Point> ko;
-    // The rules found `captured` and `ko` on the position before the move (PlayMove), so a replay
-    // takes them as they are; a node from elsewhere is replayed by the rules' search.
+    // The stones the move took off (GameTree::Captured): first the record's point of each
+    // captured group, in the order the rules found them (captureGroups of them), then the others.
+    int32_t capturedFrom = 0, capturedCount = 0, captureGroups = 0;
+    // The rules found the captures and the ko on the position before the move (PlayMove), so a
+    // replay takes them as they are; a node from elsewhere is replayed by the rules' search.
     bool played = false;
-    std::vector<SetupStone> setup;  // stones put on the board here (AB, AW), after the move
-    std::vector<Point> cleared;     // points emptied here (AE), before the setup stones
-    std::string comment;
-    std::vector<TreeProperty> unknown;
+    int32_t notes = -1;  // its NodeNotes, -1 for none
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };
 
@@ -68,17 +75,28 @@ public:
 
     // The root alone again, with the default information; the storage stays for the next game.
     void Clear();
-    // Adds `node` as the last child of `parent` (an existing node) and returns its index.
-    NodeId AddChild(NodeId parent, TreeNode node);
+    // Adds `node` (its links aside) as the last child of `parent`, an existing node; its index.
+    NodeId AddChild(NodeId parent, const TreeNode& node = {});
     // Makes `child` its parent's first child: the line it is on becomes the main line there.
     void MakeFirstChild(NodeId child);
 
     bool Contains(NodeId id) const { return id >= 0 && static_cast<size_t>(id) < nodes_.size(); }
     const TreeNode& operator[](NodeId id) const { return nodes_[static_cast<size_t>(id)]; }
-    // For a node's setup, comment and unknown properties. A move on the game's line is changed
-    // through the game (PlayMove, TakeBack), which derives the record from it.
+    // A move on the game's line is changed through the game (PlayMove, TakeBack), which derives
+    // the record from it.
     TreeNode& operator[](NodeId id) { return nodes_[static_cast<size_t>(id)]; }
     int32_t size() const { return static_cast<int32_t>(nodes_.size()); }
+
+    // The stones the move of `id` took off.
+    std::span<const Point> Captured(NodeId id) const {
+        const TreeNode& node = (*this)[id];
+        return {captured_.data() + node.capturedFrom, static_cast<size_t>(node.capturedCount)};
+    }
+    void SetCaptured(NodeId id, std::span<const Point> stones, int32_t groups);
+
+    // The node's setup, comment and unknown properties; none for most.
+    const NodeNotes& Notes(NodeId id) const;
+    NodeNotes& Notes(NodeId id);  // made on first use
 
     GameInfo info;  // the root's
 
@@ -86,6 +104,8 @@ public:
 
 private:
     std::vector<TreeNode> nodes_;
+    std::vector<Point> captured_;
+    std::vector<NodeNotes> notes_;
 };
 
 // The children of `id` in order; the first goes on with the main line.

@@ -173,7 +173,7 @@ private:
     void TakeSetup() {
         if (setupTaken_) return;
         setupTaken_ = true;
-        auto& setup = out_.game.Tree[RootNode].setup;
+        auto& setup = out_.game.Tree.Notes(RootNode).setup;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y)
                 if (out_.game.Board[x][y] != Empty) setup.push_back({{x, y}, out_.game.Board[x][y]});
@@ -204,7 +204,7 @@ private:
                 for (int32_t y = std::min(from->y, to->y); y <= std::max(from->y, to->y); ++y) {
                     out_.game.Board[x][y] = colour;
                     // After a move, the stone belongs to the line's latest node, where a replay finds it.
-                    if (setupTaken_) out_.game.Tree[out_.game.Current].setup.push_back({{x, y}, colour});
+                    if (setupTaken_) out_.game.Tree.Notes(out_.game.Current).setup.push_back({{x, y}, colour});
                 }
         }
         return {};

@@ -206,16 +206,16 @@ TEST(Tree, ANodeFromElsewhereReplaysByTheRules) {
     GameTree tree;
     tree.info.handicap = 0;
     tree.info.firstToMove = White;
-    tree[RootNode].setup = {{{2, 1}, Black}, {{1, 2}, Black}, {{2, 3}, Black}};
+    tree.Notes(RootNode).setup = {{{2, 1}, Black}, {{1, 2}, Black}, {{2, 3}, Black}};
     TreeNode stone;
     stone.move = PlayedMove{{2, 2}, White};
     const NodeId w = tree.AddChild(RootNode, stone);
     stone.move = PlayedMove{{3, 2}, Black};  // takes (2,2): nothing says so
     const NodeId b = tree.AddChild(w, stone);
-    TreeNode edit;
-    edit.cleared = {{2, 1}};
-    edit.setup = {{{5, 5}, White}};
-    const NodeId e = tree.AddChild(b, edit);
+    const NodeId e = tree.AddChild(b);
+    tree.Notes(e).cleared = {{2, 1}};
+    tree.Notes(e).setup = {{{5, 5}, White}};
+    tree.Notes(e).comment = "White gives a stone back";
     stone.move = PlayedMove{{0, 0}, White};
     const NodeId pass = tree.AddChild(e, stone);
 
@@ -232,6 +232,8 @@ TEST(Tree, ANodeFromElsewhereReplaysByTheRules) {
     EXPECT_EQ(Moves(history), (std::vector<Move>{{2, 2, White}, {3, 2, Black}, {0, 0, White}}));
     EXPECT_EQ(HistoryAt(tree, RootNode).firstToMove, White) << "no move yet: the root says who starts";
     EXPECT_TRUE(IsOnPathTo(tree, w, pass));
+    EXPECT_EQ(std::as_const(tree).Notes(pass), NodeNotes{}) << "a node without notes reads as none";
+    EXPECT_EQ(std::as_const(tree).Notes(e).comment, "White gives a stone back");
     EXPECT_FALSE(IsOnPathTo(tree, pass, w));
 
     // A second child goes after the first; made first, it is the main line there.
