@@ -94,8 +94,9 @@ std::optional<PlayedMove> LatestMove(const GameData& game);
 void ResetGame(GameData& game);
 
 // Resets the game and begins it from `history`'s setup, komi, handicap and first mover, which go
-// into the tree's root; its moves are not played (PlayMove plays them). The setup is kept column by column, a point once (the
-// last stone given for it); stones off the board or of no colour are left out.
+// into the tree's root; its moves are not played (PlayMove plays them). The setup is kept column
+// by column, a point once (the last stone given for it); stones off the board or of no colour are
+// left out.
 void BeginGame(GameData& game, const GameHistory& history);
 
 // Takes the game played in `from` (its board, record, tree, prisoners and counters), with clocks at
