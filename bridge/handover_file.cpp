@@ -10,7 +10,7 @@ Result<HandedGame> PositionFromSgf(std::string_view text) {
     if (!read) return Fail(read.error());
     if (read->setupAfterMoves) return Fail("setup stones after the moves");
     // The reader played the game by the rules already: its board is the one the game leaves.
-    return HandedGame{read->game.History, PositionOf(read->game)};
+    return HandedGame{HistoryOf(read->game), PositionOf(read->game)};
 }
 
 Result<HandedGame> LoadPosition(const std::string& path) {

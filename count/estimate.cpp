@@ -69,8 +69,8 @@ Estimate EstimateGame(const GameData& game, Counting counting) {
     const Cells& board = game.Board;
     const int32_t toMove = SideToMove(game) == White ? White : Black;
     int32_t last = PlayoutBoard::NoPoint;
-    if (!game.History.moves.empty()) {
-        const Point p = game.History.moves.back().point;
+    if (const auto latest = LatestMove(game)) {
+        const Point p = latest->point;
         if (!p.IsPass() && OnBoard(p)) last = PlayoutBoard::Index(p.x, p.y);
     }
     // share[first][x][y]: over the playouts where `first` moved first, how often Black ended owning
@@ -160,7 +160,7 @@ Estimate EstimateGame(const GameData& game, Counting counting) {
             for (const Point q : area) walled[q.x][q.y] = colours;
         }
     Count& count = estimate.count;
-    count.komi = game.History.komi;
+    count.komi = HistoryOf(game).komi;
     count.counting = counting;
     count.prisoners = {0, game.Hama[White], game.Hama[Black]};
     for (int32_t x = 1; x <= BoardSize; ++x)

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "history.h"
 #include "position.h"
 #include "point.h"
+#include "tree.h"
 
 namespace qxj {
 
@@ -33,19 +35,35 @@ public:
     void DrawLastMove(int32_t, int32_t) override {}
 };
 
+// A value derived from the game's line: read as a plain integer anywhere, written only where
+// game/ follows the line, so that raising it by hand does not compile.
+template <typename T>
+class Derived {
+public:
+    constexpr operator T() const { return value_; }
+
+private:
+    friend struct LineKeeper;
+    T value_{};
+};
+
 // Everything one game is made of. Zero at construction, as at process start; ResetGame clears it.
 struct GameData {
     // Board[x][y], x the column 1..19 from the left, y the row 1..19 from the top; index 0 unused.
-    std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1> Board{};
-    // Entry 0 is the start marker -1 (after ResetGame); each move or pass appends
-    // [capture points...] x y -1. Entries past RecordLength are never read.
+    BoardCells Board{};
+    // Entry 0 is the start marker -1 (after ResetGame); each move or pass of the line appends
+    // [capture points...] x y -1. Entries past RecordLength are never read, and keep what they
+    // held when the line is cut short.
     std::vector<int32_t> MoveRecord = std::vector<int32_t>(MoveRecordCapacity, 0);
+    // The record's length, the moves and the passes in a row of the line: written by game/ each
+    // time the line changes.
     int32_t RecordLength = 0;
-    int32_t MovesPlayed = 0;
-    int32_t PassCount = 0;
-    // The setup, each move's colour, who moves first, the komi. PlayMove and TakeBack keep its
-    // moves one for one with the record's.
-    GameHistory History;
+    Derived<int32_t> MovesPlayed;
+    Derived<int32_t> PassCount;
+    // The game's tree: the root's setup and terms, every move played, and what was taken back.
+    GameTree Tree;
+    // The end of the game's line, the node of its latest move: the root before the first.
+    Derived<NodeId> Current;
     std::array<int32_t, 3> Hama{};     // indexed by colour: stones of that colour captured
     std::array<double, 3> UsedTime{};  // indexed by colour, in days
     double LastStamp = 0.0;
@@ -54,23 +72,39 @@ struct GameData {
     int32_t ComPort = 0;
     int32_t MyColor = 0;
     int32_t GameState = Idle;
+
+    // game/ only: what the record's entries held before the line wrote them, and the record's
+    // size before each time the line made it grow; a line cut short gives them back.
+    struct RecordUnderneath {
+        std::vector<int32_t> held;                       // held[k - 1] for entry k of the line
+        std::vector<std::pair<int32_t, size_t>> grown;  // {the entry that did not fit, the size before}
+    } Underneath;
 };
 
-// Clears the board, the record, the history, the prisoners, the clock totals, the counters and the
+// The game's history: the line from the root to the current node. Computed on each call rather
+// than kept beside the tree, so that no copy can go stale: a few hundred nodes take microseconds,
+// and the rules themselves never ask for it.
+inline GameHistory HistoryOf(const GameData& game) { return HistoryAt(game.Tree, game.Current); }
+
+// The latest move or pass of the game's line, or nothing before the first.
+std::optional<PlayedMove> LatestMove(const GameData& game);
+
+// Clears the board, the record, the tree, the prisoners, the clock totals, the counters and the
 // state of play; keeps the settings, the time stamps and the old record entries past index 0.
 void ResetGame(GameData& game);
 
-// Resets the game and begins it from `history`'s setup, komi, handicap and first mover; its moves
-// are not played (AcceptMove plays them). The setup is kept column by column, a point once (the
-// last stone given for it); stones off the board or of no colour are left out.
+// Resets the game and begins it from `history`'s setup, komi, handicap and first mover, which go
+// into the tree's root; its moves are not played (PlayMove plays them). The setup is kept column
+// by column, a point once (the last stone given for it); stones off the board or of no colour are
+// left out.
 void BeginGame(GameData& game, const GameHistory& history);
 
-// Takes the game played in `from` (its board, record, history, prisoners and counters), with clocks at
+// Takes the game played in `from` (its board, record, tree, prisoners and counters), with clocks at
 // zero; keeps `game`'s settings, time stamps and state of play. For a game continued from a file.
 void TakeGameFrom(GameData& game, const GameData& from);
 
 // The side to move in `game`.
-inline int32_t SideToMove(const GameData& game) { return SideToMove(game.History); }
+int32_t SideToMove(const GameData& game);
 
 // Resets the game and begins a new one with a fixed handicap of `stones` (2..9) on the board, White
 // to move; any other count gives an even game with Black to move. The komi stays as chosen, except
@@ -84,45 +118,37 @@ bool IsContinued(const GameHistory& history);
 // The board's points as the position check reads them.
 PositionCells PositionOf(const GameData& game);
 
-// What one accepted move or pass changed, kept so that TakeBack can return the game to the moment
-// before it. Filled by PlayMove; read only by TakeBack.
-struct MoveUndo {
-    Point point;                     // the move's point; the pass for a pass
-    int32_t colour = Empty;
-    std::vector<Point> captured;     // every stone the move took off, of the other colour
-    std::optional<Point> previous;   // the move before it, if any: where the last-move marker stood
-    int32_t recordLength = 0;
-    std::vector<int32_t> overwritten;  // the record entries the move wrote over, from recordLength + 1
-    size_t recordSize = 0;           // the record's size, which the move may have grown
-    size_t historySize = 0;          // the history's moves before it
-    int32_t movesPlayed = 0, passCount = 0;  // the counters before it
-    int32_t firstToMove = 0;         // the history's first mover before it
-};
-
-// Plays a stone or, for the pass point, a pass for colour. Returns false, changing nothing in the
-// record, the history or the prisoner counts, for an occupied point, a ko retake, a suicide, a
-// point off the board or a colour other than Black or White. An accepted move goes into the record
-// and, with its colour, the history. Does not touch MovesPlayed: AcceptMove does.
-// With `undo`, an accepted move also leaves there what TakeBack needs.
-bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo = nullptr);
+// Plays a stone or, for the pass point, a pass for colour at the end of the game's line. Returns
+// false, changing nothing, for an occupied point, a ko retake (the current node's ko point), a
+// suicide, a point off the board or a colour other than Black or White. An accepted move becomes
+// the line's new end: a new child of the current node, or the child that already holds the same
+// move (one taken back before); either becomes the first child, the main line. The record and its
+// counters follow.
+bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour);
 inline bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, int32_t colour) {
     return PlayMove(game, view, Point{x, y}, colour);
 }
 
-// A move of the game as the turn cycle and the record reader take it: PlayMove, and for an
-// accepted move MovesPlayed one up and PassCount the passes in a row. The one place that counts.
-bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour, MoveUndo* undo = nullptr);
+// A move of the game as the turn cycle and the record reader take it: PlayMove, which counts.
+inline bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
+    return PlayMove(game, view, p, colour);
+}
 
-// Takes back the move that filled `undo`, which must be the last change made to the game: the
-// board, the prisoners, the record (its entries past the end included), the history and the two
-// counters return to what they were. The view hears of every point changed back, column by column,
-// and then the last-move marker returns to the move before, when that was a stone. An undo that no
-// move filled takes back nothing.
-void TakeBack(GameData& game, BoardObserver& view, const MoveUndo& undo);
+// Takes back the last `moves` moves and passes of the line (all of them when it holds fewer) and
+// returns how many went; see TakeBackTo.
+int32_t TakeBack(GameData& game, BoardObserver& view, int32_t moves = 1);
+
+// Cuts the game's line back to `node`, which lies on it: the board becomes the position replayed
+// there, the prisoners lose what the moves cut off took, and the record (its entries past the end
+// included) and the counters are as if the line had always ended there. The nodes stay in the
+// tree, a variation after `node`. The view hears of every point whose value changed, column by
+// column, and then of the last-move marker on the line's latest stone, when its latest move is
+// one. A node off the line changes nothing.
+void TakeBackTo(GameData& game, BoardObserver& view, NodeId node);
 
 // ---- Reading the move record: the only code outside game.cpp that knows its layout ----
 
-// One move or pass of the record: its point, its colour (the history's; for a move the history
+// One move or pass of the record: its point, its colour (the line's; for a move the line
 // lacks, the parity of the index of its end marker: odd is Black) and the points whose groups it
 // captured, one point per group.
 struct RecordedMove {

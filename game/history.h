@@ -1,6 +1,6 @@
 // What a game is beyond its board: the stones it began with, who moved first, each move with its
-// colour, and the komi. The move record (GameData::MoveRecord) keeps its own layout for the rules;
-// this is what the turn cycle, the game record and the bridge read. Standard library only.
+// colour, and the komi. One line of the game tree read as a value (HistoryAt, HistoryOf): what
+// the turn cycle, the game record and the bridge read. Standard library only.
 #pragma once
 
 #include <cstdint>

@@ -85,7 +85,7 @@ void Match::Start1Click() {
     // Start after an end is a person asking for another game: the finished one stays in its kept
     // copy, and the line is let go of so that the far end begins afresh, as after Reset.
     if (Ended()) Reset1Click();
-    if (farEndForgets_ && IsContinued(game_.History)) {
+    if (farEndForgets_ && IsContinued(HistoryOf(game_))) {
         if (window_.Ask(FarEndForgetsMessage)) Reset1Click();
         return;
     }
@@ -104,10 +104,10 @@ void Match::Start1Click() {
     if (link_->setterms) {
         // A continued game tells the far end where it stands, so that a far end holding another
         // position is found out before the first move.
-        const bool continued = IsContinued(game_.History);
+        const bool continued = IsContinued(HistoryOf(game_));
         const int32_t toMove = SideToMove(game_);
         const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
-        if (Call(&LinkTable::setterms, ProtocolHandicap(game_.History.handicap), toMove, check) == QXJCOM_FAILED)
+        if (Call(&LinkTable::setterms, ProtocolHandicap(HistoryOf(game_).handicap), toMove, check) == QXJCOM_FAILED)
             return StartFailed("newgame error!!");
     }
     if (Call(&LinkTable::newgame, game_.MyColor) == QXJCOM_FAILED) return StartFailed("newgame error!!");
@@ -115,7 +115,7 @@ void Match::Start1Click() {
     if (CanTakeBack()) Call(&LinkTable::undoasked);
     ClearCount();
     // The library takes back only moves played on this line since newgame.
-    undos_.clear();
+    movesAtStart_ = game_.MovesPlayed;
     request_ = Request::None;
     window_.Beep();
     window_.SetReadout(Readout::Moves, "Moves=" + Num(game_.MovesPlayed + 1));
@@ -160,16 +160,16 @@ bool Match::TermsArrived() {
     // A new game takes the handicap and first mover both ends agreed, which the far end may have
     // chosen (White learns Black's, Black with none learns White's); a continued one keeps its own.
     const int32_t learned = HandicapFromProtocol(handicap);
-    if (!IsContinued(game_.History)) {
+    if (!IsContinued(HistoryOf(game_))) {
         bool changed = false;
-        if (learned != game_.History.handicap) {
+        if (learned != game_.Tree.info.handicap) {
             const double stamp = game_.LastStamp;
             PlaceHandicap(game_, learned);
             game_.LastStamp = stamp;
             changed = true;
         }
         if ((first == Black || first == White) && first != SideToMove(game_)) {
-            game_.History.firstToMove = first;
+            game_.Tree.info.firstToMove = first;
             changed = true;
         }
         if (changed) window_.DrawBoard();
@@ -243,14 +243,12 @@ void Match::Timer1Timer() {
         Point p;
         if (Call(&LinkTable::receivexy, &p.x, &p.y) != QXJCOM_NO_MOVE) {
             const int32_t colour = Opponent(game_.MyColor);
-            MoveUndo undo;
             // A point off the board is refused like an illegal move, before it can reach the board.
-            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour, &undo)) {
+            if (!IsMovePoint(p) || !AcceptMove(game_, view_, p, colour)) {
                 ChargeClock(colour);
                 EndByRefusedMove(p);
                 return;
             }
-            undos_.push_back(std::move(undo));
             if (Accepted(p, colour)) return;
             if (request_ == Request::Due) AskTakeBack();
         }
@@ -295,12 +293,12 @@ void Match::Reset1Click() {
 void Match::Resumed() {
     if (!link_) return;
     ClearCount();
-    undos_.clear();
+    movesAtStart_ = game_.MovesPlayed;
     game_.GameState = Idle;
     ShowMoveReadouts();
     ShowZeroClocks();
     window_.SetStatus("Game Waiting to Start");
-    const bool over = EndedByPasses(game_.History);
+    const bool over = EndedByPasses(HistoryOf(game_));
     Enter(over ? GamePhase::Over : GamePhase::Waiting, Timer::AsItIs);
     if (!over) return;
     count_.emplace();
@@ -330,14 +328,10 @@ void Match::ShowZeroClocks() {
 }
 
 bool Match::PlayAndSend(Point p) {
-    MoveUndo undo;
-    if (!AcceptMove(game_, view_, p, game_.MyColor, &undo)) return false;
-    if (Call(&LinkTable::sendxy, p.x, p.y) != QXJCOM_FAILED) {
-        undos_.push_back(std::move(undo));
-        return true;
-    }
+    if (!AcceptMove(game_, view_, p, game_.MyColor)) return false;
+    if (Call(&LinkTable::sendxy, p.x, p.y) != QXJCOM_FAILED) return true;
     // The opponent never got the move: keeping it would let this side play twice in a row.
-    TakeBack(game_, view_, undo);
+    TakeBack(game_, view_);
     window_.ShowMessage("sendxy error!!");
     return false;
 }
@@ -369,7 +363,7 @@ void Match::EndByPasses() {
 }
 
 void Match::Recount() {
-    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, game_.History.komi);
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, HistoryOf(game_).komi);
     window_.SetStatus(CountText(count_->count));
     window_.ShowCount(&*count_);
 }
@@ -412,7 +406,7 @@ bool Match::EndIfFarEndGone() {
 
 void Match::BeginNextGame() {
     BeginNewGame(game_, terms_);
-    undos_.clear();
+    movesAtStart_ = game_.MovesPlayed;
     request_ = Request::None;
 }
 
@@ -420,7 +414,7 @@ bool Match::SetNextTerms(const NextTerms& terms) {
     if (!link_ || game_.GameState != Idle) return false;
     terms_ = terms;
     // A game on the board, played or read from a record, keeps its own terms until Reset.
-    if (game_.MovesPlayed != 0 || Ended() || !game_.History.moves.empty()) return true;
+    if (game_.MovesPlayed != 0 || Ended() || !HistoryOf(game_).moves.empty()) return true;
     BeginNextGame();
     window_.DrawBoard();
     return true;
@@ -434,7 +428,7 @@ void Match::TakeBackClick() {
     if (!CanTakeBack() || !UnderWay() || request_ == Request::Asked) return;
     if (game_.GameState == OpponentTurn) {
         // Our move is still with the far end: ask once its answer is here, for the pair.
-        if (undos_.empty()) return;
+        if (MovesSinceStart() == 0) return;
         request_ = Request::Due;
         window_.SetStatus("Take back: after the opponent's move");
         return;
@@ -444,7 +438,7 @@ void Match::TakeBackClick() {
 
 void Match::AskTakeBack() {
     request_ = Request::None;
-    if (game_.GameState != MyTurn || undos_.size() < 2) return;
+    if (game_.GameState != MyTurn || MovesSinceStart() < 2) return;
     if (Call(&LinkTable::takeback, RequestMoves) != QXJCOM_DONE) return;
     request_ = Request::Asked;
     window_.SetStatus("Take back asked...");
@@ -474,7 +468,7 @@ bool Match::TakeBackAnswered() {
     }
     if (asked == 0 || game_.GameState != OpponentTurn) return false;
     // Never more than this board played on the line: those it cannot take back, it refuses.
-    if (static_cast<size_t>(asked) > undos_.size()) {
+    if (asked > MovesSinceStart()) {
         Call(&LinkTable::answerundo, int32_t{0});
         TellRefusedUndo(asked);
         return false;
@@ -493,9 +487,9 @@ bool Match::TakeBackAnswered() {
 
 void Match::TellRefusedUndo(int32_t asked) {
     const std::string moves = Num(asked) + (asked == 1 ? " move" : " moves");
-    const size_t played = undos_.size();
-    const std::string why = static_cast<size_t>(asked) > played
-                                ? ", but only " + Num(static_cast<int32_t>(played)) + (played == 1 ? " was" : " were") +
+    const int32_t played = MovesSinceStart();
+    const std::string why = asked > played
+                                ? ", but only " + Num(played) + (played == 1 ? " was" : " were") +
                                       " played since Start"
                                 : " when it was not its turn";
     askingPerson_ = true;
@@ -508,10 +502,7 @@ void Match::TakeBackMoves(int32_t count) {
     // The clocks keep the time spent: the time since the last move is charged to the side that
     // was to move, and the taken moves' time stays on their clocks.
     ChargeClock(SideToMove(game_));
-    for (int32_t i = 0; i < count && !undos_.empty(); ++i) {
-        TakeBack(game_, view_, undos_.back());
-        undos_.pop_back();
-    }
+    TakeBack(game_, view_, std::min(count, MovesSinceStart()));
     ShowMoveReadouts();
     window_.RecordChanged(RecordEvent::Changed);
     const bool mine = SideToMove(game_) == game_.MyColor;
@@ -519,10 +510,12 @@ void Match::TakeBackMoves(int32_t count) {
     window_.SetStatus(mine ? "My Turn" : "Waiting...");
 }
 
+int32_t Match::MovesSinceStart() const { return std::max(0, game_.MovesPlayed - movesAtStart_); }
+
 void Match::ShowMoveReadouts() {
     ShowMoveNumber();
     for (const int32_t colour : {Black, White}) {
-        const auto& moves = game_.History.moves;
+        const std::vector<PlayedMove> moves = HistoryOf(game_).moves;
         const auto last = std::find_if(moves.rbegin(), moves.rend(), [&](const PlayedMove& m) { return m.colour == colour; });
         ShowPosition(colour, last == moves.rend() ? "X,Y=" : last->point.IsPass() ? "PASS" : PointText(last->point));
         ShowHama(colour);

@@ -216,6 +216,8 @@ private:
     void TakeBackMoves(int32_t count);
     // The next move's number, each side's latest move and prisoners, as the history stands.
     void ShowMoveReadouts();
+    // The moves accepted since Start (or the game on the board began): what may be taken back.
+    int32_t MovesSinceStart() const;
 
     // Where the game on the board stands, beside whose turn it is (GameData::GameState).
     enum class GamePhase {
@@ -261,8 +263,8 @@ private:
     std::optional<FinalCount> count_;
     LinePhase line_ = LinePhase::NeverOpened;
     NextTerms terms_;
-    // What each move accepted since Start changed, in order: what taking moves back undoes.
-    std::vector<MoveUndo> undos_;
+    // The moves on the board at Start: the library takes back only those played since.
+    int32_t movesAtStart_ = 0;
     Request request_ = Request::None;
     bool askingPerson_ = false;   // the far end's request is in front of the person: a modal box
     bool farEndForgets_ = false;  // a setting of the far end's, kept from one game to the next

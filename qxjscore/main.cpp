@@ -51,12 +51,12 @@ void PrintCount(const char* path, const qxj::RecordedGame& record, qxj::Counting
     const Cells& board = record.game.Board;
     // A game broken off is not counted as if both had passed where it stopped: the stones that
     // nobody has yet fought over would all be dead. It gets an estimate of where it would end.
-    const bool finished = EndedByPasses(record.game.History);
+    const bool finished = EndedByPasses(HistoryOf(record.game));
     DeadMarks dead{}, unsettled{};
     Count count;
     if (finished) {
         dead = FindDeadStones(board, SideToMove(record.game), &unsettled);
-        count = CountPosition(board, record.game.Hama, dead, counting, record.game.History.komi);
+        count = CountPosition(board, record.game.Hama, dead, counting, HistoryOf(record.game).komi);
     } else {
         Estimate estimate = EstimateGame(record.game, counting);
         dead = estimate.dead;

@@ -51,7 +51,7 @@ void GameKeeper::Keep() { copy_.Write(SgfText(game_, black_, white_, continues_)
 Status GameKeeper::HandOver(const std::filesystem::path& file) const {
     // A new game goes too when its terms are not the even default: the opponent offers or takes
     // the same handicap and komi.
-    const GameHistory& history = game_.History;
+    const GameHistory history = HistoryOf(game_);
     const bool terms = history.handicap >= 2 || history.komi != DefaultKomi;
     const std::string text = IsContinued(history) || terms ? SaveText() : std::string();
     auto draft = DraftFile::Make(file, 0600);

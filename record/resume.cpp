@@ -80,7 +80,7 @@ Result<GameToContinue> NewestUnfinished(const fs::path& folder) {
     }
     for (size_t i = 0; i < games.size(); ++i) {
         Result<RecordedGame>& game = read[i];
-        if (game && !EndedByPasses(game->game.History) && !continued.count(games[i].second.filename().string()))
+        if (game && !EndedByPasses(HistoryOf(game->game)) && !continued.count(games[i].second.filename().string()))
             return GameToContinue{games[i].second, std::move(game)};
     }
     return Fail("no kept game that did not end");

@@ -77,7 +77,7 @@ std::string SgfEscape(std::string_view text) {
 
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
                     std::string_view continues) {
-    const GameHistory& history = game.History;
+    const GameHistory history = HistoryOf(game);
     std::string text;
     text.reserve(64 + blackName.size() + whiteName.size() + static_cast<size_t>(game.MovesPlayed) * 8 +
                  history.setup.size() * 4);
@@ -120,7 +120,7 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
 Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
                              std::string_view whiteName) {
     if (tree.nodes.empty()) return Fail("the game has no tree");
-    const std::vector<PlayedMove>& line = game.History.moves;
+    const std::vector<PlayedMove> line = HistoryOf(game).moves;
     size_t played = 0;
     auto& nodes = tree.nodes;
     const auto node = [&](SgfNodeId id) -> SgfNode& { return nodes[static_cast<size_t>(id)]; };
@@ -170,7 +170,7 @@ Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_vie
     for (SgfNode& each : nodes)
         std::erase_if(each.properties, [](const SgfProperty& p) { return p.id == ContinuesProperty; });
     SgfNode& root = node(0);
-    const GameHistory& history = game.History;
+    const GameHistory history = HistoryOf(game);
     const SgfProperty* komi = root.Find("KM");
     if (komi ? NumberIn<double>(komi->values.front()) != history.komi : history.komi != DefaultKomi)
         SetRootProperty(root, "KM", KomiText(history.komi));
@@ -182,7 +182,7 @@ Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_vie
     SetRootProperty(root, "PW", SgfEscape(whiteName));
 
     const auto again = ReadSgfGame(WriteSgfGame(tree));
-    if (!again || again->game.History != history || again->blackName != blackName || again->whiteName != whiteName)
+    if (!again || HistoryOf(again->game) != history || again->blackName != blackName || again->whiteName != whiteName)
         return Fail("the tree with the line played does not read back as the game" +
                     (again ? std::string() : ": " + again.error()));
     return tree;

@@ -68,9 +68,9 @@ public:
         if (!parsed) return Error{parsed.error()};
         TakeSetup();
         // Who moved first: the first move's colour, else PL; kept only where it is not the default.
-        GameHistory& history = out_.game.History;
+        const GameHistory history = HistoryOf(out_.game);
         const int32_t first = !history.moves.empty() ? history.moves.front().colour : player_;
-        history.firstToMove = first != 0 && first != DefaultFirstToMove(history.handicap) ? first : 0;
+        out_.game.Tree.info.firstToMove = first != 0 && first != DefaultFirstToMove(history.handicap) ? first : 0;
         out_.tree = std::move(game);
         return std::move(out_);
     }
@@ -95,7 +95,7 @@ private:
     Status ReadKomi(const std::string& value) {
         const std::optional<double> komi = KomiNumber(value);
         if (!komi) return Fail("komi " + Quoted(value) + " is not a number");
-        out_.game.History.komi = *komi;
+        out_.game.Tree.info.komi = *komi;
         return {};
     }
 
@@ -106,7 +106,7 @@ private:
         while (end > begin && IsSpace(end[-1])) --end;
         const std::optional<int32_t> handicap = ParseInteger(std::string_view(begin, end - begin), 0, 9);
         if (!handicap) return Fail("handicap " + Quoted(value) + " is not a number from 0 to 9");
-        out_.game.History.handicap = *handicap;
+        out_.game.Tree.info.handicap = *handicap;
         return {};
     }
 
@@ -114,7 +114,7 @@ private:
     void TakeSetup() {
         if (setupTaken_) return;
         setupTaken_ = true;
-        auto& setup = out_.game.History.setup;
+        auto& setup = out_.game.Tree.Notes(RootNode).setup;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y)
                 if (out_.game.Board[x][y] != Empty) setup.push_back({{x, y}, out_.game.Board[x][y]});
@@ -142,8 +142,11 @@ private:
                 return Fail("setup stone " + Quoted(value) + " is no point of a 19x19 board");
             if (setupTaken_) out_.setupAfterMoves = true;
             for (int32_t x = std::min(from->x, to->x); x <= std::max(from->x, to->x); ++x)
-                for (int32_t y = std::min(from->y, to->y); y <= std::max(from->y, to->y); ++y)
+                for (int32_t y = std::min(from->y, to->y); y <= std::max(from->y, to->y); ++y) {
                     out_.game.Board[x][y] = colour;
+                    // After a move, the stone belongs to the line's latest node, where a replay finds it.
+                    if (setupTaken_) out_.game.Tree.Notes(out_.game.Current).setup.push_back({{x, y}, colour});
+                }
         }
         return {};
     }

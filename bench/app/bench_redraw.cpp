@@ -61,7 +61,6 @@ public:
         qxj::GameData& game = form_->Game();
         for (const auto& [x, y] : moves) {
             qxj::PlayMove(game, form_->View(), x, y, game.MovesPlayed % 2 ? qxj::White : qxj::Black);
-            ++game.MovesPlayed;
         }
         form_->Start1Click();
         Settle();

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         row.ours = Margin(estimate.count);
         const DeadMarks dead = FindDeadStones(position.game.Board, position.toMove);
         row.old = Margin(CountPosition(position.game.Board, position.game.Hama, dead, Counting::Territory,
-                                       position.game.History.komi));
+                                       HistoryOf(position.game).komi));
         // loadsgf stops before the move it is given.
         gnugo.Ask("loadsgf " + position.file + " " + std::to_string(position.moves + 1));
         start = std::chrono::steady_clock::now();

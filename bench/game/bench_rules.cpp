@@ -27,7 +27,6 @@ void BM_ReplayRandomGames(benchmark::State& state) {
             for (const auto& m : g) {
                 const bool ok = qxj::PlayMove(game, view, m.point.x, m.point.y, m.colour);
                 benchmark::DoNotOptimize(ok);
-                ++game.MovesPlayed;
             }
             moves += static_cast<int64_t>(g.size());
         }

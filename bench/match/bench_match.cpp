@@ -101,7 +101,6 @@ public:
         if (shadow_.MovesPlayed >= MovesPerGame) NewGame();
         Pause();
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::Black);
-        ++shadow_.MovesPlayed;
         const auto packet = qxj::gmp::Encode(
             peer_.Command(Command::Move, qxj::gmp::MoveValue(qxj::Black, qxj::GmpValue({x, y}))));
         QEventLoop loop;
@@ -117,7 +116,6 @@ public:
     // The board's answer, by a press on its surface, acknowledged by the peer.
     void LocalMove() {
         const auto [x, y] = PlayRandomMove(shadow_, rng_, qxj::White);
-        ++shadow_.MovesPlayed;
         window_->FormMouseDown(qxj::TileLeft(x) + 8, qxj::TileTop(y) + 8);
         // The anchor's own moves wait for their copy too, as the press did when it wrote it.
         if (waitForCopy_ && !window_->KeptRecord().Finish(std::chrono::seconds(60)))

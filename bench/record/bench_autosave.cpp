@@ -20,7 +20,6 @@ qxj::GameData Game(int moves) {
     std::mt19937 rng(7);
     for (int i = 0; i < moves; ++i) {
         qxj::test::PlayRandomMove(game, rng, i % 2 == 0 ? qxj::Black : qxj::White);
-        ++game.MovesPlayed;
     }
     return game;
 }

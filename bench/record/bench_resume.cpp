@@ -51,16 +51,8 @@ public:
     fs::path path, newestFile;
 };
 
-// As the window takes the game read: the board, the record, the counters and the history.
-void SetUp(qxj::GameData& board, const qxj::RecordedGame& read) {
-    board.Board = read.game.Board;
-    board.MoveRecord = read.game.MoveRecord;
-    board.RecordLength = read.game.RecordLength;
-    board.MovesPlayed = read.game.MovesPlayed;
-    board.PassCount = read.game.PassCount;
-    board.History = read.game.History;
-    board.Hama = read.game.Hama;
-}
+// As the window takes the game read: the board, the record, the counters and the tree.
+void SetUp(qxj::GameData& board, const qxj::RecordedGame& read) { qxj::TakeGameFrom(board, read.game); }
 
 // range(0): the moves of the game; range(1): 0 for a named file, 1 for "last" among 20 kept copies
 // (the newest unfinished), 2 for "last" where only the oldest of 20 is unfinished.
@@ -84,7 +76,7 @@ void BM_Resume(benchmark::State& state) {
         SetUp(board, *found.game);
         benchmark::DoNotOptimize(board);
     }
-    state.counters["moves"] = board.MovesPlayed;
+    state.counters["moves"] = static_cast<double>(board.MovesPlayed);
 }
 BENCHMARK(BM_Resume)
     ->Args({300, 0})

@@ -394,7 +394,6 @@ TEST_F(FormTest, StartUpWithTileImagesMissingOrBroken) {
             EXPECT_EQ(shown.pixel(160, 160), qRgb(0, 0, 255));
         } else {
             ASSERT_TRUE(qxj::PlayMove(game, view, 5, 5, qxj::White));
-            ++game.MovesPlayed;
             const QImage shown = form->Surface()->grab(board).toImage().convertToFormat(QImage::Format_RGB32);
             const QImage& white = *view.BoardImages[static_cast<int>(qxj::Tile::White)];
             EXPECT_EQ(shown.copy(4 * 17, 4 * 17, 17, 17), white.convertToFormat(QImage::Format_RGB32));
@@ -706,7 +705,6 @@ protected:
         qxj::GameData& game = form->Game();
         for (const auto& [x, y] : moves) {
             ASSERT_TRUE(qxj::PlayMove(game, form->View(), x, y, game.MovesPlayed % 2 ? qxj::White : qxj::Black));
-            ++game.MovesPlayed;
         }
     }
     static constexpr QRgb Blue = 0xff0000ff;

@@ -38,7 +38,7 @@ TEST(PairNextGame, StartOnWhiteThenOnBlackAfterTheEndBeginsTheNextGame) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return white->ShownCount() && black->ShownCount(); }, 10000));
         EXPECT_EQ(hand.Texts(), QStringList(2 * game, QStringLiteral("2 Passes!! Game Over!!")));
         for (const Window* w : {&white, &black}) {
-            EXPECT_EQ(w->game().History.moves.size(), SettledGame().size());
+            EXPECT_EQ(HistoryOf(w->game()).moves.size(), SettledGame().size());
             EXPECT_TRUE(Consistent(*w->form));
         }
     }

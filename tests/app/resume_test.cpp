@@ -42,7 +42,7 @@ bool BoardEmpty(const GameData& game) {
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y)
             if (game.Board[x][y] != Empty) return false;
-    return game.MovesPlayed == 0 && game.RecordLength == 0 && game.History == GameHistory{};
+    return game.MovesPlayed == 0 && game.RecordLength == 0 && HistoryOf(game) == GameHistory{};
 }
 
 class ResumeWindow : public testing::Test {
@@ -75,7 +75,7 @@ TEST_F(ResumeWindow, AKeptCopyOpensOnItsPositionAndGoesOnWithTheNewMovesAfterThe
     EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
     EXPECT_EQ(w.game().Board, old.Board);
     EXPECT_EQ(w.game().Hama, old.Hama);
-    EXPECT_EQ(w.game().History, old.History);
+    EXPECT_EQ(HistoryOf(w.game()), HistoryOf(old));
     EXPECT_EQ(w.game().MovesPlayed, 240);
     EXPECT_TRUE(Consistent(*w.form)) << "the stones and the last-move marker";
     EXPECT_EQ(w->Moves->text(), QStringLiteral("Turn 241"));
@@ -286,7 +286,7 @@ TEST_F(ResumeWindow, AWhiteBoardTakesTheHandicapOfTheFarEnd) {
     w.Click(w.Centre(w->StartBtn));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.game().GameState == MyTurn; }, 10000)) << hand.Texts().join("; ").toStdString();
     EXPECT_TRUE(hand.seen.empty()) << hand.Texts().join("; ").toStdString();
-    EXPECT_EQ(w.game().History.handicap, 4);
+    EXPECT_EQ(HistoryOf(w.game()).handicap, 4);
     for (const Point p : FixedHandicap(4)) EXPECT_EQ(w.game().Board[p.x][p.y], Black);
     EXPECT_TRUE(Consistent(*w.form)) << "the stones are on the screen";
     ASSERT_TRUE(end.Agreed().has_value());

@@ -45,7 +45,7 @@ protected:
     // The game on the board, the kept copy and the far end's agree, with `moves` played.
     void ExpectShown(int32_t moves) {
         EXPECT_EQ(w.game().MovesPlayed, moves);
-        EXPECT_EQ(static_cast<int32_t>(w.game().History.moves.size()), moves);
+        EXPECT_EQ(static_cast<int32_t>(HistoryOf(w.game()).moves.size()), moves);
         EXPECT_EQ(static_cast<int32_t>(RecordMoves(w.game()).size()), moves);
         EXPECT_EQ(w->Moves->text().toStdString(), "Turn " + std::to_string(moves + 1));
         EXPECT_EQ(w.PictureMismatch(), "");
@@ -73,7 +73,7 @@ TEST_F(TakeBackOnWindow, OurRequestTakenOrRefused) {
         ASSERT_NO_FATAL_FAILURE(StartAs(taken ? FarEnd::Undos::Take : FarEnd::Undos::Deny));
         ASSERT_NO_FATAL_FAILURE(Play({4, 4}));
         ASSERT_NO_FATAL_FAILURE(Play({16, 16}));
-        const Point answer = w.game().History.moves.back().point;
+        const Point answer = HistoryOf(w.game()).moves.back().point;
         const double blackTime = w.game().UsedTime[Black];
         w.ChooseItem(w->TakeBack1);
         if (taken) {
@@ -238,9 +238,9 @@ TEST(TermsOnWindow, TheHandicapShowsAtOnceAndResetKeepsTheTerms) {
         SCOPED_TRACE(step.item);
         w.ChooseItem(Item(w->HandicapItems, step.item));
         EXPECT_TRUE(Item(w->HandicapItems, step.item)->isChecked());
-        EXPECT_EQ(w.game().History.handicap, step.handicap);
-        EXPECT_EQ(w.game().History.komi, step.komi);
-        EXPECT_EQ(FirstToMove(w.game().History), step.handicap ? White : Black);
+        EXPECT_EQ(HistoryOf(w.game()).handicap, step.handicap);
+        EXPECT_EQ(HistoryOf(w.game()).komi, step.komi);
+        EXPECT_EQ(FirstToMove(HistoryOf(w.game())), step.handicap ? White : Black);
         int stones = 0;
         for (int32_t x = 1; x <= BoardSize; ++x)
             for (int32_t y = 1; y <= BoardSize; ++y) stones += w.game().Board[x][y] != Empty;
@@ -249,10 +249,10 @@ TEST(TermsOnWindow, TheHandicapShowsAtOnceAndResetKeepsTheTerms) {
         EXPECT_EQ(w.PictureMismatch(), "");
     }
     w.ChooseItem(Item(w->KomiItems, "Komi6_5"));
-    EXPECT_EQ(w.game().History.komi, 6.5);
+    EXPECT_EQ(HistoryOf(w.game()).komi, 6.5);
     w.Click(w.Centre(w->ResetBtn));
-    EXPECT_EQ(w.game().History.handicap, 3);
-    EXPECT_EQ(w.game().History.komi, 6.5);
+    EXPECT_EQ(HistoryOf(w.game()).handicap, 3);
+    EXPECT_EQ(HistoryOf(w.game()).komi, 6.5);
     EXPECT_TRUE(Item(w->KomiItems, "Komi6_5")->isChecked());
     EXPECT_FALSE(Item(w->KomiItems, "KomiUsual")->isChecked());
     EXPECT_EQ(w.PictureMismatch(), "");

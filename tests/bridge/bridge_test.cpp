@@ -133,7 +133,6 @@ TEST_P(BridgeGameTest, PlaysTheEngineToTwoPasses) {
             ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
                 << "the engine's move " << qxj::GtpVertex(m) << " refused by our rules";
         }
-        ++game.MovesPlayed;
         played.push_back(m);
         passes = m == Point{0, 0} ? passes + 1 : 0;
         toMove = qxj::Opponent(toMove);

@@ -39,7 +39,7 @@ TEST(Estimate, AnOpenBoardWithMoyosHasNoDeadStonesAndEachSideItsFramework) {
     SetPosition(game, {
                           "...................",
                           "...................",
-                          "...X.....X.....X...",
+                          "...X...........X...",  // and Black's last stone between
                           "...................",
                           "...................",
                           "...................",
@@ -57,7 +57,8 @@ TEST(Estimate, AnOpenBoardWithMoyosHasNoDeadStonesAndEachSideItsFramework) {
                           "...................",
                           "...................",
                       });
-    game.History.moves.push_back({{10, 3}, Black});
+    NullObserver none;
+    ASSERT_TRUE(Play(game, none, 10, 3, Black));
     const Estimate estimate = EstimateGame(game);
     const auto diagram = EstimateDiagram(game, estimate);
     EXPECT_EQ(DeadStones(game, estimate), 0) << ::testing::PrintToString(diagram);
@@ -102,14 +103,14 @@ TEST(Estimate, StonesInAtariLiveWhenTheirSideIsToMoveAndDieWhenTheOpponentIs) {
         GameData game;
         SetPosition(game, {
                               "..O..",
-                              ".OXO.",  // White's atari the last stone
+                              c.last.colour == White ? ".OX.." : ".OXO.",  // White's atari the last stone
                               ".....",
                               ".....",
                               "..X..",
                           },
                           8, 9);
-        if (c.last.colour == Black) game.Board[3][3] = Black;
-        game.History.moves.push_back(c.last);
+        NullObserver none;
+        ASSERT_TRUE(Play(game, none, c.last.point.x, c.last.point.y, c.last.colour));
         const Estimate estimate = EstimateGame(game);
         const auto diagram = EstimateDiagram(game, estimate);
         EXPECT_EQ(estimate.dead[10][10], c.dead) << ::testing::PrintToString(diagram);

@@ -38,16 +38,14 @@ TEST(PlayoutBoard, KeepsTheRulesOfTheGameMoveByMove) {
             GameData trial = game;  // a copy a point costs minutes under the sanitizers
             for (int32_t x = 1; x <= BoardSize; ++x)
                 for (int32_t y = 1; y <= BoardSize; ++y) {
-                    MoveUndo undo;
-                    const bool rules = PlayMove(trial, none, {x, y}, move.colour, &undo);
-                    if (rules) TakeBack(trial, none, undo);
+                    const bool rules = PlayMove(trial, none, {x, y}, move.colour);
+                    if (rules) TakeBack(trial, none);
                     ASSERT_EQ(board.IsLegal(B::Index(x, y), move.colour), rules)
                         << "seed " << seed << ", before " << Where(i, {x, y});
                     koRefusals += !rules && game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};
                 }
             const int32_t before = game.Hama[Black] + game.Hama[White];
             ASSERT_TRUE(PlayMove(game, none, move.point.x, move.point.y, move.colour));
-            ++game.MovesPlayed;
             captures += game.Hama[Black] + game.Hama[White] - before;
             if (move.point.x == 0) board.Pass();
             else board.Play(B::Index(move.point.x, move.point.y), move.colour);

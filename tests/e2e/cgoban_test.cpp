@@ -108,7 +108,7 @@ public:
             ASSERT_TRUE(Shown(before + 1)) << Report("theirs CGoban's move did not come");
         }
         stepped_ = false;
-        EXPECT_EQ(board.game().History.moves.back().point, p);
+        EXPECT_EQ(HistoryOf(board.game()).moves.back().point, p);
         played.push_back({p.x, p.y, colour});
         // What a capture takes off our board goes off CGoban's too.
         for (int32_t x = 1; x <= BoardSize; ++x)

@@ -42,10 +42,10 @@ TEST(ContinueAgainstGnuGo, AForeignRecordWithSetupStonesAndWhiteToMove) {
     EXPECT_TRUE(person.seen.empty()) << person.Texts().join("; ").toStdString();
 
     const GameData& game = board.game();
-    ASSERT_EQ(game.History.moves.size(), 7u);
-    for (size_t i = 0; i < game.History.moves.size(); ++i)
-        EXPECT_EQ(game.History.moves[i].colour, i % 2 == 0 ? White : Black) << "move " << i + 1;
-    EXPECT_EQ(game.History.setup.size(), 5u);
+    ASSERT_EQ(HistoryOf(game).moves.size(), 7u);
+    for (size_t i = 0; i < HistoryOf(game).moves.size(); ++i)
+        EXPECT_EQ(HistoryOf(game).moves[i].colour, i % 2 == 0 ? White : Black) << "move " << i + 1;
+    EXPECT_EQ(HistoryOf(game).setup.size(), 5u);
     const auto ours = std::pair{GtpClient::Stones(game, Black), GtpClient::Stones(game, White)};
     EXPECT_TRUE(WaitUntil([&] { return EngineStones(record) == ours; }, 20000ms)) << "GNU Go's board is another";
 }

@@ -132,8 +132,8 @@ TEST(EngineKilled, ThenStartGoesOnWithTheGame) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.game().GameState == MyTurn; }, 30000)) << gnugo.Log();
     EXPECT_EQ(person.seen.size(), 1u) << person.Texts().join(" | ").toStdString();
     EXPECT_EQ(board.game().MovesPlayed, 10);
-    for (size_t i = 0; i < board.game().History.moves.size(); ++i)
-        EXPECT_EQ(board.game().History.moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
+    for (size_t i = 0; i < HistoryOf(board.game()).moves.size(); ++i)
+        EXPECT_EQ(HistoryOf(board.game()).moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
     board->SaveS1->trigger();
     EXPECT_EQ(SgfMoves(file.toStdString()), RecordMoves(board.game()));
 }

@@ -44,16 +44,16 @@ QAction* HandicapItem(const Window& board, int32_t stones) {
 }
 
 void ExpectHandicapStones(const GameData& game, int32_t handicap, double komi) {
-    EXPECT_EQ(game.History.handicap, handicap);
-    EXPECT_EQ(game.History.komi, komi);
-    EXPECT_EQ(game.History.setup.size(), static_cast<size_t>(handicap));
+    const GameHistory history = HistoryOf(game);
+    EXPECT_EQ(history.handicap, handicap);
+    EXPECT_EQ(history.komi, komi);
+    EXPECT_EQ(history.setup.size(), static_cast<size_t>(handicap));
     for (const Point p : FixedHandicap(handicap)) {
-        EXPECT_NE(std::find(game.History.setup.begin(), game.History.setup.end(), SetupStone{p, Black}),
-                  game.History.setup.end())
+        EXPECT_NE(std::find(history.setup.begin(), history.setup.end(), SetupStone{p, Black}), history.setup.end())
             << p.x << "," << p.y;
     }
-    ASSERT_FALSE(game.History.moves.empty());
-    EXPECT_EQ(game.History.moves.front().colour, White) << "Black moved first";
+    ASSERT_FALSE(history.moves.empty());
+    EXPECT_EQ(history.moves.front().colour, White) << "Black moved first";
 }
 
 // The saved file as @sabaki/sgf reads it: the handicap, its stones and the komi in the root, and
@@ -146,7 +146,7 @@ TEST_P(HandicapAgainstGnuGo, TheStonesOnBothEndsToTheEnd) {
     board.ChooseColour(c.person);
     board.ChooseItem(HandicapItem(board, c.stones));
     if (c.komiItem) board.ChooseItem(Item(board->KomiItems, c.komiItem));
-    ASSERT_EQ(board.game().History.handicap, c.stones);
+    ASSERT_EQ(HistoryOf(board.game()).handicap, c.stones);
     board.Start();
     ASSERT_TRUE(board->Timer1->isActive()) << person.Texts().join("; ").toStdString() << said();
     if (bridge) {
@@ -208,7 +208,7 @@ TEST_P(HandicapOnAPair, TheOtherBoardTakesTheChosenStones) {
     Answerer hand;
     hand.names = {QString::fromStdString(dir.path + "/first.sgf"), QString::fromStdString(dir.path + "/second.sgf")};
     person.ChooseItem(HandicapItem(person, c.stones));
-    ASSERT_EQ(person.game().History.handicap, c.stones);
+    ASSERT_EQ(HistoryOf(person.game()).handicap, c.stones);
     white.Start();
     black.Start();
     std::mt19937 rng(9);
@@ -232,8 +232,8 @@ TEST_P(HandicapOnAPair, TheOtherBoardTakesTheChosenStones) {
         EXPECT_EQ(w->PictureMismatch(), "");
     }
     EXPECT_EQ(white.game().Board, black.game().Board);
-    EXPECT_EQ(white.game().History.setup, black.game().History.setup);
-    EXPECT_EQ(white.game().History.moves, black.game().History.moves);
+    EXPECT_EQ(HistoryOf(white.game()).setup, HistoryOf(black.game()).setup);
+    EXPECT_EQ(HistoryOf(white.game()).moves, HistoryOf(black.game()).moves);
     for (const char* file : {"/first.sgf", "/second.sgf"}) {
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir.path + file); }, 20000ms)) << file;
         EXPECT_EQ(ExpectSavedRecord(dir.path + file, c.stones, HandicapKomi), RecordMoves(white.game())) << file;
@@ -272,7 +272,7 @@ TEST(HandicapOnAPair, TwoDifferentHandicapsGiveNoGame) {
     for (const Window* w : {&white, &black}) {
         EXPECT_FALSE((*w)->Timer1->isActive());
         EXPECT_EQ(w->game().GameState, Idle);
-        EXPECT_TRUE(w->game().History.moves.empty());
+        EXPECT_TRUE(HistoryOf(w->game()).moves.empty());
     }
 }
 

@@ -78,8 +78,8 @@ TEST_P(NextGame, StartAfterTheEndBeginsTheNextGameAgainstAFreshGnuGo) {
     ASSERT_NO_FATAL_FAILURE(PlayOn(board, person, gnugo, 6, 6));
     EXPECT_EQ(person.Texts(), QStringList{"2 Passes!! Game Over!!"});
     EXPECT_TRUE(Consistent(*board.form));
-    for (size_t i = 0; i < board.game().History.moves.size(); ++i)
-        EXPECT_EQ(board.game().History.moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
+    for (size_t i = 0; i < HistoryOf(board.game()).moves.size(); ++i)
+        EXPECT_EQ(HistoryOf(board.game()).moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
 
     // The finished game is whole in its own copy, the next one in a new one.
     ASSERT_TRUE(board->KeptRecord().Finish(Ms(20000)));
@@ -117,7 +117,7 @@ TEST_P(NextGame, AFinishedGameOpenedFromItsRecordStartsTheNextGame) {
     EXPECT_TRUE(board->Timer1->isActive());
     ASSERT_NO_FATAL_FAILURE(PlayOn(board, person, gnugo, 4, 8));
     EXPECT_TRUE(person.Texts().isEmpty()) << Texts(person);
-    EXPECT_EQ(board.game().History.moves.front().colour, Black);
+    EXPECT_EQ(HistoryOf(board.game()).moves.front().colour, Black);
     EXPECT_EQ(SgfMoves(file).size(), 6u) << "the finished game's file was changed";
     ASSERT_TRUE(board->KeptRecord().Finish(Ms(20000)));
     EXPECT_EQ(GameFiles(state.folder).size(), 1u);

@@ -37,7 +37,7 @@ TEST_P(TakeBackAgainstGnuGo, ThePairIsTakenBackOnBothBoards) {
         board.Press(ChooseMove(board.game(), Black, rng), rng);
         ASSERT_TRUE(answered(moves)) << gnugo.Log() << person.Texts().join("; ").toStdString();
     }
-    const Point answer = board.game().History.moves.back().point;
+    const Point answer = HistoryOf(board.game()).moves.back().point;
     const double used = board.game().UsedTime[Black];
     board.ChooseItem(board->TakeBack1);
     ASSERT_TRUE(answered(4)) << "not taken back; " << person.Texts().join("; ").toStdString() << gnugo.Log();
@@ -53,7 +53,7 @@ TEST_P(TakeBackAgainstGnuGo, ThePairIsTakenBackOnBothBoards) {
     }
     if (gtp) {
         std::vector<Point> played;
-        for (const PlayedMove& m : board.game().History.moves) played.push_back(m.point);
+        for (const PlayedMove& m : HistoryOf(board.game()).moves) played.push_back(m.point);
         EXPECT_EQ(EngineRecord(record, played.size()), played);
     }
     EXPECT_EQ(board.PictureMismatch(), "");

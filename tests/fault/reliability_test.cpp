@@ -184,7 +184,6 @@ protected:
                 ASSERT_TRUE(qxj::PlayMove(board, view, m.x, m.y, toMove))
                     << "GNU Go's move " << m.x << "," << m.y << " refused by our rules";
             }
-            ++board.MovesPlayed;
             played.push_back(m);
             passes = m == Point{0, 0} ? passes + 1 : 0;
             toMove = qxj::Opponent(toMove);

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string ours = SgfText(read->game, read->blackName, read->whiteName);
         const auto again = ReadSgfGame(ours);
         Check(again.ok(), "our text of a game read is refused");
-        Check(again->game.History == read->game.History, "our text reads back as another history");
+        Check(HistoryOf(again->game) == HistoryOf(read->game), "our text reads back as another history");
         Check(again->game.Board == board && again->game.Hama == read->game.Hama, "our text reads back as another position");
         Check(again->game.PassCount == read->game.PassCount && again->game.MovesPlayed == read->game.MovesPlayed,
               "our text reads back with other counters");
@@ -86,22 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(kept.ok(), "the game read has no place in its own tree");
         const std::string tree = WriteSgfGame(*kept);
         const auto back = ReadSgfGame(tree);
-        Check(back.ok() && back->game.History == read->game.History && back->game.Board == board,
+        Check(back.ok() && HistoryOf(back->game) == HistoryOf(read->game) && back->game.Board == board,
               "the tree with its line reads back as another game");
         Check(SgfTreeText(back->tree, back->game, back->blackName, back->whiteName) == tree,
               "the tree with its line written again differs");
     }
     DeadMarks dead = FindDeadStones(board, SideToMove(read->game));
-    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, read->game.History.komi));
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Territory, HistoryOf(read->game).komi));
     // A press on a point the last bytes name, as on the window after the end.
     if (size >= 2) {
         const Point p{1 + data[size - 2] % BoardSize, 1 + data[size - 1] % BoardSize};
         ToggleDeadGroup(board, dead, p);
     }
-    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, read->game.History.komi));
+    CheckCount(board, dead, CountPosition(board, read->game.Hama, dead, Counting::Area, HistoryOf(read->game).komi));
     // The estimate, once an input (it plays hundreds of games out): by territory or by area as the
     // last byte has it.
-    if (!EndedByPasses(read->game.History)) {
+    if (!EndedByPasses(HistoryOf(read->game))) {
         const Estimate estimate = EstimateGame(read->game, data[size - 1] % 2 ? Counting::Area : Counting::Territory);
         CheckCount(board, estimate.dead, estimate.count);
         for (int32_t x = 1; x <= BoardSize; ++x)

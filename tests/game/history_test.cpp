@@ -15,7 +15,7 @@ namespace {
 // The history's moves as the tests' moves.
 std::vector<Move> HistoryMoves(const GameData& game) {
     std::vector<Move> moves;
-    for (const PlayedMove& m : game.History.moves) moves.push_back({m.point.x, m.point.y, m.colour});
+    for (const PlayedMove& m : HistoryOf(game).moves) moves.push_back({m.point.x, m.point.y, m.colour});
     return moves;
 }
 
@@ -32,19 +32,18 @@ TEST(History, KeepsToTheRecordThroughLongGamesAndTakeBacks) {
         for (int32_t k = 3; k <= game.RecordLength; ++k)
             if (game.MoveRecord[k] == -1) byParity.push_back({game.MoveRecord[k - 2], game.MoveRecord[k - 1], k % 2 ? Black : White});
         ASSERT_EQ(byParity, g.played);
-        EXPECT_EQ(game.MovesPlayed, static_cast<int32_t>(game.History.moves.size()));
+        EXPECT_EQ(game.MovesPlayed, static_cast<int32_t>(HistoryOf(game).moves.size()));
         EXPECT_EQ(SideToMove(game), g.played.size() % 2 ? White : Black);
 
         // A move and its take-back leave record, history and counters as they were.
         const GameData before = game;
-        MoveUndo undo;
         std::mt19937 rng(seed);
         game.MyColor = SideToMove(game);
         const auto point = RandomLegalPoint(game, rng);
-        ASSERT_TRUE(AcceptMove(game, view, point.value_or(PassPoint), SideToMove(game), &undo));
-        EXPECT_EQ(game.History.moves.size(), before.History.moves.size() + 1);
-        TakeBack(game, view, undo);
-        EXPECT_EQ(game.History, before.History);
+        ASSERT_TRUE(AcceptMove(game, view, point.value_or(PassPoint), SideToMove(game)));
+        EXPECT_EQ(HistoryOf(game).moves.size(), HistoryOf(before).moves.size() + 1);
+        TakeBack(game, view);
+        EXPECT_EQ(HistoryOf(game), HistoryOf(before));
         EXPECT_EQ(game.RecordLength, before.RecordLength);
         EXPECT_EQ(game.MovesPlayed, before.MovesPlayed);
         EXPECT_EQ(game.PassCount, before.PassCount);
@@ -96,8 +95,8 @@ TEST(History, ColoursSideToMoveAndPassesFromTheHistory) {
         EXPECT_EQ(SideToMove(game), c.toMove);
         EXPECT_EQ(game.PassCount, c.passes);
         EXPECT_EQ(game.MovesPlayed, static_cast<int32_t>(c.moves.size()));
-        EXPECT_EQ(game.History.setup, c.start.setup);
-        EXPECT_EQ(game.History.komi, c.start.komi);
+        EXPECT_EQ(HistoryOf(game).setup, c.start.setup);
+        EXPECT_EQ(HistoryOf(game).komi, c.start.komi);
     }
 }
 
@@ -105,15 +104,15 @@ TEST(History, ResetGameForgetsItAndBeginGameLeavesOutWhatIsNoStone) {
     GameData game;
     NullObserver view;
     BeginGame(game, {{{{1, 1}, Black}, {{0, 5}, White}, {{20, 1}, White}, {{2, 2}, 3}, {{3, 3}, White}}, 3, 6.5, 0, {{{4, 4}, Black}}});
-    EXPECT_EQ(game.History.setup, (std::vector<SetupStone>{{{1, 1}, Black}, {{3, 3}, White}}));
-    EXPECT_TRUE(game.History.moves.empty()) << "moves are played, not copied";
+    EXPECT_EQ(HistoryOf(game).setup, (std::vector<SetupStone>{{{1, 1}, Black}, {{3, 3}, White}}));
+    EXPECT_TRUE(HistoryOf(game).moves.empty()) << "moves are played, not copied";
     EXPECT_EQ(Diagram(game, 4, 4), (std::vector<std::string>{"X...", "....", "..O.", "...."}));
     EXPECT_EQ(SideToMove(game), White);
     ASSERT_TRUE(AcceptMove(game, view, Point{5, 5}, White));
     ResetGame(game);
-    EXPECT_EQ(game.History, GameHistory{});
+    EXPECT_EQ(HistoryOf(game), GameHistory{});
     EXPECT_EQ(SideToMove(game), Black);
-    EXPECT_EQ(game.History.komi, DefaultKomi);
+    EXPECT_EQ(HistoryOf(game).komi, DefaultKomi);
 }
 
 }  // namespace

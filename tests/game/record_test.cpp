@@ -87,7 +87,7 @@ TEST(ResetGame, ClearsTheGameAndKeepsSettingsStampsAndOldEntries) {
     game.LastStamp = 0.125;
     game.NowStamp = 0.375;
     game.ShownTime = 0.0625;
-    game.PassCount = 1;
+    ASSERT_TRUE(PlayMove(game, view, PassPoint, SideToMove(game)));  // a pass in a row at least
     game.GameState = OpponentTurn;
     const std::vector<int32_t> oldEntries = game.MoveRecord;
 

@@ -226,3 +226,21 @@ TEST(Rules, LibertySearchOnAnEmptyPointAndOffTheBoard) {
     }
     EXPECT_EQ(game.Board, before);
 }
+
+// PlayMove on its own knows the ko from the game's line: no counter needs raising first.
+TEST(Rules, PlayMoveAloneRefusesAnImmediateKoRetake) {
+    GameData game;
+    SetPosition(game, {".XO.",
+                       "XO.O",
+                       ".XO."});
+    NullObserver view;
+    ASSERT_TRUE(PlayMove(game, view, 3, 2, Black));
+    const GameData beforeRetake = game;
+    EXPECT_FALSE(PlayMove(game, view, 2, 2, White));
+    EXPECT_EQ(game.Board, beforeRetake.Board);
+    EXPECT_EQ(game.RecordLength, beforeRetake.RecordLength);
+    EXPECT_EQ(game.MovesPlayed, 1);
+    ASSERT_TRUE(PlayMove(game, view, 10, 10, White));
+    ASSERT_TRUE(PlayMove(game, view, 10, 11, Black));
+    EXPECT_TRUE(PlayMove(game, view, 2, 2, White)) << "one move pair later the ko may be taken back";
+}

@@ -81,13 +81,12 @@ TEST_P(TakeBackMove, LeavesTheGameThatNeverHadIt) {
     GameData never = Prepared(c);
 
     NullObserver quiet;
-    MoveUndo undo;
-    ASSERT_TRUE(PlayMove(game, quiet, c.move.point, c.move.colour, &undo));
+    ASSERT_TRUE(PlayMove(game, quiet, c.move.point, c.move.colour));
     if (c.tightRecord) {
         ASSERT_GT(game.MoveRecord.size(), never.MoveRecord.size());
     }
     RecordingObserver view;
-    TakeBack(game, view, undo);
+    EXPECT_EQ(TakeBack(game, view), 1);
 
     EXPECT_EQ(view.calls, c.calls);
     ExpectSameGame(game, never);
@@ -106,20 +105,25 @@ INSTANTIATE_TEST_SUITE_P(Rules, TakeBackMove, testing::ValuesIn(kCases), [](cons
     return name;
 });
 
-// A refused move leaves what the caller holds for a take-back as it was, and an undo that no move
-// filled takes nothing back.
+// A refused move leaves the line, and so what a take-back takes, as it was, and a take-back with
+// nothing to take takes nothing back.
 TEST(Rules, RefusedMoveLeavesTheUndoAlone) {
     GameData game;
     SetPosition(game, {"X"});
     NullObserver quiet;
     ASSERT_TRUE(Play(game, quiet, 2, 2, White));
     const GameData before = game;
-    MoveUndo undo;
-    EXPECT_FALSE(PlayMove(game, quiet, Point{1, 1}, White, &undo));
+    EXPECT_FALSE(PlayMove(game, quiet, Point{1, 1}, White));
     RecordingObserver view;
-    TakeBack(game, view, undo);
+    EXPECT_EQ(TakeBack(game, view, 0), 0);
     EXPECT_TRUE(view.calls.empty());
     ExpectSameGame(game, before);
+    EXPECT_EQ(TakeBack(game, view), 1);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"P 2,2"})) << "the move before the refused one goes";
+    view.calls.clear();
+    EXPECT_EQ(TakeBack(game, view), 0);
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(Diagram(game, 2, 2), (std::vector<std::string>{"X.", ".."}));
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST(GameTerms, ANewGameBeginsOnItsTerms) {
 
     GameData game;
     BeginNewGame(game, {3, 2.5});
-    EXPECT_EQ(game.History, NewGameHistory({3, 2.5}));
-    EXPECT_EQ(game.History.komi, 2.5);
+    EXPECT_EQ(HistoryOf(game), NewGameHistory({3, 2.5}));
+    EXPECT_EQ(HistoryOf(game).komi, 2.5);
     int32_t stones = 0;
     for (int32_t x = 1; x <= BoardSize; ++x)
         for (int32_t y = 1; y <= BoardSize; ++y) stones += game.Board[x][y] == Black;
@@ -138,7 +138,7 @@ TEST(GameTerms, ANewGameBeginsOnItsTerms) {
     GameData placed;
     ResetGame(placed);
     PlaceHandicap(placed, 3);
-    EXPECT_EQ(placed.History, NewGameHistory({3, std::nullopt}));
+    EXPECT_EQ(HistoryOf(placed), NewGameHistory({3, std::nullopt}));
     EXPECT_EQ(placed.Board, (BeginNewGame(game, {3, std::nullopt}), game.Board));
 }
 

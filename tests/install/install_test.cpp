@@ -360,7 +360,6 @@ public:
             EXPECT_EQ(kept[played - 2], (Move{x, y, Black}));
             for (size_t i = played - 2; i < played; ++i) {
                 ASSERT_TRUE(PlayMove(game, none, kept[i].point.x, kept[i].point.y, kept[i].colour));
-                ++game.MovesPlayed;
             }
         }
         // The last stone is painted after the tick that takes it.

@@ -83,7 +83,7 @@ TEST(Resume, OpensWithTheReadoutsAndTheNewMovesKeepTheirColours) {
     ASSERT_EQ(rig.game.GameState, MyTurn);
     EXPECT_EQ(RecordMoves(rig.game), (std::vector<Move>{{2, 1, White}, {0, 0, Black}, {1, 2, White}, {10, 10, Black},
                                                         {11, 11, White}}));
-    EXPECT_EQ(rig.game.History.setup, (std::vector<SetupStone>{{{1, 1}, Black}}));
+    EXPECT_EQ(HistoryOf(rig.game).setup, (std::vector<SetupStone>{{{1, 1}, Black}}));
 }
 
 TEST(Resume, AGameEndedByTwoPassesOpensOnItsCountAndStartBeginsTheNextGame) {
@@ -99,7 +99,7 @@ TEST(Resume, AGameEndedByTwoPassesOpensOnItsCountAndStartBeginsTheNextGame) {
     EXPECT_EQ(rig.match.CurrentCount(), nullptr);
     EXPECT_EQ(rig.game.GameState, MyTurn);
     EXPECT_EQ(rig.game.MovesPlayed, 0);
-    EXPECT_TRUE(rig.game.History.moves.empty());
+    EXPECT_TRUE(HistoryOf(rig.game).moves.empty());
     EXPECT_EQ(rig.game.Board[4][4], Empty);
     const auto at = [&](const std::string& line) { return std::find(rig.log.begin(), rig.log.end(), line) - rig.log.begin(); };
     EXPECT_LT(at("count off"), at("initcom 1"));

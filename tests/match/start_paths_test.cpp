@@ -160,10 +160,10 @@ TEST_P(StartPaths, NextGameOrGoOnAndNeverAClockWithNothingToCome) {
         EXPECT_LT(first("closecom"), first("initcom 1"));
         EXPECT_TRUE(rig.Logged("count off") || !c.resumedFinished);
         EXPECT_EQ(rig.match.CurrentCount(), nullptr);
-        EXPECT_EQ(rig.game.History.handicap, c.terms.handicap);
-        EXPECT_EQ(rig.game.History.setup.size(), FixedHandicap(c.terms.handicap).size());
-        EXPECT_EQ(rig.game.History.komi, KomiOf(c.terms));
-        EXPECT_TRUE(rig.game.History.moves.empty());
+        EXPECT_EQ(HistoryOf(rig.game).handicap, c.terms.handicap);
+        EXPECT_EQ(HistoryOf(rig.game).setup.size(), FixedHandicap(c.terms.handicap).size());
+        EXPECT_EQ(HistoryOf(rig.game).komi, KomiOf(c.terms));
+        EXPECT_TRUE(HistoryOf(rig.game).moves.empty());
         const std::vector<RecordEvent> cleared{RecordEvent::Cleared}, begun{RecordEvent::Cleared, RecordEvent::Started};
         EXPECT_EQ(records, c.timerOn ? begun : cleared);
     } else {

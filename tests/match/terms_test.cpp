@@ -50,7 +50,7 @@ TEST(Terms, StartTellsTheLibraryTheGamesTermsBeforeNewgame) {
         rig.game.MyColor = Black;
         for (const Point p : c.moves) ASSERT_TRUE(AcceptMove(rig.game, rig.view, p, SideToMove(rig.game)));
         const int32_t check = c.continued ? PositionCheck(PositionOf(rig.game), SideToMove(rig.game)) : 0;
-        EXPECT_EQ(IsContinued(rig.game.History), c.continued);
+        EXPECT_EQ(IsContinued(HistoryOf(rig.game)), c.continued);
         rig.Do(Event::Start);
         const std::string terms = "setterms " + std::to_string(std::max(1, c.handicap)) + "," +
                                   std::to_string(c.firstColour) + "," + std::to_string(check);
@@ -101,13 +101,13 @@ TEST(Terms, WhiteWaitsForTheTermsAndTakesTheFarEndsHandicap) {
         EXPECT_FALSE(rig.Logged("receivexy"));
         rig.Do(Event::Tick);
         EXPECT_EQ(Stones(rig.game), c.stones);
-        EXPECT_EQ(rig.game.History.handicap, c.handicap >= 2 ? c.handicap : 0);
+        EXPECT_EQ(HistoryOf(rig.game).handicap, c.handicap >= 2 ? c.handicap : 0);
         EXPECT_EQ(rig.game.GameState, c.state);
         EXPECT_EQ(SideToMove(rig.game), c.firstColour);
         for (const Point p : FixedHandicap(c.handicap)) EXPECT_EQ(rig.game.Board[p.x][p.y], Black);
         if (c.stones > 0) {
             EXPECT_TRUE(rig.Logged("DrawBoard"));
-            EXPECT_EQ(rig.game.History.komi, HandicapKomi);
+            EXPECT_EQ(HistoryOf(rig.game).komi, HandicapKomi);
         }
     }
 }
@@ -148,14 +148,14 @@ TEST(Terms, PlaceHandicapPutsTheFixedStonesAndKeepsAChosenKomi) {
     PlaceHandicap(game, 9);
     EXPECT_EQ(Stones(game), 9);
     EXPECT_EQ(SideToMove(game), White);
-    EXPECT_EQ(game.History.komi, HandicapKomi);
-    EXPECT_FALSE(IsContinued(game.History));
+    EXPECT_EQ(HistoryOf(game).komi, HandicapKomi);
+    EXPECT_FALSE(IsContinued(HistoryOf(game)));
     PlaceHandicap(game, 1);
     EXPECT_EQ(Stones(game), 0);
-    EXPECT_EQ(game.History.komi, DefaultKomi);
-    game.History.komi = 6.5;
+    EXPECT_EQ(HistoryOf(game).komi, DefaultKomi);
+    game.Tree.info.komi = 6.5;
     PlaceHandicap(game, 5);
-    EXPECT_EQ(game.History.komi, 6.5);
+    EXPECT_EQ(HistoryOf(game).komi, 6.5);
     EXPECT_EQ(NewGameCheck(5), PositionCheck(PositionOf(game), White));
 }
 
@@ -181,7 +181,7 @@ TEST(Terms, AFarEndThatForgetsOffersResetForAGameUnderWay) {
         rig.Do(Event::Start);
         EXPECT_EQ(rig.log.front(), std::string("ask ") + FarEndForgetsMessage);
         EXPECT_FALSE(rig.Logged("initcom 1"));
-        EXPECT_EQ(rig.game.History.moves.size(), yes ? 0u : 1u);
+        EXPECT_EQ(HistoryOf(rig.game).moves.size(), yes ? 0u : 1u);
         EXPECT_EQ(rig.game.GameState, Idle);
         // A new game starts as ever.
         if (yes) {

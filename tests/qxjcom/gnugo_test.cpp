@@ -124,7 +124,6 @@ TEST_P(GnuGoTest, PlaysAGameToTwoPasses) {
             ASSERT_TRUE(qxj::PlayMove(game, view, m.x, m.y, toMove))
                 << "GNU Go's move " << m.x << "," << m.y << " refused by our rules";
         }
-        ++game.MovesPlayed;
         played.push_back(m);
         passes = (m == Point{0, 0}) ? passes + 1 : 0;
         toMove = qxj::Opponent(toMove);

@@ -145,7 +145,7 @@ TEST_F(Keeper, HandsOverAGameThatANewGameIsNotAndNothingElse) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(test::WriteFile(file, "a stale game"));
         PlaceHandicap(game, c.handicap);
-        game.History.komi = c.komi;
+        game.Tree.info.komi = c.komi;
         if (c.moves) {
             ASSERT_TRUE(AcceptMove(game, view, Point{4, 4}, SideToMove(game)));
         }

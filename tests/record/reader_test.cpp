@@ -258,7 +258,7 @@ TEST(SabakiTrees, ReadsTheTreesWeWriteAndWeReadTheTreesItWrites) {
     // A game read from a tree, taken back two moves and played on: written back with its tree.
     auto read = ReadSgfGame(WriteSgf(*foreign));
     ASSERT_TRUE(read) << read.error();
-    GameHistory start = read->game.History;
+    GameHistory start = HistoryOf(read->game);
     start.moves.resize(2);
     GameData game;
     BeginGame(game, start);

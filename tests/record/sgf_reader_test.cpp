@@ -36,7 +36,7 @@ TEST(SgfReader, OurOwnFilesGiveBackTheGame) {
         EXPECT_EQ(read->game.Board, game.Board);
         EXPECT_EQ(read->game.Hama, game.Hama);
         EXPECT_EQ(read->game.MovesPlayed, game.MovesPlayed);
-        EXPECT_EQ(read->game.History.komi, 5.5);
+        EXPECT_EQ(HistoryOf(read->game).komi, 5.5);
         EXPECT_EQ(SideToMove(read->game), game.MovesPlayed % 2 == 0 ? Black : White);
     }
 }
@@ -83,7 +83,7 @@ TEST(SgfReader, ReadsSetupKomiVariationsAndPasses) {
         int32_t inCorner = 0;
         for (const std::string& row : c.corner) inCorner += static_cast<int32_t>(row.size()) - std::count(row.begin(), row.end(), '.');
         EXPECT_EQ(Stones(read->game), inCorner) << "stones outside the corner";
-        EXPECT_EQ(read->game.History.komi, c.komi);
+        EXPECT_EQ(HistoryOf(read->game).komi, c.komi);
         EXPECT_EQ(SideToMove(read->game), c.toMove);
         EXPECT_EQ(read->game.Hama[Black], c.blackTaken);
         EXPECT_EQ(read->game.Hama[White], c.whiteTaken);
@@ -126,15 +126,15 @@ TEST(SgfReader, ReadsTheHistorySetupFirstMoverPassesHandicapAndNames) {
         ASSERT_TRUE(read) << read.error();
         const GameData& game = read->game;
         EXPECT_EQ(Diagram(game, 4, 3), c.corner);
-        EXPECT_EQ(game.History.setup, c.setup);
+        EXPECT_EQ(HistoryOf(game).setup, c.setup);
         std::vector<int32_t> colours;
         for (const RecordedMove& m : RecordedMoves(game)) colours.push_back(m.colour);
         EXPECT_EQ(colours, c.colours);
         EXPECT_EQ(SideToMove(game), c.toMove);
         EXPECT_EQ(game.PassCount, c.passes);
         EXPECT_EQ(game.MovesPlayed, static_cast<int32_t>(c.colours.size()));
-        EXPECT_EQ(game.History.handicap, c.handicap);
-        EXPECT_EQ(game.History.komi, c.komi);
+        EXPECT_EQ(HistoryOf(game).handicap, c.handicap);
+        EXPECT_EQ(HistoryOf(game).komi, c.komi);
         EXPECT_EQ(read->blackName, c.black);
         EXPECT_EQ(read->whiteName, c.white);
         EXPECT_EQ(read->setupAfterMoves, c.setupAfterMoves);
@@ -143,7 +143,7 @@ TEST(SgfReader, ReadsTheHistorySetupFirstMoverPassesHandicapAndNames) {
         const std::string again = SgfText(game, read->blackName, read->whiteName);
         const auto reread = ReadSgfGame(again);
         ASSERT_TRUE(reread) << reread.error() << "\n" << again;
-        EXPECT_EQ(reread->game.History, game.History) << again;
+        EXPECT_EQ(HistoryOf(reread->game), HistoryOf(game)) << again;
         EXPECT_EQ(reread->game.Board, game.Board) << again;
         EXPECT_EQ(reread->game.PassCount, c.passes);
     }

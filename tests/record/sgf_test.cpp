@@ -216,11 +216,11 @@ TEST(SgfText, OurFilesReadBackAndWriteAgainByteForByte) {
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(read->blackName, names.black);
         EXPECT_EQ(read->whiteName, names.white);
-        EXPECT_EQ(read->game.History, game.History);
+        EXPECT_EQ(HistoryOf(read->game), HistoryOf(game));
         EXPECT_EQ(read->game.Board, game.Board);
         EXPECT_EQ(read->game.Hama, game.Hama);
         EXPECT_EQ(read->game.MovesPlayed, game.MovesPlayed);
-        EXPECT_EQ(read->game.PassCount, PassesInARow(game.History));
+        EXPECT_EQ(read->game.PassCount, PassesInARow(HistoryOf(game)));
         EXPECT_FALSE(read->setupAfterMoves);
         EXPECT_EQ(SgfText(read->game, read->blackName, read->whiteName), text);
     }

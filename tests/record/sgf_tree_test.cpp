@@ -198,7 +198,7 @@ TEST(SgfTree, TheReaderTakesTheGameItIsToldOf) {
     const auto second = ReadSgfGame(text, 1);
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(second->game.MovesPlayed, 2);
-    EXPECT_EQ(second->game.History.komi, 6.5);
+    EXPECT_EQ(HistoryOf(second->game).komi, 6.5);
     EXPECT_EQ(second->blackName, "second");
     EXPECT_EQ(Compact(WriteSgfGame(second->tree)), "(;KM[6.5]PB[second];W[bb];B[cc])");
     const auto third = ReadSgfGame(text, 2);
@@ -300,19 +300,19 @@ TEST(SgfTree, AGameFromATreeWritesBackTheTreeWithTheLinePlayed) {
     ASSERT_EQ(read->game.MovesPlayed, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const GameData game = Continued(TakenBack(read->game.History, c.back), c.moves);
+        const GameData game = Continued(TakenBack(HistoryOf(read->game), c.back), c.moves);
         const std::string text = SgfTreeText(read->tree, game, c.black, c.white);
         EXPECT_EQ(Compact(text), c.tree);
         const auto again = ReadSgfGame(text);
         ASSERT_TRUE(again) << again.error();
-        EXPECT_EQ(again->game.History, game.History);
+        EXPECT_EQ(HistoryOf(again->game), HistoryOf(game));
         EXPECT_EQ(again->blackName, c.black);
         EXPECT_EQ(SgfTreeText(again->tree, again->game, c.black, c.white), text) << "written again";
     }
     // A line the tree has no place for (it leaves the root's own move) is written as a line.
     const auto rooted = ReadSgfGame("(;B[aa];W[bb])");
     ASSERT_TRUE(rooted) << rooted.error();
-    const GameData other = Continued(TakenBack(rooted->game.History, 2), {{3, 3, Black}});
+    const GameData other = Continued(TakenBack(HistoryOf(rooted->game), 2), {{3, 3, Black}});
     EXPECT_FALSE(TreeWithLine(rooted->tree, other, "B", "W"));
     EXPECT_EQ(SgfTreeText(rooted->tree, other, "B", "W"), SgfText(other, "B", "W"));
 }
@@ -325,7 +325,7 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
         GameData full;
         const RandomGame g = PlayRandomGame(full, none, seed, 30 * static_cast<int>(seed), 0.05);
         const size_t half = g.played.size() / 2;
-        const GameData first = TakenBack(full.History, g.played.size() - half);
+        const GameData first = TakenBack(HistoryOf(full), g.played.size() - half);
         const auto read = ReadSgfGame(SgfText(first, "B]", "W", "2026-12-01_10-00-00.sgf"));
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(SgfTreeText(read->tree, read->game, "B]", "W"), SgfText(first, "B]", "W"));

@@ -35,7 +35,7 @@ std::string RecordText(const std::vector<Move>& moves) {
     ResetGame(game);
     NullObserver none;
     for (const Move& m : moves)
-        if (PlayMove(game, none, m.point.x, m.point.y, m.colour)) ++game.MovesPlayed;
+        PlayMove(game, none, m.point.x, m.point.y, m.colour);
     return SgfText(game, "BName", "WName");
 }
 

@@ -65,7 +65,7 @@ TEST(LongGame, EveryMoveKeptAndMemoryFlat) {
     const double growth = static_cast<double>(late - warm) / (1 << 20);
     std::printf("Long game: %d moves and passes in %.0f s, %d stones captured (Black lost %d, White %d), "
                 "%d record entries; resident memory %.1f MB after %d moves, %.1f MB after %d (%+.2f MB)\n",
-                game.MovesPlayed, seconds, captured, game.Hama[Black], game.Hama[White], game.RecordLength,
+                static_cast<int>(game.MovesPlayed), seconds, captured, game.Hama[Black], game.Hama[White], game.RecordLength,
                 warm / 1048576.0, warmUp, late / 1048576.0, length, growth);
     EXPECT_LT(growth, 4.0) << "memory grows with the game";
 }

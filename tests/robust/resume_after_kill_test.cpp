@@ -99,7 +99,7 @@ TEST(ResumeAfterKill, TheBoardKilledMidGameGoesOnFromTheLastKeptCopy) {
     ASSERT_EQ(moves.size(), static_cast<size_t>(game.MovesPlayed));
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), moves.begin())) << Describe(moves);
     for (size_t i = 0; i < moves.size(); ++i)
-        EXPECT_EQ(game.History.moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
+        EXPECT_EQ(HistoryOf(game).moves[i].colour, i % 2 == 0 ? Black : White) << "move " << i + 1;
     EXPECT_EQ(SgfMoves(file.toStdString()), moves);
     std::vector<fs::path> now = GameFiles(state.folder);
     std::erase(now, copy);

@@ -10,14 +10,16 @@
 
 namespace qxj::test {
 
+// The stones are the game's setup, so that a take-back replays them.
 inline void SetPosition(GameData& game, const std::vector<std::string>& rows, int32_t x0 = 1, int32_t y0 = 1) {
-    ResetGame(game);
+    GameHistory setup;
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const char ch = rows[r][c];
-            game.Board[x0 + static_cast<int32_t>(c)][y0 + static_cast<int32_t>(r)] =
-                ch == 'X' ? Black : ch == 'O' ? White : Empty;
+            if (ch == 'X' || ch == 'O')
+                setup.setup.push_back({{x0 + static_cast<int32_t>(c), y0 + static_cast<int32_t>(r)}, ch == 'X' ? Black : White});
         }
+    BeginGame(game, setup);
 }
 
 // A position for the count: as SetPosition, with 'x' and 'o' for black and white stones that are

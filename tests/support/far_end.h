@@ -210,7 +210,6 @@ private:
         passesInRow_ = 0;
         for (const Move& m : moves_) {
             PlayMove(board_, none, m.point.x, m.point.y, m.colour);
-            ++board_.MovesPlayed;
             passesInRow_ = (m.point.x == 0 && m.point.y == 0) ? passesInRow_ + 1 : 0;
         }
         if (count % 2) myTurn_ = !myTurn_;
@@ -222,7 +221,6 @@ private:
         NullObserver none;
         // A board that went on from a game we never saw: stop playing rather than guess.
         if (!PlayMove(board_, none, x, y, colour)) confused_ = true;
-        ++board_.MovesPlayed;
         passesInRow_ = (x == 0 && y == 0) ? passesInRow_ + 1 : 0;
         myTurn_ = true;
         replyAt_ = now + Delay();
@@ -250,7 +248,6 @@ private:
         }
         if (!session_->QueueMove({move.x, move.y}, now)) return;
         moves_.push_back({move.x, move.y, colour_});
-        ++board_.MovesPlayed;
         passesInRow_ = (move.x == 0 && move.y == 0) ? passesInRow_ + 1 : 0;
         myTurn_ = false;
     }

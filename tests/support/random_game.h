@@ -65,7 +65,6 @@ inline RandomGame PlayRandomGame(GameData& game, BoardObserver& view, uint32_t s
     auto attempt = [&](int32_t x, int32_t y, int32_t colour) {
         if (PlayMove(game, view, x, y, colour)) {
             result.played.push_back({x, y, colour});
-            ++game.MovesPlayed;
             return true;
         }
         const bool retake = game.Board[x][y] == Empty && LatestCapturePoint(game) == Point{x, y};

@@ -202,14 +202,13 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
             if (game.Board[x][y] < Empty || game.Board[x][y] > White)
                 return ::testing::AssertionFailure() << "cell " << x << "," << y << " holds " << game.Board[x][y];
     GameData replay;
-    BeginGame(replay, game.History);
+    BeginGame(replay, HistoryOf(game));
     NullObserver none;
     const std::vector<Move> moves = RecordMoves(game);
     for (size_t i = 0; i < moves.size(); ++i) {
         if (!PlayMove(replay, none, moves[i].point.x, moves[i].point.y, moves[i].colour))
             return ::testing::AssertionFailure() << "move " << i + 1 << " of the record is refused on replay:"
                                                  << Describe(moves, i);
-        ++replay.MovesPlayed;
     }
     if (replay.RecordLength != game.RecordLength ||
         !std::equal(game.MoveRecord.begin(), game.MoveRecord.begin() + game.RecordLength + 1, replay.MoveRecord.begin()))
@@ -219,7 +218,7 @@ inline ::testing::AssertionResult Consistent(TForm1& form) {
             if (replay.Board[x][y] != game.Board[x][y])
                 return ::testing::AssertionFailure() << "point " << x << "," << y << " holds " << game.Board[x][y]
                                                      << ", the record gives " << replay.Board[x][y];
-    if (replay.History != game.History) return ::testing::AssertionFailure() << "the replayed history differs";
+    if (HistoryOf(replay) != HistoryOf(game)) return ::testing::AssertionFailure() << "the replayed history differs";
     if (replay.Hama != game.Hama || replay.MovesPlayed != game.MovesPlayed)
         return ::testing::AssertionFailure() << "prisoners " << game.Hama[1] << "/" << game.Hama[2] << " after "
                                              << game.MovesPlayed << " moves; the record gives " << replay.Hama[1]
