@@ -210,26 +210,11 @@ void TakeGameFrom(GameData& game, const GameData& from) {
     game.UsedTime = {};
 }
 
-namespace {
-
-// The stones of a new game with `handicap`, column by column as BeginGame keeps them.
-std::vector<SetupStone> HandicapStones(int32_t handicap) {
-    std::vector<SetupStone> stones;
-    for (const Point p : FixedHandicap(handicap)) stones.push_back({p, Black});
-    std::sort(stones.begin(), stones.end(), ColumnOrder{});
-    return stones;
-}
-
-}  // namespace
-
 void PlaceHandicap(GameData& game, int32_t stones) {
-    const int32_t handicap = stones >= 2 && stones <= 9 ? stones : 0;
-    GameHistory history;
-    history.handicap = handicap;
-    history.setup = HandicapStones(handicap);
+    // A komi left at the usual one for the old handicap becomes the usual one for the new.
     const double komi = game.Tree.info.komi;
-    history.komi = komi == UsualKomi(game.Tree.info.handicap) ? UsualKomi(handicap) : komi;
-    BeginGame(game, history);
+    const bool usual = komi == UsualKomi(game.Tree.info.handicap);
+    BeginNewGame(game, {stones, usual ? std::nullopt : std::optional<double>(komi)});
 }
 
 bool IsContinued(const GameHistory& history) {
@@ -237,7 +222,7 @@ bool IsContinued(const GameHistory& history) {
     if (history.firstToMove != 0 && history.firstToMove != DefaultFirstToMove(history.handicap)) return true;
     std::vector<SetupStone> setup = history.setup;
     std::sort(setup.begin(), setup.end(), ColumnOrder{});
-    return setup != HandicapStones(history.handicap);
+    return setup != NewGameHistory({history.handicap, std::nullopt}).setup;
 }
 
 PositionCells PositionOf(const GameData& game) {

@@ -61,9 +61,7 @@ GameHistory NewGameHistory(const GameTerms& terms) {
     GameHistory history;
     history.handicap = terms.handicap >= 2 && terms.handicap <= 9 ? terms.handicap : 0;
     for (const Point p : FixedHandicap(history.handicap)) history.setup.push_back({p, Black});
-    std::sort(history.setup.begin(), history.setup.end(), [](const SetupStone& a, const SetupStone& b) {
-        return a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y;
-    });
+    std::sort(history.setup.begin(), history.setup.end(), ColumnOrder{});
     history.komi = terms.komi.value_or(UsualKomi(history.handicap));
     return history;
 }
