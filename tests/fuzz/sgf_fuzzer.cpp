@@ -82,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "our text reads back with other counters");
         Check(SgfText(again->game, again->blackName, again->whiteName) == ours, "our text written again differs");
 
-        const auto kept = TreeWithLine(read->tree, read->game, read->blackName, read->whiteName);
+        const auto kept = TreeWithLine(read->game.Tree, read->game, read->blackName, read->whiteName);
         Check(kept.ok(), "the game read has no place in its own tree");
         const std::string tree = WriteSgfGame(*kept);
         const auto back = ReadSgfGame(tree);
         Check(back.ok() && HistoryOf(back->game) == HistoryOf(read->game) && back->game.Board == board,
               "the tree with its line reads back as another game");
-        Check(SgfTreeText(back->tree, back->game, back->blackName, back->whiteName) == tree,
+        Check(SgfTreeText(back->game.Tree, back->game, back->blackName, back->whiteName) == tree,
               "the tree with its line written again differs");
     }
     DeadMarks dead = FindDeadStones(board, SideToMove(read->game));

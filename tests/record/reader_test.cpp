@@ -265,7 +265,7 @@ TEST(SabakiTrees, ReadsTheTreesWeWriteAndWeReadTheTreesItWrites) {
     NullObserver none;
     for (const PlayedMove& m : start.moves) ASSERT_TRUE(AcceptMove(game, none, m.point, m.colour));
     ASSERT_TRUE(AcceptMove(game, none, {6, 6}, Black));
-    const auto kept = TreeWithLine(read->tree, game, "Black", "White");
+    const auto kept = TreeWithLine(read->game.Tree, game, "Black", "White");
     ASSERT_TRUE(kept) << kept.error();
     write("played.sgf", SgfCollection{{*kept}});
 

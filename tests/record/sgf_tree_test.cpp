@@ -200,7 +200,7 @@ TEST(SgfTree, TheReaderTakesTheGameItIsToldOf) {
     EXPECT_EQ(second->game.MovesPlayed, 2);
     EXPECT_EQ(HistoryOf(second->game).komi, 6.5);
     EXPECT_EQ(second->blackName, "second");
-    EXPECT_EQ(Compact(WriteSgfGame(second->tree)), "(;KM[6.5]PB[second];W[bb];B[cc])");
+    EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(second->game.Tree))), "(;KM[6.5]PB[second];W[bb];B[cc])");
     const auto third = ReadSgfGame(text, 2);
     ASSERT_FALSE(third);
     EXPECT_EQ(third.error(), "no game 3 in the file: it holds 2");
@@ -240,7 +240,7 @@ TEST(SgfTree, TheReaderPassesOverTextOutOfPlaceAfterTheMainLine) {
         }
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(read->game.MovesPlayed, 2);
-        EXPECT_EQ(Compact(WriteSgfGame(read->tree)), c.tree);
+        EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(read->game.Tree))), c.tree);
     }
 }
 
@@ -301,20 +301,20 @@ TEST(SgfTree, AGameFromATreeWritesBackTheTreeWithTheLinePlayed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const GameData game = Continued(TakenBack(HistoryOf(read->game), c.back), c.moves);
-        const std::string text = SgfTreeText(read->tree, game, c.black, c.white);
+        const std::string text = SgfTreeText(read->game.Tree, game, c.black, c.white);
         EXPECT_EQ(Compact(text), c.tree);
         const auto again = ReadSgfGame(text);
         ASSERT_TRUE(again) << again.error();
         EXPECT_EQ(HistoryOf(again->game), HistoryOf(game));
         EXPECT_EQ(again->blackName, c.black);
-        EXPECT_EQ(SgfTreeText(again->tree, again->game, c.black, c.white), text) << "written again";
+        EXPECT_EQ(SgfTreeText(again->game.Tree, again->game, c.black, c.white), text) << "written again";
     }
     // A line the tree has no place for (it leaves the root's own move) is written as a line.
     const auto rooted = ReadSgfGame("(;B[aa];W[bb])");
     ASSERT_TRUE(rooted) << rooted.error();
     const GameData other = Continued(TakenBack(HistoryOf(rooted->game), 2), {{3, 3, Black}});
-    EXPECT_FALSE(TreeWithLine(rooted->tree, other, "B", "W"));
-    EXPECT_EQ(SgfTreeText(rooted->tree, other, "B", "W"), SgfText(other, "B", "W"));
+    EXPECT_FALSE(TreeWithLine(rooted->game.Tree, other, "B", "W"));
+    EXPECT_EQ(SgfTreeText(rooted->game.Tree, other, "B", "W"), SgfText(other, "B", "W"));
 }
 
 // Our own record (a kept copy, its mark included), read and played on, gives what SgfText gives.
@@ -328,8 +328,8 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
         const GameData first = TakenBack(HistoryOf(full), g.played.size() - half);
         const auto read = ReadSgfGame(SgfText(first, "B]", "W", "2026-12-01_10-00-00.sgf"));
         ASSERT_TRUE(read) << read.error();
-        EXPECT_EQ(SgfTreeText(read->tree, read->game, "B]", "W"), SgfText(first, "B]", "W"));
-        EXPECT_EQ(SgfTreeText(read->tree, full, "B]", "W"), SgfText(full, "B]", "W"));
+        EXPECT_EQ(SgfTreeText(read->game.Tree, read->game, "B]", "W"), SgfText(first, "B]", "W"));
+        EXPECT_EQ(SgfTreeText(read->game.Tree, full, "B]", "W"), SgfText(full, "B]", "W"));
     }
     // Handicap, White first.
     const GameHistory handicap{{{{16, 4}, Black}, {{4, 16}, Black}}, 2, 0.5, 0, {}};
@@ -338,9 +338,9 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
     const auto read = ReadSgfGame(SgfText(game, "B", "W"));
     ASSERT_TRUE(read) << read.error();
     const GameData played = Continued(game, {{16, 16, White}, {4, 4, Black}});
-    EXPECT_EQ(SgfTreeText(read->tree, played, "B", "W"), SgfText(played, "B", "W"));
+    EXPECT_EQ(SgfTreeText(read->game.Tree, played, "B", "W"), SgfText(played, "B", "W"));
     // Without a tree: the line.
-    EXPECT_EQ(SgfTreeText(SgfGame{}, played, "B", "W"), SgfText(played, "B", "W"));
+    EXPECT_EQ(SgfTreeText(GameTree{}, played, "B", "W"), SgfText(played, "B", "W"));
 }
 
 }  // namespace
