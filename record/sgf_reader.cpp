@@ -69,6 +69,7 @@ public:
                 if (Status applied = Apply(property.id, values_); !applied) return Error{applied.error()};
                 Note(property, id == 0, true);
             }
+            if (id != 0) Unmark();
             if (notes_ != NodeNotes{}) out_.game.Tree.Notes(target_) = std::move(notes_);
             mapped[static_cast<size_t>(id)] = out_.game.Current;
         }
@@ -86,6 +87,7 @@ public:
             move_.reset();
             notes_ = NodeNotes{};
             for (const SgfProperty& property : node.properties) Note(property, false, false);
+            Unmark();
             TreeNode added;
             added.move = move_;
             NodeId& last = lastChild[static_cast<size_t>(node.parent)];
@@ -142,6 +144,14 @@ private:
             return mark();
         }
         notes_.unknown.push_back({id, property.values});
+    }
+
+    // A node that holds its move alone needs no notes: most nodes of a record.
+    void Unmark() {
+        auto& unknown = notes_.unknown;
+        if (unknown.size() == 1 && unknown.front().values.empty() &&
+            (unknown.front().identifier == "B" || unknown.front().identifier == "W"))
+            unknown.clear();
     }
 
     // Whether the node's comment is taken (by a mark).
