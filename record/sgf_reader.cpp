@@ -62,7 +62,7 @@ public:
                 return p.id == "B" || p.id == "W";
             });
             target_ = id == 0 ? RootNode : moves ? NoNode : AddLineNode(out_.game);
-            notes_ = NodeNotes{};
+            ClearNotes();
             for (const SgfProperty& property : node.properties) {
                 values_.clear();
                 for (const std::string& raw : property.values) values_.push_back(SgfUnescape(raw));
@@ -70,7 +70,7 @@ public:
                 Note(property, id == 0, true);
             }
             if (id != 0) Unmark();
-            if (notes_ != NodeNotes{}) out_.game.Tree.Notes(target_) = std::move(notes_);
+            if (HasNotes()) out_.game.Tree.Notes(target_) = notes_;
             mapped[static_cast<size_t>(id)] = out_.game.Current;
         }
         // Past the main line only the brackets and parentheses count, as they always did: text out of
@@ -85,7 +85,7 @@ public:
             if (mapped[id] != NoNode) continue;
             const SgfNode& node = game.nodes[id];
             move_.reset();
-            notes_ = NodeNotes{};
+            ClearNotes();
             for (const SgfProperty& property : node.properties) Note(property, false, false);
             Unmark();
             TreeNode added;
@@ -93,7 +93,7 @@ public:
             NodeId& last = lastChild[static_cast<size_t>(node.parent)];
             const NodeId at = tree.AddChild(mapped[static_cast<size_t>(node.parent)], added, last);
             last = at;
-            if (notes_ != NodeNotes{}) tree.Notes(at) = std::move(notes_);
+            if (HasNotes()) tree.Notes(at) = notes_;
             mapped[id] = at;
         }
         // Who moved first: the first move's colour, else PL; kept only where it is not the default.
@@ -144,6 +144,17 @@ private:
             return mark();
         }
         notes_.unknown.push_back({id, property.values});
+    }
+
+    // The notes of the next node, their storage kept: most nodes have none.
+    void ClearNotes() {
+        notes_.setup.clear();
+        notes_.cleared.clear();
+        notes_.comment.clear();
+        notes_.unknown.clear();
+    }
+    bool HasNotes() const {
+        return !notes_.setup.empty() || !notes_.cleared.empty() || !notes_.comment.empty() || !notes_.unknown.empty();
     }
 
     // A node that holds its move alone needs no notes: most nodes of a record.

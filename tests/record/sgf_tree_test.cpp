@@ -420,6 +420,15 @@ TEST(SgfTree, TheGameTreeHoldsTheWholeGameOfTheFile) {
               "(;W[bb]TR[cc];B[cc];W[dd];C[the end];B[ee])"
               "(;W[aa]C[a move against the rules, only stored])"
               "(;W[ee]AB[ff]AE[aa]LB[ee:x]))");
+    // AE empties its points on the main line too, as the tree's replay does; after a move it is
+    // setup after moves, which cannot be continued.
+    const auto emptied = ReadSgfGame("(;AB[aa][bb];AE[aa];B[cc])");
+    ASSERT_TRUE(emptied) << emptied.error();
+    EXPECT_EQ(HistoryOf(emptied->game).setup, (std::vector<SetupStone>{{{2, 2}, Black}}));
+    EXPECT_EQ(emptied->game.Board[1][1], Empty);
+    EXPECT_FALSE(emptied->setupAfterMoves);
+    EXPECT_TRUE(ReadSgfGame("(;B[aa];AE[aa])").value().setupAfterMoves);
+    EXPECT_TRUE(ReadSgfGame("(;B[aa];AE[zz])")) << "an AE the board cannot take is passed over";
     // Saved as the line, as a resumed game is: the same bytes as before the tree.
     EXPECT_EQ(SgfText(on, "B", "W"), SgfText(Continued(TakenBack(HistoryOf(game), 0), {{5, 5, Black}}), "B", "W"));
 }
