@@ -66,10 +66,19 @@ public:
             for (const SgfProperty& property : node.properties) {
                 values_.clear();
                 for (const std::string& raw : property.values) values_.push_back(SgfUnescape(raw));
+                // A second move of the file's node (or the root's move) begins a node of the tree,
+                // which holds what follows it; the mark says where it stood.
+                const bool begins = (property.id == "B" || property.id == "W") && target_ != NoNode;
+                if (begins) {
+                    Note(property, id == 0, true);
+                    if (HasNotes()) out_.game.Tree.Notes(target_) = notes_;
+                    ClearNotes();
+                }
                 if (Status applied = Apply(property.id, values_); !applied) return Error{applied.error()};
-                Note(property, id == 0, true);
+                if (begins) target_ = out_.game.Current;
+                else Note(property, id == 0, true);
             }
-            if (id != 0) Unmark();
+            Unmark();
             if (HasNotes()) out_.game.Tree.Notes(target_) = notes_;
             mapped[static_cast<size_t>(id)] = out_.game.Current;
         }

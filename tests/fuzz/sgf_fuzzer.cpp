@@ -71,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t y = 0; y <= BoardSize; ++y)
             Check(board[x][y] == Empty || ((board[x][y] == Black || board[x][y] == White) && OnBoard({x, y})),
                   "a cell that is no stone");
+    // The game tree written: read back, the same game and the same tree; written again, the same bytes.
+    const std::string whole = WriteSgfGame(SgfGameOf(read->game.Tree));
+    const auto wholeBack = ReadSgfGame(whole);
+    Check(wholeBack.ok(), "the game tree written is refused");
+    Check(HistoryOf(wholeBack->game) == HistoryOf(read->game) && wholeBack->game.Board == board,
+          "the game tree written reads back as another game");
+    Check(WriteSgfGame(SgfGameOf(wholeBack->game.Tree)) == whole, "the game tree written again differs");
     // The resumed game's own text: read back, the same game; written again, the same bytes.
     if (!read->setupAfterMoves) {
         const std::string ours = SgfText(read->game, read->blackName, read->whiteName);

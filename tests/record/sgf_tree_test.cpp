@@ -441,13 +441,17 @@ TEST(SgfTree, NodesWithoutAMoveOrWithTwoKeepTheRules) {
         const char* name;
         std::string text;
         const char* why;  // "" where the file reads
+        size_t setup = 0;  // then the stones of the history's setup
+        bool after = false;  // and whether setup came after a move
     } cases[] = {
         {"a ko retake", ko + ";W[bb])", "move 2: W \"bb\" is against the rules"},
         {"a ko retake after a comment", ko + ";C[x];W[bb])", "move 2: W \"bb\" is against the rules"},
         {"a ko retake after an empty node", ko + ";;W[bb])", "move 2: W \"bb\" is against the rules"},
-        {"a move elsewhere between", ko + ";C[x];W[ss];B[rr];W[bb])", ""},
+        {"a move elsewhere between", ko + ";C[x];W[ss];B[rr];W[bb])", "", 7},
         {"two moves in one node", "(;B[aa]W[bb];B[cc]C[x]W[dd])", ""},
         {"two moves in the root", "(;B[aa]W[bb](;B[cc])(;B[dd]))", ""},
+        {"three moves in a node, a comment after the second", "(;GM[1];B[aa]W[bb]C[x]B[cc];W[dd])", ""},
+        {"setup after the root's move: after it in the tree too", "(;B[aa]AB[bb]C[x];W[cc])", "", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +462,11 @@ TEST(SgfTree, NodesWithoutAMoveOrWithTwoKeepTheRules) {
             continue;
         }
         ASSERT_TRUE(read) << read.error();
-        EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(read->game.Tree))), c.text);
+        const GameData& game = read->game;
+        EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(game.Tree))), c.text);
+        EXPECT_EQ(Diagram(PositionAt(game.Tree, game.Current).board, 19, 19), Diagram(game.Board, 19, 19));
+        EXPECT_EQ(HistoryOf(game).setup.size(), c.setup);
+        EXPECT_EQ(read->setupAfterMoves, c.after);
     }
 }
 
