@@ -292,8 +292,9 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
     const auto [x, y] = p;
     const int32_t opp = Opponent(colour);
     // The line's latest move: where the last-move marker stands, and what it left for a retake.
-    const NodeId here = game.Current;
-    const std::optional<PlayedMove> previous = game.Tree[here].move;
+    // A node without a move (a record's comment or setup) stands between them only in the tree.
+    const NodeId here = LatestMoveNode(game.Tree, game.Current);
+    const std::optional<PlayedMove> previous = here != NoNode ? game.Tree[here].move : std::nullopt;
     const int32_t px = previous ? previous->point.x : 0, py = previous ? previous->point.y : 0;
     Found found{PlayedMove{p, colour}, nullptr, 0, std::nullopt};
 
@@ -342,6 +343,13 @@ bool PlayMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
     Follow(game, found);
     view.DrawLastMove(x, y);
     return true;
+}
+
+NodeId AddLineNode(GameData& game) {
+    const NodeId added = game.Tree.AddChild(game.Current);
+    game.Tree.MakeFirstChild(added);
+    LineKeeper::Down(game, added);
+    return added;
 }
 
 int32_t TakeBack(GameData& game, BoardObserver& view, int32_t moves) {

@@ -129,6 +129,11 @@ inline bool PlayMove(GameData& game, BoardObserver& view, int32_t x, int32_t y, 
     return PlayMove(game, view, Point{x, y}, colour);
 }
 
+// Adds a node without a move at the end of the game's line (a record's node that holds only a
+// comment, setup or other properties) and makes it the line's end; its index. The board, the
+// record and the counters stay as they are.
+NodeId AddLineNode(GameData& game);
+
 // A move of the game as the turn cycle and the record reader take it: PlayMove, which counts.
 inline bool AcceptMove(GameData& game, BoardObserver& view, Point p, int32_t colour) {
     return PlayMove(game, view, p, colour);

@@ -12,13 +12,14 @@ void GameTree::Clear() {
     info = GameInfo{};
 }
 
-NodeId GameTree::AddChild(NodeId parent, const TreeNode& node) {
+NodeId GameTree::AddChild(NodeId parent, const TreeNode& node, NodeId last) {
     const NodeId id = size();
     TreeNode& added = nodes_.emplace_back(node);
     added.parent = parent;
     added.firstChild = NoNode;
     added.nextSibling = NoNode;
-    NodeId* link = &nodes_[static_cast<size_t>(parent)].firstChild;
+    NodeId* link = last != NoNode ? &nodes_[static_cast<size_t>(last)].nextSibling
+                                  : &nodes_[static_cast<size_t>(parent)].firstChild;
     while (*link != NoNode) link = &nodes_[static_cast<size_t>(*link)].nextSibling;
     *link = id;
     return id;

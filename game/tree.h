@@ -25,6 +25,8 @@ inline constexpr NodeId NoNode = -1;
 using BoardCells = std::array<std::array<int32_t, BoardSize + 1>, BoardSize + 1>;
 
 // A property the board does not understand, kept as the record wrote it: "GN" with its values.
+// One without values marks where the record had a property the node holds otherwise (its move,
+// setup, comment, the root's information), so that the record is written back in its order.
 struct TreeProperty {
     std::string identifier;
     std::vector<std::string> values;
@@ -47,7 +49,7 @@ struct NodeNotes {
     std::vector<SetupStone> setup;  // stones put on the board here (AB, AW), after the move
     std::vector<Point> cleared;     // points emptied here (AE), before the setup stones
     std::string comment;
-    std::vector<TreeProperty> unknown;
+    std::vector<TreeProperty> unknown;  // in the record's order, with the marks of the others
     friend bool operator==(const NodeNotes&, const NodeNotes&) = default;
 };
 
@@ -76,7 +78,8 @@ public:
     // The root alone again, with the default information; the storage stays for the next game.
     void Clear();
     // Adds `node` (its links aside) as the last child of `parent`, an existing node; its index.
-    NodeId AddChild(NodeId parent, const TreeNode& node = {});
+    // `last`, when given, is the parent's last child now: a wide tree then builds in linear time.
+    NodeId AddChild(NodeId parent, const TreeNode& node = {}, NodeId last = NoNode);
     // Makes `child` its parent's first child: the line it is on becomes the main line there.
     void MakeFirstChild(NodeId child);
 

@@ -9,6 +9,7 @@
 
 #include "coords.h"
 #include "sgf_reader.h"
+#include "terms.h"
 
 namespace qxj {
 
@@ -188,10 +189,136 @@ Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_vie
     return tree;
 }
 
-std::string SgfTreeText(const SgfGame& tree, const GameData& game, std::string_view blackName,
+namespace {
+
+// One node of the game tree as the SGF node `out`; returns the last node of the tree it took in
+// (a record's node with more than one move is as many nodes of the tree, each holding what came
+// after its move), whose children follow.
+NodeId WriteTreeNode(const GameTree& tree, NodeId id, SgfNode& out) {
+    const GameInfo& info = tree.info;
+    auto& properties = out.properties;
+    const auto add = [&](std::string_view identifier, std::string value) {
+        properties.push_back({std::string(identifier), {std::move(value)}});
+    };
+    const auto move = [&](const PlayedMove& m) { add(m.colour == Black ? "B" : "W", SgfLetters(m.point)); };
+    for (NodeId at = id;;) {
+        const TreeNode& node = tree[at];
+        const NodeNotes& notes = tree.Notes(at);
+        const auto setup = [&](int32_t colour) {
+            SgfProperty stones{colour == Black ? "AB" : "AW", {}};
+            for (const SetupStone& s : notes.setup)
+                if (s.colour == colour) stones.values.push_back(SgfLetters(s.point));
+            if (!stones.values.empty()) properties.push_back(std::move(stones));
+        };
+        const auto cleared = [&] {
+            SgfProperty points{"AE", {}};
+            for (const Point p : notes.cleared) points.values.push_back(SgfLetters(p));
+            if (!points.values.empty()) properties.push_back(std::move(points));
+        };
+        // A node taken in had its move written at the mark of the node before.
+        bool moved = !node.move || at != id, black = false, white = false, emptied = false, commented = false;
+        if (at == RootNode && notes.unknown.empty()) {
+            add("GM", "1");
+            add("SZ", "19");
+            add("TM", "60");
+            add("KM", KomiText(info.komi));
+            if (info.handicap != 0) add("HA", std::to_string(info.handicap));
+            if (!IsAscii(info.blackName) || !IsAscii(info.whiteName)) add("CA", "UTF-8");
+            add("PB", SgfEscape(info.blackName));
+            add("PW", SgfEscape(info.whiteName));
+            const std::pair<const char*, const std::string*> more[] = {
+                {"RU", &info.rules}, {"RE", &info.result}, {"DT", &info.date}};
+            for (const auto& [identifier, value] : more)
+                if (!value->empty()) add(identifier, SgfEscape(*value));
+            black = white = true;
+            setup(Black);
+            setup(White);
+            bool moves = false;
+            for (NodeId n = node.firstChild; n != NoNode && !moves; n = tree[n].firstChild) moves = tree[n].move.has_value();
+            if (info.firstToMove != 0 && !moves) add("PL", info.firstToMove == Black ? "B" : "W");
+        }
+        NodeId next = NoNode;
+        for (const TreeProperty& property : notes.unknown) {
+            const std::string& p = property.identifier;
+            if (!property.values.empty()) {
+                properties.push_back({p, property.values});
+            } else if (p == "B" || p == "W") {
+                if (!moved) {
+                    move(*node.move);
+                    moved = true;
+                    continue;
+                }
+                // The record's node went on with the next move: the tree's next node, while no
+                // variation has come to hang beside it.
+                const NodeId child = node.firstChild;
+                if (next == NoNode && child != NoNode && tree[child].move && tree[child].nextSibling == NoNode) {
+                    move(*tree[child].move);
+                    next = child;
+                }
+            } else if (p == "AB") {
+                if (!std::exchange(black, true)) setup(Black);
+            } else if (p == "AW") {
+                if (!std::exchange(white, true)) setup(White);
+            } else if (p == "AE") {
+                if (!std::exchange(emptied, true)) cleared();
+            } else if (p == "C") {
+                if (!std::exchange(commented, true)) add("C", SgfEscape(notes.comment));
+            } else if (p == "KM") {
+                add(p, KomiText(info.komi));
+            } else if (p == "HA") {
+                add(p, std::to_string(info.handicap));
+            } else if (p == "PB" || p == "PW" || p == "RU" || p == "RE" || p == "DT") {
+                const std::string& value = p == "PB"   ? info.blackName
+                                           : p == "PW" ? info.whiteName
+                                           : p == "RU" ? info.rules
+                                           : p == "RE" ? info.result
+                                                       : info.date;
+                add(p, SgfEscape(value));
+            }
+        }
+        // What came to the node since it was read, or was never read: its move first, the rest
+        // after what was.
+        if (!moved)
+            properties.insert(properties.begin(), {node.move->colour == Black ? "B" : "W", {SgfLetters(node.move->point)}});
+        if (!emptied) cleared();
+        if (!black) setup(Black);
+        if (!white) setup(White);
+        if (!commented && !notes.comment.empty()) add("C", SgfEscape(notes.comment));
+        if (next == NoNode) return at;
+        at = next;
+    }
+}
+
+}  // namespace
+
+SgfGame SgfGameOf(const GameTree& tree) {
+    SgfGame out;
+    // Depth first, without recursion (a tree may be thousands of variations deep), each node
+    // numbered before its children as the parser numbers them.
+    std::vector<std::pair<NodeId, SgfNodeId>> pending{{RootNode, SgfNoNode}};
+    std::vector<NodeId> children;
+    while (!pending.empty()) {
+        const auto [id, parent] = pending.back();
+        pending.pop_back();
+        SgfNodeId at = 0;
+        if (parent == SgfNoNode) out.nodes.emplace_back();
+        else at = out.Add(parent);
+        const NodeId last = WriteTreeNode(tree, id, out.nodes[static_cast<size_t>(at)]);
+        children.clear();
+        for (NodeId c = tree[last].firstChild; c != NoNode; c = tree[c].nextSibling) children.push_back(c);
+        for (auto c = children.rbegin(); c != children.rend(); ++c) pending.push_back({*c, at});
+    }
+    return out;
+}
+
+Result<SgfGame> TreeWithLine(const GameTree& tree, const GameData& game, std::string_view blackName,
+                             std::string_view whiteName) {
+    return TreeWithLine(SgfGameOf(tree), game, blackName, whiteName);
+}
+
+std::string SgfTreeText(const GameTree& tree, const GameData& game, std::string_view blackName,
                         std::string_view whiteName) {
-    if (!tree.nodes.empty())
-        if (Result<SgfGame> kept = TreeWithLine(tree, game, blackName, whiteName)) return WriteSgfGame(*kept);
+    if (Result<SgfGame> kept = TreeWithLine(tree, game, blackName, whiteName)) return WriteSgfGame(*kept);
     return SgfText(game, blackName, whiteName);
 }
 

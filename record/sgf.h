@@ -1,4 +1,4 @@
-// The game record as SGF text. A pure function of the move record and the two names: no I/O.
+// The game record as SGF text: the line (SgfText) or the game's tree (SgfTreeText). Pure: no I/O.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ std::string SgfEscape(std::string_view text);
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
                     std::string_view continues = {});
 
-// A game read from a file (its tree, RecordedGame::tree) with the line played in `game` as its
+// A game read from a file (its tree, SgfGameOf) with the line played in `game` as its
 // main line: the moves the file has are followed as far as the line goes (a variation that holds
 // the next move becomes the main line, nodes without a move on the way are kept), the rest is added
 // as new nodes, and a main line that went on past the end of the line played stays as a variation
@@ -37,10 +37,21 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
 Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
                              std::string_view whiteName);
 
-// The file of a game read from a file: TreeWithLine written (WriteSgfGame); SgfText where the game
-// has no tree or the line cannot be placed in it. A record we wrote, read and played on, gives
-// the bytes SgfText gives.
-std::string SgfTreeText(const SgfGame& tree, const GameData& game, std::string_view blackName,
+// A game tree as an SGF tree, every node and variation as it stands: each node's properties in the
+// order of the record it was read from (its move, setup, comment and the root's information written
+// from what the tree holds, the rest as read); a node of the program's own, its move, setup and
+// comment. A root of the program's own (no record's order) is SgfText's first node: GM, SZ, TM, KM,
+// HA, CA, the names, the setup and PL. A tree with only a line and no notes gives SgfText's bytes.
+SgfGame SgfGameOf(const GameTree& tree);
+
+// TreeWithLine of the game tree's SGF tree (SgfGameOf).
+Result<SgfGame> TreeWithLine(const GameTree& tree, const GameData& game, std::string_view blackName,
+                             std::string_view whiteName);
+
+// The file of a game read from a file, `tree` being its game tree (GameData::Tree after the reader):
+// TreeWithLine written (WriteSgfGame); SgfText where the line cannot be placed in it. A record we
+// wrote, read and played on, and a tree that holds only the line, give the bytes SgfText gives.
+std::string SgfTreeText(const GameTree& tree, const GameData& game, std::string_view blackName,
                         std::string_view whiteName);
 
 // The root property by which a kept copy names the kept copy whose game it took up.

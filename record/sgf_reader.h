@@ -1,4 +1,5 @@
-// Reading a game record back: the main line of an SGF file replayed through the rules. Pure: text
+// Reading a game record back: the main line of an SGF file replayed through the rules, the rest of
+// its tree kept. Pure: text
 // in, a position out, no I/O.
 #pragma once
 
@@ -23,13 +24,14 @@ struct RecordedGame {
     bool setupAfterMoves = false;
     // The kept copy whose game this one took up (ContinuesProperty), "" when none is named.
     std::string continues;
-    // The game as the file has it: every node, variation and property (SgfTreeText writes it back).
-    SgfGame tree;
 };
 
 // Game `game` (counted from 0) of `text`, 19x19: the setup stones (AB, AW, also as "aa:cc"
 // rectangles) and moves (B, W) of its main line, in order, through AcceptMove, with KM, HA, PL, PB,
-// PW and QXJCONTINUES; other properties and variations are kept in the tree only. Text before the
+// PW and QXJCONTINUES. The game's tree holds the whole game of the file: each node of the main
+// line (its comment C, setup AB, AW, emptied points AE, and every other property as written, the
+// root's information in GameInfo), the line ending at its last node, and every variation, stored
+// without meeting the rules. AE empties its points on the main line too. Text before the
 // game's "(;" is ignored, as SGF allows, and so is everything after it. Fails, saying in a few
 // words what is wrong, for text that holds no such game, a game other than Go, another board size,
 // a point off the board, a move the rules refuse, a komi that is no number, a handicap that is no

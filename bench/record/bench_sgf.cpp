@@ -97,7 +97,7 @@ void BM_SaveLargeTreeWithTheLine(benchmark::State& state) {
     qxj::NullObserver none;
     qxj::AcceptMove(read.game, none, qxj::PassPoint, qxj::SideToMove(read.game));
     qxj::AcceptMove(read.game, none, qxj::PassPoint, qxj::SideToMove(read.game));
-    for (auto _ : state) benchmark::DoNotOptimize(qxj::SgfTreeText(read.tree, read.game, "BName", "WName"));
+    for (auto _ : state) benchmark::DoNotOptimize(qxj::SgfTreeText(read.game.Tree, read.game, "BName", "WName"));
 }
 BENCHMARK(BM_SaveLargeTreeWithTheLine)->Unit(benchmark::kMillisecond);
 

@@ -71,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t y = 0; y <= BoardSize; ++y)
             Check(board[x][y] == Empty || ((board[x][y] == Black || board[x][y] == White) && OnBoard({x, y})),
                   "a cell that is no stone");
+    // The game tree written: read back, the same game and the same tree; written again, the same bytes.
+    const std::string whole = WriteSgfGame(SgfGameOf(read->game.Tree));
+    const auto wholeBack = ReadSgfGame(whole);
+    Check(wholeBack.ok(), "the game tree written is refused");
+    Check(HistoryOf(wholeBack->game) == HistoryOf(read->game) && wholeBack->game.Board == board,
+          "the game tree written reads back as another game");
+    Check(WriteSgfGame(SgfGameOf(wholeBack->game.Tree)) == whole, "the game tree written again differs");
     // The resumed game's own text: read back, the same game; written again, the same bytes.
     if (!read->setupAfterMoves) {
         const std::string ours = SgfText(read->game, read->blackName, read->whiteName);
@@ -82,13 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "our text reads back with other counters");
         Check(SgfText(again->game, again->blackName, again->whiteName) == ours, "our text written again differs");
 
-        const auto kept = TreeWithLine(read->tree, read->game, read->blackName, read->whiteName);
+        const auto kept = TreeWithLine(read->game.Tree, read->game, read->blackName, read->whiteName);
         Check(kept.ok(), "the game read has no place in its own tree");
         const std::string tree = WriteSgfGame(*kept);
         const auto back = ReadSgfGame(tree);
         Check(back.ok() && HistoryOf(back->game) == HistoryOf(read->game) && back->game.Board == board,
               "the tree with its line reads back as another game");
-        Check(SgfTreeText(back->tree, back->game, back->blackName, back->whiteName) == tree,
+        Check(SgfTreeText(back->game.Tree, back->game, back->blackName, back->whiteName) == tree,
               "the tree with its line written again differs");
     }
     DeadMarks dead = FindDeadStones(board, SideToMove(read->game));

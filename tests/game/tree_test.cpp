@@ -200,6 +200,29 @@ TEST(Tree, KoPointAfterAMoveAndTheRetakeRefused) {
     }
 }
 
+// A node without a move at the end of the line (a record's comment) changes no counter and no rule:
+// the ko is still refused after it, and taking back one move goes back past it.
+TEST(Tree, ANodeWithoutAMoveAtTheEndOfTheLine) {
+    GameData game;
+    SetPosition(game, {".XO..", "XO.O.", ".XO.."});
+    NullObserver none;
+    ASSERT_TRUE(PlayMove(game, none, {3, 2}, Black));
+    const GameData played = game;
+    const NodeId note = AddLineNode(game);
+    EXPECT_EQ(game.Current, note);
+    EXPECT_EQ(game.Tree[note].parent, played.Current);
+    EXPECT_EQ(game.MovesPlayed, 1);
+    EXPECT_EQ(game.RecordLength, played.RecordLength);
+    EXPECT_EQ(LatestMove(game), (PlayedMove{{3, 2}, Black}));
+    EXPECT_EQ(SideToMove(game), White);
+    EXPECT_FALSE(PlayMove(game, none, {2, 2}, White)) << "the ko retake";
+    EXPECT_EQ(game.Board, played.Board);
+    EXPECT_EQ(TakeBack(game, none, 1), 1);
+    EXPECT_EQ(game.Current, RootNode);
+    EXPECT_EQ(game.MovesPlayed, 0);
+    EXPECT_EQ(Corner(game.Board, 5, 3), (std::vector<std::string>{".XO..", "XO.O.", ".XO.."}));
+}
+
 // A tree from elsewhere (a record's variations): nodes added as they stand, with setup stones and
 // emptied points after the first move, replay by the rules' own search.
 TEST(Tree, ANodeFromElsewhereReplaysByTheRules) {

@@ -258,6 +258,10 @@ TEST(SabakiTrees, ReadsTheTreesWeWriteAndWeReadTheTreesItWrites) {
     // A game read from a tree, taken back two moves and played on: written back with its tree.
     auto read = ReadSgfGame(WriteSgf(*foreign));
     ASSERT_TRUE(read) << read.error();
+    // The same tree read into the game tree and written back from it: the same tree again.
+    const SgfCollection fromGameTree{{SgfGameOf(read->game.Tree)}};
+    EXPECT_EQ(TreeFacts("", fromGameTree), TreeFacts("", *foreign));
+    write("game_tree.sgf", fromGameTree);
     GameHistory start = HistoryOf(read->game);
     start.moves.resize(2);
     GameData game;
@@ -265,9 +269,14 @@ TEST(SabakiTrees, ReadsTheTreesWeWriteAndWeReadTheTreesItWrites) {
     NullObserver none;
     for (const PlayedMove& m : start.moves) ASSERT_TRUE(AcceptMove(game, none, m.point, m.colour));
     ASSERT_TRUE(AcceptMove(game, none, {6, 6}, Black));
-    const auto kept = TreeWithLine(read->tree, game, "Black", "White");
+    const auto kept = TreeWithLine(read->game.Tree, game, "Black", "White");
     ASSERT_TRUE(kept) << kept.error();
     write("played.sgf", SgfCollection{{*kept}});
+    // Played on in the game read itself: its own tree with the line.
+    GameData on = read->game;
+    ASSERT_EQ(TakeBack(on, none, 2), 2);
+    ASSERT_TRUE(AcceptMove(on, none, {6, 6}, Black));
+    EXPECT_EQ(SgfTreeText(on.Tree, on, "Black", "White"), WriteSgfGame(*kept));
 
     std::vector<std::string> files;
     std::string ours;

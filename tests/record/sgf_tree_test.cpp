@@ -200,7 +200,7 @@ TEST(SgfTree, TheReaderTakesTheGameItIsToldOf) {
     EXPECT_EQ(second->game.MovesPlayed, 2);
     EXPECT_EQ(HistoryOf(second->game).komi, 6.5);
     EXPECT_EQ(second->blackName, "second");
-    EXPECT_EQ(Compact(WriteSgfGame(second->tree)), "(;KM[6.5]PB[second];W[bb];B[cc])");
+    EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(second->game.Tree))), "(;KM[6.5]PB[second];W[bb];B[cc])");
     const auto third = ReadSgfGame(text, 2);
     ASSERT_FALSE(third);
     EXPECT_EQ(third.error(), "no game 3 in the file: it holds 2");
@@ -240,7 +240,7 @@ TEST(SgfTree, TheReaderPassesOverTextOutOfPlaceAfterTheMainLine) {
         }
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(read->game.MovesPlayed, 2);
-        EXPECT_EQ(Compact(WriteSgfGame(read->tree)), c.tree);
+        EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(read->game.Tree))), c.tree);
     }
 }
 
@@ -301,20 +301,20 @@ TEST(SgfTree, AGameFromATreeWritesBackTheTreeWithTheLinePlayed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const GameData game = Continued(TakenBack(HistoryOf(read->game), c.back), c.moves);
-        const std::string text = SgfTreeText(read->tree, game, c.black, c.white);
+        const std::string text = SgfTreeText(read->game.Tree, game, c.black, c.white);
         EXPECT_EQ(Compact(text), c.tree);
         const auto again = ReadSgfGame(text);
         ASSERT_TRUE(again) << again.error();
         EXPECT_EQ(HistoryOf(again->game), HistoryOf(game));
         EXPECT_EQ(again->blackName, c.black);
-        EXPECT_EQ(SgfTreeText(again->tree, again->game, c.black, c.white), text) << "written again";
+        EXPECT_EQ(SgfTreeText(again->game.Tree, again->game, c.black, c.white), text) << "written again";
     }
     // A line the tree has no place for (it leaves the root's own move) is written as a line.
     const auto rooted = ReadSgfGame("(;B[aa];W[bb])");
     ASSERT_TRUE(rooted) << rooted.error();
     const GameData other = Continued(TakenBack(HistoryOf(rooted->game), 2), {{3, 3, Black}});
-    EXPECT_FALSE(TreeWithLine(rooted->tree, other, "B", "W"));
-    EXPECT_EQ(SgfTreeText(rooted->tree, other, "B", "W"), SgfText(other, "B", "W"));
+    EXPECT_FALSE(TreeWithLine(rooted->game.Tree, other, "B", "W"));
+    EXPECT_EQ(SgfTreeText(rooted->game.Tree, other, "B", "W"), SgfText(other, "B", "W"));
 }
 
 // Our own record (a kept copy, its mark included), read and played on, gives what SgfText gives.
@@ -328,8 +328,8 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
         const GameData first = TakenBack(HistoryOf(full), g.played.size() - half);
         const auto read = ReadSgfGame(SgfText(first, "B]", "W", "2026-12-01_10-00-00.sgf"));
         ASSERT_TRUE(read) << read.error();
-        EXPECT_EQ(SgfTreeText(read->tree, read->game, "B]", "W"), SgfText(first, "B]", "W"));
-        EXPECT_EQ(SgfTreeText(read->tree, full, "B]", "W"), SgfText(full, "B]", "W"));
+        EXPECT_EQ(SgfTreeText(read->game.Tree, read->game, "B]", "W"), SgfText(first, "B]", "W"));
+        EXPECT_EQ(SgfTreeText(read->game.Tree, full, "B]", "W"), SgfText(full, "B]", "W"));
     }
     // Handicap, White first.
     const GameHistory handicap{{{{16, 4}, Black}, {{4, 16}, Black}}, 2, 0.5, 0, {}};
@@ -338,9 +338,189 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
     const auto read = ReadSgfGame(SgfText(game, "B", "W"));
     ASSERT_TRUE(read) << read.error();
     const GameData played = Continued(game, {{16, 16, White}, {4, 4, Black}});
-    EXPECT_EQ(SgfTreeText(read->tree, played, "B", "W"), SgfText(played, "B", "W"));
+    EXPECT_EQ(SgfTreeText(read->game.Tree, played, "B", "W"), SgfText(played, "B", "W"));
     // Without a tree: the line.
-    EXPECT_EQ(SgfTreeText(SgfGame{}, played, "B", "W"), SgfText(played, "B", "W"));
+    EXPECT_EQ(SgfTreeText(GameTree{}, played, "B", "W"), SgfText(played, "B", "W"));
 }
 
 }  // namespace
+
+namespace {
+
+// The board of a position as text, rows top down: "." empty, "X" Black, "O" White.
+std::string Diagram(const BoardCells& board, int32_t columns, int32_t rows) {
+    std::string out;
+    for (int32_t y = 1; y <= rows; ++y) {
+        for (int32_t x = 1; x <= columns; ++x) out += board[x][y] == Black ? 'X' : board[x][y] == White ? 'O' : '.';
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+// The game tree of a file read holds all of its chosen game: the main line played by the rules,
+// every variation stored as it stands (a bad one does not refuse the game), the comments without
+// their escapes, the root's information and every other property as written; and writes it back.
+TEST(SgfTree, TheGameTreeHoldsTheWholeGameOfTheFile) {
+    const std::string foreign =
+        "(;GM[1]FF[4]SZ[19]KM[6.5]RU[Japanese]RE[W+R]DT[2026-12-01]PB[Black \\] one]PW[White]"
+        "C[a \\] comment]XX[kept][two]"
+        ";B[aa]C[first]"
+        "(;W[bb]TR[cc];B[cc];W[dd];C[the end])"
+        "(;W[aa]C[a move against the rules, only stored])"
+        "(;W[ee]AB[ff]AE[aa]LB[ee:x]))";
+    const auto read = ReadSgfGame(foreign);
+    ASSERT_TRUE(read) << read.error();
+    const GameData& game = read->game;
+    const GameTree& tree = game.Tree;
+    EXPECT_EQ(game.MovesPlayed, 4);
+    // The line ends at the main line's last node, a comment after the last move.
+    const std::vector<NodeId> line = MainLine(tree);
+    ASSERT_EQ(line.size(), 6u);
+    EXPECT_EQ(game.Current, line.back());
+    EXPECT_FALSE(tree[line.back()].move);
+    EXPECT_EQ(tree.Notes(line.back()).comment, "the end");
+    EXPECT_EQ(LatestMove(game), (PlayedMove{{4, 4}, White}));
+    EXPECT_EQ(tree.info.komi, 6.5);
+    EXPECT_EQ(tree.info.rules, "Japanese");
+    EXPECT_EQ(tree.info.result, "W+R");
+    EXPECT_EQ(tree.info.date, "2026-12-01");
+    EXPECT_EQ(tree.info.blackName, "Black ] one");
+    EXPECT_EQ(tree.info.whiteName, "White");
+    EXPECT_EQ(tree.Notes(RootNode).comment, "a ] comment");
+    const auto& unknown = tree.Notes(RootNode).unknown;
+    EXPECT_NE(std::find(unknown.begin(), unknown.end(), TreeProperty{"XX", {"kept", "two"}}), unknown.end());
+    EXPECT_EQ(tree.Notes(line[2]).unknown, (std::vector<TreeProperty>{{"W", {}}, {"TR", {"cc"}}}));
+    // The variations, beside the second move: stored, their moves not played.
+    const std::vector<NodeId> second = Children(tree, line[1]);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(tree[second[1]].move, (PlayedMove{{1, 1}, White}));
+    EXPECT_EQ(tree.Notes(second[1]).comment, "a move against the rules, only stored");
+    EXPECT_EQ(tree.Notes(second[2]).setup, (std::vector<SetupStone>{{{6, 6}, Black}}));
+    EXPECT_EQ(tree.Notes(second[2]).cleared, (std::vector<Point>{{1, 1}}));
+    // Going there replays them.
+    EXPECT_EQ(Diagram(PositionAt(tree, second[2]).board, 6, 6),
+              "......\n"
+              "......\n"
+              "......\n"
+              "......\n"
+              "....O.\n"
+              ".....X\n");
+    EXPECT_EQ(Diagram(PositionAt(tree, game.Current).board, 6, 6), Diagram(game.Board, 6, 6));
+    // Written back from the game tree: the file's tree, byte for byte.
+    EXPECT_EQ(WriteSgfGame(SgfGameOf(tree)), WriteSgfGame(ParseSgf(foreign)->games[0]));
+    // Played on: the new move after the comment, the tree kept around it.
+    GameData on = game;
+    NullObserver none;
+    ASSERT_TRUE(PlayMove(on, none, {5, 5}, Black));
+    EXPECT_EQ(Compact(SgfTreeText(on.Tree, on, "Black ] one", "White")),
+              "(;GM[1]FF[4]SZ[19]KM[6.5]RU[Japanese]RE[W+R]DT[2026-12-01]PB[Black \\] one]PW[White]"
+              "C[a \\] comment]XX[kept][two];B[aa]C[first]"
+              "(;W[bb]TR[cc];B[cc];W[dd];C[the end];B[ee])"
+              "(;W[aa]C[a move against the rules, only stored])"
+              "(;W[ee]AB[ff]AE[aa]LB[ee:x]))");
+    // AE empties its points on the main line too, as the tree's replay does; after a move it is
+    // setup after moves, which cannot be continued.
+    const auto emptied = ReadSgfGame("(;AB[aa][bb];AE[aa];B[cc])");
+    ASSERT_TRUE(emptied) << emptied.error();
+    EXPECT_EQ(HistoryOf(emptied->game).setup, (std::vector<SetupStone>{{{2, 2}, Black}}));
+    EXPECT_EQ(emptied->game.Board[1][1], Empty);
+    EXPECT_FALSE(emptied->setupAfterMoves);
+    EXPECT_TRUE(ReadSgfGame("(;B[aa];AE[aa])").value().setupAfterMoves);
+    EXPECT_TRUE(ReadSgfGame("(;B[aa];AE[zz])")) << "an AE the board cannot take is passed over";
+    // Saved as the line, as a resumed game is: the same bytes as before the tree.
+    EXPECT_EQ(SgfText(on, "B", "W"), SgfText(Continued(TakenBack(HistoryOf(game), 0), {{5, 5, Black}}), "B", "W"));
+}
+
+// Nodes without a move between two moves change none of the rules: a ko is refused across them,
+// and a node of the file with two moves is two nodes of the tree, written back as one.
+TEST(SgfTree, NodesWithoutAMoveOrWithTwoKeepTheRules) {
+    const std::string ko = "(;AB[ba][ab][bc]AW[ca][db][cc][bb];B[cb]";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;  // "" where the file reads
+        size_t setup = 0;  // then the stones of the history's setup
+        bool after = false;  // and whether setup came after a move
+    } cases[] = {
+        {"a ko retake", ko + ";W[bb])", "move 2: W \"bb\" is against the rules"},
+        {"a ko retake after a comment", ko + ";C[x];W[bb])", "move 2: W \"bb\" is against the rules"},
+        {"a ko retake after an empty node", ko + ";;W[bb])", "move 2: W \"bb\" is against the rules"},
+        {"a move elsewhere between", ko + ";C[x];W[ss];B[rr];W[bb])", "", 7},
+        {"two moves in one node", "(;B[aa]W[bb];B[cc]C[x]W[dd])", ""},
+        {"two moves in the root", "(;B[aa]W[bb](;B[cc])(;B[dd]))", ""},
+        {"three moves in a node, a comment after the second", "(;GM[1];B[aa]W[bb]C[x]B[cc];W[dd])", ""},
+        {"setup after the root's move: after it in the tree too", "(;B[aa]AB[bb]C[x];W[cc])", "", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = ReadSgfGame(c.text);
+        if (*c.why != '\0') {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), c.why);
+            continue;
+        }
+        ASSERT_TRUE(read) << read.error();
+        const GameData& game = read->game;
+        EXPECT_EQ(Compact(WriteSgfGame(SgfGameOf(game.Tree))), c.text);
+        EXPECT_EQ(Diagram(PositionAt(game.Tree, game.Current).board, 19, 19), Diagram(game.Board, 19, 19));
+        EXPECT_EQ(HistoryOf(game).setup.size(), c.setup);
+        EXPECT_EQ(read->setupAfterMoves, c.after);
+    }
+}
+
+// Every file of the corpora read into the game tree writes back from it; what that writes reads
+// back as the same game and writes again byte for byte, and so does the game's line (SgfText). A
+// file right at the limits reads into the game tree too.
+TEST(SgfTree, EveryFileReadIntoTheGameTreeWritesBackAndAgainByteForByte) {
+    size_t games = 0;
+    for (const fs::path& file : GoldenFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string text = Bytes(file);
+        const auto read = ReadSgfGame(text);
+        if (!read) continue;
+        ++games;
+        const GameData& game = read->game;
+        EXPECT_EQ(Diagram(PositionAt(game.Tree, game.Current).board, 19, 19), Diagram(game.Board, 19, 19));
+        // Written from the game tree, the same game tree again (a pass "" comes back as "tt").
+        const std::string tree = WriteSgfGame(SgfGameOf(game.Tree));
+        const auto back = ReadSgfGame(tree);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->game.Tree, game.Tree);
+        EXPECT_EQ(WriteSgfGame(SgfGameOf(back->game.Tree)), tree);
+        for (const bool tree : {true, false}) {
+            SCOPED_TRACE(tree ? "the tree" : "the line");
+            const std::string written = tree ? SgfTreeText(game.Tree, game, read->blackName, read->whiteName)
+                                             : SgfText(game, read->blackName, read->whiteName);
+            const auto again = ReadSgfGame(written);
+            ASSERT_TRUE(again) << again.error();
+            EXPECT_EQ(HistoryOf(again->game), HistoryOf(game));
+            EXPECT_EQ(again->game.Board, game.Board);
+            EXPECT_EQ(again->game.Hama, game.Hama);
+            const std::string twice = tree ? SgfTreeText(again->game.Tree, again->game, again->blackName, again->whiteName)
+                                           : SgfText(again->game, again->blackName, again->whiteName);
+            EXPECT_EQ(twice, written);
+        }
+    }
+    EXPECT_GT(games, 50u);
+    // A game played here, its tree only the line: SgfText's bytes.
+    NullObserver none;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        GameData game;
+        PlayRandomGame(game, none, seed, 40 * static_cast<int>(seed), 0.05);
+        EXPECT_EQ(SgfTreeText(game.Tree, game, "a]b", "本因坊"), SgfText(game, "a]b", "本因坊"));
+        EXPECT_EQ(WriteSgfGame(SgfGameOf(game.Tree)), SgfText(game, "", ""));
+    }
+    std::string deepest = "(;B[aa]", widest = "(;B[aa]";
+    for (int32_t i = 0; i < SgfMaxDepth; ++i) deepest += "(;C[x]";
+    deepest += std::string(static_cast<size_t>(SgfMaxDepth) + 1, ')');
+    for (int32_t i = 1; i < SgfMaxNodes; ++i) widest += "(;)";
+    widest += ")";
+    for (const std::string* text : {&deepest, &widest}) {
+        const auto read = ReadSgfGame(*text);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->game.Tree.size(), text == &deepest ? SgfMaxDepth + 2 : SgfMaxNodes + 1);
+        EXPECT_EQ(WriteSgfGame(SgfGameOf(read->game.Tree)), WriteSgfGame(ParseSgf(*text)->games[0]));
+    }
+}
