@@ -39,19 +39,23 @@ inline DeadMarks SetScoredPosition(GameData& game, const std::vector<std::string
     return dead;
 }
 
-// The same area of the board as a diagram; '?' marks a cell holding anything but 0, 1 or 2.
-inline std::vector<std::string> Diagram(const GameData& game, int32_t width, int32_t height, int32_t x0 = 1,
+// The same area of a board as a diagram; '?' marks a cell holding anything but 0, 1 or 2.
+inline std::vector<std::string> Diagram(const BoardCells& board, int32_t width, int32_t height, int32_t x0 = 1,
                                         int32_t y0 = 1) {
     std::vector<std::string> rows;
     for (int32_t y = y0; y < y0 + height; ++y) {
         std::string row;
         for (int32_t x = x0; x < x0 + width; ++x) {
-            const int32_t v = game.Board[x][y];
+            const int32_t v = board[x][y];
             row += v == Black ? 'X' : v == White ? 'O' : v == Empty ? '.' : '?';
         }
         rows.push_back(row);
     }
     return rows;
+}
+inline std::vector<std::string> Diagram(const GameData& game, int32_t width, int32_t height, int32_t x0 = 1,
+                                        int32_t y0 = 1) {
+    return Diagram(game.Board, width, height, x0, y0);
 }
 
 // Keeps the order of the view notifications: "P x,y" for DrawPoint, "L x,y" for DrawLastMove.
