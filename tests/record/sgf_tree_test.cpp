@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board_diagram.h"
 #include "game.h"
 #include "random_game.h"
 #include "sgf.h"
@@ -345,20 +346,6 @@ TEST(SgfTree, OurRecordReadAndPlayedOnWritesSgfTextsBytes) {
 
 }  // namespace
 
-namespace {
-
-// The board of a position as text, rows top down: "." empty, "X" Black, "O" White.
-std::string Diagram(const BoardCells& board, int32_t columns, int32_t rows) {
-    std::string out;
-    for (int32_t y = 1; y <= rows; ++y) {
-        for (int32_t x = 1; x <= columns; ++x) out += board[x][y] == Black ? 'X' : board[x][y] == White ? 'O' : '.';
-        out += '\n';
-    }
-    return out;
-}
-
-}  // namespace
-
 // The game tree of a file read holds all of its chosen game: the main line played by the rules,
 // every variation stored as it stands (a bad one does not refuse the game), the comments without
 // their escapes, the root's information and every other property as written; and writes it back.
@@ -401,12 +388,7 @@ TEST(SgfTree, TheGameTreeHoldsTheWholeGameOfTheFile) {
     EXPECT_EQ(tree.Notes(second[2]).cleared, (std::vector<Point>{{1, 1}}));
     // Going there replays them.
     EXPECT_EQ(Diagram(PositionAt(tree, second[2]).board, 6, 6),
-              "......\n"
-              "......\n"
-              "......\n"
-              "......\n"
-              "....O.\n"
-              ".....X\n");
+              (std::vector<std::string>{"......", "......", "......", "......", "....O.", ".....X"}));
     EXPECT_EQ(Diagram(PositionAt(tree, game.Current).board, 6, 6), Diagram(game.Board, 6, 6));
     // Written back from the game tree: the file's tree, byte for byte.
     EXPECT_EQ(WriteSgfGame(SgfGameOf(tree)), WriteSgfGame(ParseSgf(foreign)->games[0]));
