@@ -441,8 +441,8 @@ void TForm1::PaintCoordinates(QPainter& painter, const QRegion& region) {
         const std::string vertex = GtpVertex({v, v});
         const QString letter = QString::fromLatin1(vertex.substr(0, 1).c_str());
         const QString number = QString::number(BoardSize + 1 - v);
-        for (const int32_t row : {0, last})
-            painter.drawText(QRect(TileLeft(v), TileTop(row), TileSize, TileSize), Qt::AlignCenter, letter);
+        // Below only: the name panel covers all but the lowest six rows of the margin above the board.
+        painter.drawText(QRect(TileLeft(v), TileTop(last), TileSize, TileSize), Qt::AlignCenter, letter);
         for (const int32_t column : {0, last})
             painter.drawText(QRect(TileLeft(column), TileTop(v), TileSize, TileSize), Qt::AlignCenter, number);
     }
@@ -797,8 +797,9 @@ void TForm1::KeptCopyFailed(const std::string& why) {
 
 void PrepareApplication() {
     // Qt's file dialog keeps its folder, history and view in a settings file of the user's
-    // (~/.config/QtProject.conf) and reads them back the next run. Nothing of a run is to outlive
-    // it, so Qt's settings files are looked for below a device, where none can be read or made.
+    // (~/.config/QtProject.conf) and reads them back the next run. None of that is to outlive a
+    // run (only the View choices are kept, in a file of our own), so Qt's settings files are looked
+    // for below a device, where none can be read or made.
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
         QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     QApplication::setApplicationName(Title);
