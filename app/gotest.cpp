@@ -35,6 +35,7 @@
 #include <string_view>
 #include <thread>
 
+#include "coords.h"
 #include "form_fonts.h"
 #include "launch_note.h"
 #include "resume.h"
@@ -159,6 +160,14 @@ QAction* MakeItem(QMenu* menu, const char* name, const QString& caption) {
 }
 
 }  // namespace
+
+std::string PositionTip(const std::string& readout) {
+    if (readout == "PASS") return "pass";
+    int x = 0, y = 0;
+    char end = 0;
+    if (std::sscanf(readout.c_str(), "X,Y=%d,%d%c", &x, &y, &end) != 2) return {};
+    return qxj::GtpVertex({x, y});
+}
 
 bool WorkingFolderTakesGames(const std::string& programDir) {
     const QString here = QDir::currentPath();
@@ -332,6 +341,7 @@ void TForm1::BuildMenu() {
     BuildTermsMenus();
     HelpH1 = menu("HelpH1", QStringLiteral("&Help"));
     VersionA1 = MakeItem(HelpH1, "VersionA1", QStringLiteral("&About"));
+    BuildViewMenu();
 
     connect(SaveS1, &QAction::triggered, this, &TForm1::SaveS1Click);
     connect(ExitX1, &QAction::triggered, this, &TForm1::ExitX1Click);
@@ -392,6 +402,51 @@ void TForm1::BuildTermsMenus() {
                                    [this, komi] { SetKomi(komi); }));
     }
     ShowTerms();
+}
+
+void TForm1::BuildViewMenu() {
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    Coordinates1 = MakeItem(View1, "Coordinates1", QStringLiteral("&Coordinates"));
+    Coordinates1->setCheckable(true);
+    Coordinates1->setChecked(preferences_.coordinates);
+    connect(Coordinates1, &QAction::triggered, this, [this](bool on) { SetCoordinates(on); });
+}
+
+void TForm1::SetCoordinates(bool on) {
+    Coordinates1->setChecked(on);
+    if (preferences_.coordinates == on) return;
+    preferences_.coordinates = on;
+    preferences_.Save();
+    using namespace qxj;
+    // The margin only: the board's tiles are not touched.
+    const QRect around(TileLeft(0), TileTop(0), TileSize * (BoardSize + 2), TileSize * (BoardSize + 2));
+    surface_->update(QRegion(around) - QRegion(BoardLeft, BoardTop, BoardPixels, BoardPixels));
+}
+
+void TForm1::PaintCoordinates(QPainter& painter, const QRegion& region) {
+    using namespace qxj;
+    QRegion margin = region & (QRegion(TileLeft(0), TileTop(0), TileSize * (BoardSize + 2), TileSize * (BoardSize + 2)) -
+                               QRegion(BoardLeft, BoardTop, BoardPixels, BoardPixels));
+    // The count's legend stands in the right margin while it is shown; the numbers give way to it.
+    if (legend_ && legend_->isVisible()) margin -= legend_->geometry();
+    if (margin.isEmpty()) return;
+    painter.save();
+    painter.setClipRegion(margin);
+    painter.setFont(FormFont(Face::Gothic, 11));
+    painter.setPen(Qt::white);
+    const int32_t last = BoardSize + 1;
+    for (int32_t v = 1; v <= BoardSize; ++v) {
+        // Through GTP's own words, so that the labels say what the read-outs' tips and GTP say.
+        const std::string vertex = GtpVertex({v, v});
+        const QString letter = QString::fromLatin1(vertex.substr(0, 1).c_str());
+        const QString number = QString::number(BoardSize + 1 - v);
+        // Below only: the name panel covers all but the lowest six rows of the margin above the board.
+        painter.drawText(QRect(TileLeft(v), TileTop(last), TileSize, TileSize), Qt::AlignCenter, letter);
+        for (const int32_t column : {0, last})
+            painter.drawText(QRect(TileLeft(column), TileTop(v), TileSize, TileSize), Qt::AlignCenter, number);
+    }
+    painter.restore();
 }
 
 void TForm1::ShowTerms() {
@@ -523,7 +578,10 @@ bool TForm1::ResumeGame(const std::string& what) {
     return true;
 }
 
-void TForm1::FormPaint(QPainter& painter, const QRegion& region) { view_->Paint(painter, region); }
+void TForm1::FormPaint(QPainter& painter, const QRegion& region) {
+    view_->Paint(painter, region);
+    if (preferences_.coordinates) PaintCoordinates(painter, region);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -610,6 +668,8 @@ void TForm1::SetReadout(qxj::Readout which, const std::string& text) {
     case qxj::Readout::WhiteHama: label = WhiteHama; break;
     }
     SetCaption(label, QString::fromStdString(text));
+    if (which == qxj::Readout::BlackPosition || which == qxj::Readout::WhitePosition)
+        label->setToolTip(QString::fromStdString(PositionTip(text)));
 }
 
 void TForm1::SetTimeReadout(int32_t colour, double days) {
@@ -737,8 +797,9 @@ void TForm1::KeptCopyFailed(const std::string& why) {
 
 void PrepareApplication() {
     // Qt's file dialog keeps its folder, history and view in a settings file of the user's
-    // (~/.config/QtProject.conf) and reads them back the next run. Nothing of a run is to outlive
-    // it, so Qt's settings files are looked for below a device, where none can be read or made.
+    // (~/.config/QtProject.conf) and reads them back the next run. None of that is to outlive a
+    // run (only the View choices are kept, in a file of our own), so Qt's settings files are looked
+    // for below a device, where none can be read or made.
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
         QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     QApplication::setApplicationName(Title);

@@ -20,6 +20,7 @@
 #include "game.h"
 #include "loader.h"
 #include "match.h"
+#include "preferences.h"
 
 class QAction;
 class QFileDialog;
@@ -92,6 +93,9 @@ public:
     std::vector<QAction*> KomiItems;      // the usual one, 0, 0.5 .. 9.5
     QMenu* HelpH1;
     QAction* VersionA1;
+    // Beside the form's menus, after Help: choices kept in the settings file (app/preferences.h).
+    QMenu* View1;
+    QAction* Coordinates1;
     QPushButton* StartBtn;
     QPushButton* ResetBtn;
     QLabel* MyBlack;
@@ -116,6 +120,8 @@ public:
     void ExitX1Click();
     void VersionA1Click();
     void TakeBack1Click();
+    // A-T and 1-19 in the margin around the board, on or off; remembered for the next runs.
+    void SetCoordinates(bool on);
 
     // The terms of the next games (no setting is kept between runs): handicap 0 or 2..9, the komi
     // or none for the usual one. Only while no game is under way; false, changing nothing, else.
@@ -178,6 +184,8 @@ private:
     void SetPort(int32_t port);
     void SetColour(int32_t colour);
     void BuildTermsMenus();
+    void BuildViewMenu();
+    void PaintCoordinates(QPainter& painter, const QRegion& region);
     // The marks of the Handicap and Komi items, as the next terms are.
     void ShowTerms();
     // Called on the kept copy's thread.
@@ -197,6 +205,7 @@ private:
     QLabel* opponent_ = nullptr;
     QLabel* result_ = nullptr;
     QWidget* legend_ = nullptr;
+    qxj::Preferences preferences_ = qxj::Preferences::Load();
     bool noticeDue_ = false;  // the launcher's box about GNU Go, until the window first shows
     // The cable end the line was last opened on, as it was then: a fresh one is another.
     std::string openedDevice_;
@@ -206,6 +215,10 @@ private:
 // False when the working directory is no place to offer for saving games: it takes no new files,
 // or it is the tiles' folder of the installed program in `programDir`.
 bool WorkingFolderTakesGames(const std::string& programDir);
+
+// The point of a position read-out ("X,Y=16,4", "PASS") in letters and digits ("Q16", "pass");
+// empty when it names none.
+std::string PositionTip(const std::string& readout);
 
 // Sets a label's caption and sizes the label to it, keeping its top-left corner.
 void SetCaption(QLabel* label, const QString& text);

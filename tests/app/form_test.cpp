@@ -455,6 +455,8 @@ TEST_F(FormTest, MenuTree) {
                             {"N2", "", false, false}, {"TakeBack1", "&Take Back", false, false, "Ctrl+Z"},
                             {"Handicap1", "&Handicap", false, false}, {"Komi1", "&Komi", false, false}}},
         {"HelpH1", "&Help", {{"VersionA1", "&About", false, false}}},
+        // Beside the form's menus, after them: the choices kept between runs.
+        {"View1", "&View", {{"Coordinates1", "&Coordinates", true, false}}},
     };
     const QList<QAction*> menus = form->MainMenu1->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(tree.size()));

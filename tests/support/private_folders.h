@@ -1,7 +1,7 @@
-// The folders of one test program's run (under ctest, of one case): TMPDIR, XDG_RUNTIME_DIR and
-// XDG_STATE_HOME point into a folder made for it and removed after it, so that cases side by side
-// never meet in /tmp, Qt's runtime folder or the kept copies, and what a case's children leave
-// behind stays in its own folder.
+// The folders of one test program's run (under ctest, of one case): TMPDIR, XDG_RUNTIME_DIR,
+// XDG_STATE_HOME and XDG_CONFIG_HOME point into a folder made for it and removed after it, so that
+// cases side by side never meet in /tmp, Qt's runtime folder, the kept copies or the settings
+// file, and what a case's children leave behind stays in its own folder.
 #pragma once
 
 #include <stdlib.h>
@@ -48,6 +48,7 @@ public:
         Make("tmp", 01777, "TMPDIR");
         Make("runtime", 0700, "XDG_RUNTIME_DIR");
         Make("state", 0700, "XDG_STATE_HOME");
+        Make("config", 0700, "XDG_CONFIG_HOME");
         CaseTemp() = root_ + "/tmp";
     }
     // Only in the process that made them: a forked child of a test leaves them to it.
