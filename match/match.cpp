@@ -104,10 +104,10 @@ void Match::Start1Click() {
     if (link_->setterms) {
         // A continued game tells the far end where it stands, so that a far end holding another
         // position is found out before the first move.
-        const bool continued = IsContinued(HistoryOf(game_));
-        const int32_t toMove = SideToMove(game_);
-        const int32_t check = continued ? PositionCheck(PositionOf(game_), toMove) : 0;
-        if (Call(&LinkTable::setterms, ProtocolHandicap(HistoryOf(game_).handicap), toMove, check) == QXJCOM_FAILED)
+        const GameHistory history = HistoryOf(game_);
+        const int32_t toMove = SideToMove(history);
+        const int32_t check = IsContinued(history) ? PositionCheck(PositionOf(game_), toMove) : 0;
+        if (Call(&LinkTable::setterms, ProtocolHandicap(history.handicap), toMove, check) == QXJCOM_FAILED)
             return StartFailed("newgame error!!");
     }
     if (Call(&LinkTable::newgame, game_.MyColor) == QXJCOM_FAILED) return StartFailed("newgame error!!");
@@ -363,7 +363,7 @@ void Match::EndByPasses() {
 }
 
 void Match::Recount() {
-    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, HistoryOf(game_).komi);
+    count_->count = CountPosition(game_.Board, game_.Hama, count_->dead, Counting::Territory, game_.Tree.info.komi);
     window_.SetStatus(CountText(count_->count));
     window_.ShowCount(&*count_);
 }

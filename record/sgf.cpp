@@ -118,8 +118,11 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
     return text;
 }
 
-Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
-                             std::string_view whiteName) {
+namespace {
+
+// TreeWithLine on the SGF tree of the game tree.
+Result<SgfGame> PlaceLine(SgfGame tree, const GameData& game, std::string_view blackName,
+                          std::string_view whiteName) {
     if (tree.nodes.empty()) return Fail("the game has no tree");
     const std::vector<PlayedMove> line = HistoryOf(game).moves;
     size_t played = 0;
@@ -188,8 +191,6 @@ Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_vie
                     (again ? std::string() : ": " + again.error()));
     return tree;
 }
-
-namespace {
 
 // One node of the game tree as the SGF node `out`; returns the last node of the tree it took in
 // (a record's node with more than one move is as many nodes of the tree, each holding what came
@@ -313,7 +314,7 @@ SgfGame SgfGameOf(const GameTree& tree) {
 
 Result<SgfGame> TreeWithLine(const GameTree& tree, const GameData& game, std::string_view blackName,
                              std::string_view whiteName) {
-    return TreeWithLine(SgfGameOf(tree), game, blackName, whiteName);
+    return PlaceLine(SgfGameOf(tree), game, blackName, whiteName);
 }
 
 std::string SgfTreeText(const GameTree& tree, const GameData& game, std::string_view blackName,

@@ -25,6 +25,13 @@ std::string SgfEscape(std::string_view text);
 std::string SgfText(const GameData& game, std::string_view blackName, std::string_view whiteName,
                     std::string_view continues = {});
 
+// A game tree as an SGF tree, every node and variation as it stands: each node's properties in the
+// order of the record it was read from (its move, setup, comment and the root's information written
+// from what the tree holds, the rest as read); a node of the program's own, its move, setup and
+// comment. A root of the program's own (no record's order) is SgfText's first node: GM, SZ, TM, KM,
+// HA, CA, the names, the setup and PL. A tree with only a line and no notes gives SgfText's bytes.
+SgfGame SgfGameOf(const GameTree& tree);
+
 // A game read from a file (its tree, SgfGameOf) with the line played in `game` as its
 // main line: the moves the file has are followed as far as the line goes (a variation that holds
 // the next move becomes the main line, nodes without a move on the way are kept), the rest is added
@@ -34,17 +41,6 @@ std::string SgfText(const GameData& game, std::string_view blackName, std::strin
 // copy's mark (ContinuesProperty) goes. Every other node, variation, comment and property stays as
 // written. Fails when the line cannot be placed in the tree: it leaves the tree at its root's
 // own move, or the tree with it does not read back (ReadSgfGame) as the game and the names.
-Result<SgfGame> TreeWithLine(SgfGame tree, const GameData& game, std::string_view blackName,
-                             std::string_view whiteName);
-
-// A game tree as an SGF tree, every node and variation as it stands: each node's properties in the
-// order of the record it was read from (its move, setup, comment and the root's information written
-// from what the tree holds, the rest as read); a node of the program's own, its move, setup and
-// comment. A root of the program's own (no record's order) is SgfText's first node: GM, SZ, TM, KM,
-// HA, CA, the names, the setup and PL. A tree with only a line and no notes gives SgfText's bytes.
-SgfGame SgfGameOf(const GameTree& tree);
-
-// TreeWithLine of the game tree's SGF tree (SgfGameOf).
 Result<SgfGame> TreeWithLine(const GameTree& tree, const GameData& game, std::string_view blackName,
                              std::string_view whiteName);
 
